@@ -1,0 +1,103 @@
+#include "app/command_line.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace app {
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    if constexpr (std::is_floating_point_v<T>) {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+        out = static_cast<T>(v);
+        return true;
+    } else {
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc{} && ptr == text.data() + text.size();
+    }
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "usage: hunt4x4 [--scene NAME_OR_INDEX] [--settings FILE] [--config FILE]\n"
+           "               [--screenshot FILE --frames N]\n"
+           "       hunt4x4 --headless --scene NAME_OR_INDEX [--settings FILE] [--config FILE]\n"
+           "               [--seed N] [--dt SECONDS] [--frames N | --seconds S]\n"
+           "               [--script FILE | --autoplay] [--dump FILE] [--log FILE]\n";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult result;
+    RunOptions& o = result.options;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (flag == "--headless") {
+            o.headless = true;
+        } else if (flag == "--autoplay") {
+            o.autoplay = true;
+        } else if (flag == "--help" || flag == "-h") {
+            o.help = true;
+        } else if (flag == "--scene" || flag == "--settings" || flag == "--config" ||
+                   flag == "--script" || flag == "--dump" || flag == "--log" ||
+                   flag == "--screenshot") {
+            if (!value(v) || v.empty()) return fail(fmt::format("{0} needs a value", flag));
+            if (flag == "--scene") o.scene = v;
+            if (flag == "--settings") o.settingsPath = v;
+            if (flag == "--config") o.configPath = v;
+            if (flag == "--script") o.scriptPath = v;
+            if (flag == "--dump") o.dumpPath = v;
+            if (flag == "--log") o.logPath = v;
+            if (flag == "--screenshot") o.screenshotPath = v;
+        } else if (flag == "--seed") {
+            if (!value(v) || !ParseNumber(v, o.seed))
+                return fail("--seed needs a whole number from 0 to 4294967295");
+        } else if (flag == "--dt") {
+            if (!value(v) || !ParseNumber(v, o.dt) || o.dt <= 0 || o.dt > 1)
+                return fail("--dt needs a frame duration in seconds, above 0 and at most 1");
+        } else if (flag == "--frames") {
+            long long n = 0;
+            if (!value(v) || !ParseNumber(v, n) || n < 0)
+                return fail("--frames needs a whole number of frames, 0 or more");
+            o.frames = n;
+        } else if (flag == "--seconds") {
+            double s = 0;
+            if (!value(v) || !ParseNumber(v, s) || s < 0)
+                return fail("--seconds needs a number of seconds, 0 or more");
+            o.seconds = s;
+        } else {
+            return fail(fmt::format("unknown argument: {0}", flag));
+        }
+    }
+    if (o.help) return result;
+    if (o.frames && o.seconds) return fail("give --frames or --seconds, not both");
+    if (!o.scriptPath.empty() && o.autoplay) return fail("give --script or --autoplay, not both");
+    if (o.headless) {
+        if (o.scene.empty() && !o.autoplay) return fail("--headless needs --scene");
+        if (!o.screenshotPath.empty()) return fail("--screenshot needs the window (no --headless)");
+    } else {
+        for (const char* f : {"--script", "--dump"}) {
+            const bool given = (std::string(f) == "--script" ? !o.scriptPath.empty() : !o.dumpPath.empty());
+            if (given) return fail(fmt::format("{0} needs --headless", f));
+        }
+    }
+    return result;
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// The command line of hunt4x4: windowed by default, headless with --headless.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct RunOptions {
+    bool headless = false;
+    std::string scene;          // name or build index; empty: the start-up scene
+    std::string settingsPath;   // empty: the user's data folder
+    std::string configPath;     // empty: config/build.json beside the game
+    std::uint32_t seed = 1;
+    float dt = 1.0f / 60.0f;    // headless frame duration, seconds
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    std::string scriptPath;
+    std::string dumpPath;
+    std::string logPath;
+    bool autoplay = false;
+    std::string screenshotPath;  // windowed: save one screenshot and quit
+    bool help = false;
+};
+
+struct ParseResult {
+    RunOptions options;
+    std::string error;  // empty when the command line was understood
+};
+
+/// Parses argv (without the program name).
+[[nodiscard]] ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+/// The usage text printed by --help and after a bad command line.
+[[nodiscard]] std::string Usage();
+
+}  // namespace app

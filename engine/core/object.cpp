@@ -1,0 +1,351 @@
+#include "engine/core/object.hpp"
+
+#include <cxxabi.h>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/reflect.hpp"
+
+namespace engine {
+
+namespace detail {
+SlotTable<GameObject>* g_objects = nullptr;
+SlotTable<Component>* g_components = nullptr;
+
+Transform* TransformOf(GameObject* object) noexcept {
+    return object != nullptr ? &object->transform() : nullptr;
+}
+Id IdOf(const GameObject& object) noexcept { return object.id(); }
+Id IdOf(const Transform& transform) noexcept { return transform.gameObject().id(); }
+Id IdOf(const Component& component) noexcept { return component.id(); }
+
+std::string CppTypeName(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    // Drop namespaces and template arguments' namespaces for a short, readable name.
+    const auto angle = name.find('<');
+    const auto cut = name.rfind("::", angle == std::string::npos ? std::string::npos : angle);
+    if (cut != std::string::npos) name = name.substr(cut + 2);
+    return name;
+}
+
+void ThrowMissing(const std::type_info& type) {
+    throw MissingReferenceError("a reference to a " + CppTypeName(type) +
+                                " is none (unset, or its target was destroyed)");
+}
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Transform
+
+void Transform::MarkDirty() {
+    dirty_ = true;
+    ++changeCount_;
+    for (Transform* child : children_) child->MarkDirty();
+}
+
+void Transform::Refresh() const {
+    if (!dirty_) return;
+    glm::mat4 local = glm::mat4_cast(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = glm::vec4(localPosition_, 1.0f);
+    if (parent_ != nullptr) {
+        world_ = parent_->localToWorld() * local;
+        worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    dirty_ = false;
+}
+
+const glm::mat4& Transform::localToWorld() const {
+    Refresh();
+    return world_;
+}
+
+Vec3 Transform::position() const {
+    Refresh();
+    return Vec3(world_[3]);
+}
+
+void Transform::SetPosition(const Vec3& world) {
+    localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
+    MarkDirty();
+}
+
+Quat Transform::rotation() const {
+    Refresh();
+    return worldRotation_;
+}
+
+void Transform::SetRotation(const Quat& world) {
+    const Quat w = glm::normalize(world);
+    localRotation_ = parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * w) : w;
+    MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const Vec3& position, const Quat& rotation) {
+    SetRotation(rotation);
+    SetPosition(position);
+}
+
+void Transform::SetLocalPosition(const Vec3& local) {
+    localPosition_ = local;
+    MarkDirty();
+}
+
+void Transform::SetLocalRotation(const Quat& local) {
+    localRotation_ = glm::normalize(local);
+    MarkDirty();
+}
+
+void Transform::SetLocalScale(const Vec3& scale) {
+    localScale_ = scale;
+    MarkDirty();
+}
+
+Vec3 Transform::lossyScale() const {
+    Vec3 s = localScale_;
+    for (const Transform* p = parent_; p != nullptr; p = p->parent_) s *= p->localScale_;
+    return s;
+}
+
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+    return Vec3(localToWorld() * glm::vec4(local, 1.0f));
+}
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
+    return Vec3(glm::inverse(localToWorld()) * glm::vec4(world, 1.0f));
+}
+
+void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
+    const Vec3 d = worldPoint - position();
+    if (glm::dot(d, d) < 1e-12f) return;
+    SetRotation(math::LookRotation(d, worldUp));
+}
+
+void Transform::Rotate(const Vec3& eulerDegrees, Space space) {
+    const Quat q = math::Euler(eulerDegrees);
+    if (space == Space::Self) {
+        SetLocalRotation(localRotation_ * q);
+    } else {
+        SetRotation(q * rotation());
+    }
+}
+
+void Transform::Rotate(const Vec3& axis, float degrees, Space space) {
+    const Quat q = math::AngleAxis(degrees, axis);
+    if (space == Space::Self) {
+        SetLocalRotation(localRotation_ * q);
+    } else {
+        SetRotation(q * rotation());
+    }
+}
+
+void Transform::Translate(const Vec3& delta, Space space) {
+    SetPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t != nullptr; t = t->parent_) {
+        if (t == &ancestor) return true;
+    }
+    return false;
+}
+
+Transform& Transform::root() const {
+    const Transform* t = this;
+    while (t->parent_ != nullptr) t = t->parent_;
+    return const_cast<Transform&>(*t);
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent != nullptr && parent->IsChildOf(*this)) {
+        Log::Warning("{0} cannot become a child of its own descendant {1}", owner_->Path(),
+                     parent->gameObject().Path());
+        return;
+    }
+    const Vec3 worldPos = position();
+    const Quat worldRot = rotation();
+    const Vec3 worldScale = lossyScale();
+
+    Engine& engine = Engine::Current();
+    engine.DetachFromParent(*owner_);
+    parent_ = parent;
+    if (parent != nullptr) {
+        parent->children_.push_back(this);
+        Scene* scene = parent->owner_->scene_;
+        if (scene != owner_->scene_) {
+            std::function<void(GameObject&)> assign = [&](GameObject& o) {
+                o.scene_ = scene;
+                for (Transform* c : o.transform_.children_) assign(c->gameObject());
+            };
+            assign(*owner_);
+        }
+    } else if (owner_->scene_ != nullptr) {
+        owner_->scene_->roots_.push_back(owner_);
+    }
+    MarkDirty();
+    if (worldPositionStays) {
+        SetRotation(worldRot);
+        SetPosition(worldPos);
+        const Vec3 parentScale = parent != nullptr ? parent->lossyScale() : Vec3(1);
+        localScale_ = worldScale / glm::max(parentScale, Vec3(1e-9f));
+        MarkDirty();
+    }
+    engine.RefreshActive(*owner_);
+}
+
+Transform& Transform::GetChild(int i) const {
+    if (i < 0 || i >= childCount()) {
+        ThrowIndexOutOfRange(i < 0 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(i),
+                             children_.size());
+    }
+    return *children_[static_cast<std::size_t>(i)];
+}
+
+int Transform::GetSiblingIndex() const {
+    const std::vector<Transform*>* siblings = parent_ != nullptr ? &parent_->children_ : nullptr;
+    if (siblings != nullptr) {
+        auto it = std::find(siblings->begin(), siblings->end(), this);
+        return static_cast<int>(it - siblings->begin());
+    }
+    if (owner_->scene_ == nullptr) return 0;
+    const auto& roots = owner_->scene_->roots_;
+    return static_cast<int>(std::find(roots.begin(), roots.end(), owner_) - roots.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto move = [index](auto& list, auto* item) {
+        auto it = std::find(list.begin(), list.end(), item);
+        if (it == list.end()) return;
+        list.erase(it);
+        const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
+    };
+    if (parent_ != nullptr) {
+        move(parent_->children_, this);
+    } else if (owner_->scene_ != nullptr) {
+        move(owner_->scene_->roots_, owner_);
+    }
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* current = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view head = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        const Transform* next = nullptr;
+        for (const Transform* child : current->children_) {
+            if (child->owner_->name() == head) {
+                next = child;
+                break;
+            }
+        }
+        if (next == nullptr) return nullptr;
+        current = next;
+    }
+    return const_cast<Transform*>(current);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!destroyed_) Engine::Current().RefreshComponent(*this);
+}
+
+std::string Component::TypeName() const {
+    if (type_ != nullptr) return type_->name;
+    return cppType_ != nullptr ? detail::CppTypeName(*cppType_) : "Component";
+}
+
+bool Component::CompareTag(std::string_view tag) const { return object_->CompareTag(tag); }
+
+void Component::StartCoroutine(Routine routine, std::string_view name) {
+    Engine::Current().StartRoutine(*this, std::move(routine), name);
+}
+
+void Component::StopAllCoroutines() { Engine::Current().StopRoutines(*this); }
+
+void Component::Invoke(std::string_view method, float delay) {
+    Engine::Current().AddTimedCall(*this, method, delay, -1.0f);
+}
+
+void Component::InvokeRepeating(std::string_view method, float delay, float interval) {
+    Engine::Current().AddTimedCall(*this, method, delay, std::max(interval, 0.0f));
+}
+
+void Component::CancelInvoke(std::string_view method) {
+    Engine::Current().CancelTimedCalls(*this, method);
+}
+
+bool Component::IsInvoking(std::string_view method) const {
+    return Engine::Current().HasTimedCall(*this, method);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GameObject
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (!destroyed_) Engine::Current().RefreshActive(*this);
+}
+
+std::string GameObject::Path() const {
+    std::string path = name_;
+    for (const Transform* p = transform_.parent(); p != nullptr; p = p->parent()) {
+        path = p->gameObject().name() + "/" + path;
+    }
+    return path;
+}
+
+Component& GameObject::AddComponent(const TypeInfo& type) {
+    return Attach(type.create(), &type, typeid(Component), type.callbacks);
+}
+
+Component& GameObject::Attach(std::unique_ptr<Component> component, const TypeInfo* type,
+                              const std::type_info& cppType, std::uint32_t callbacks) {
+    return Engine::Current().Attach(*this, std::move(component), type, cppType, callbacks);
+}
+
+void GameObject::SendMessage(std::string_view method, const Value& argument) {
+    if (!activeInHierarchy_ || destroyed_) return;
+    Engine& engine = Engine::Current();
+    const std::span<const Value> args =
+        argument.IsNone() ? std::span<const Value>{} : std::span<const Value>(&argument, 1);
+    // Index loop: a receiver may add components.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->destroyed_ || c->type_ == nullptr) continue;
+        const MethodInfo* m = c->type_->FindMethod(method);
+        if (m == nullptr) continue;
+        engine.Contain(c, method, [&] { m->invoke(*c, args, ResolveContext{}); });
+        if (!activeInHierarchy_ || destroyed_) return;
+    }
+}
+
+void GameObject::BroadcastMessage(std::string_view method, const Value& argument) {
+    if (!activeInHierarchy_ || destroyed_) return;
+    SendMessage(method, argument);
+    const std::vector<Transform*> children = transform_.children_;
+    for (Transform* child : children) {
+        if (!child->gameObject().destroyed_) child->gameObject().BroadcastMessage(method, argument);
+    }
+}
+
+}  // namespace engine
