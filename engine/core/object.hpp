@@ -164,6 +164,7 @@ public:
     virtual void OnTriggerExit(Collider& /*other*/) {}
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
+    virtual void OnMouseDown() {}  // the player tapped or clicked this object's collider
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
