@@ -87,6 +87,11 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view method) const noexcept {
     return nullptr;
 }
 
+const Component& TypeInfo::Prototype() const {
+    if (!prototype_) prototype_ = create();
+    return *prototype_;
+}
+
 TypeRegistry& TypeRegistry::Global() {
     static TypeRegistry registry;
     return registry;

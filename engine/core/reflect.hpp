@@ -73,6 +73,8 @@ struct TypeDesc {
     std::string assetKind;                  // Asset: "template", "material", "sound", ...
     /// Component: the ordinal-th component of the wanted type on an object, or nullptr.
     Component* (*pickComponent)(const GameObject&, int ordinal) = nullptr;
+    /// Component: whether a component is of the wanted type (or derived from it).
+    bool (*acceptsComponent)(const Component&) = nullptr;
     /// Asset: whether an asset is of the wanted class.
     bool (*acceptsAsset)(const Asset&) = nullptr;
 };
@@ -343,6 +345,11 @@ struct TypeInfo {
 
     [[nodiscard]] const FieldInfo* FindField(std::string_view field) const noexcept;
     [[nodiscard]] const MethodInfo* FindMethod(std::string_view method) const noexcept;
+    /// A detached instance with the type's defaults (for type tests and default values).
+    [[nodiscard]] const Component& Prototype() const;
+
+private:
+    mutable std::unique_ptr<Component> prototype_;
 };
 
 /// Every component type that scene files may name.
@@ -526,6 +533,19 @@ TypeInfo& TypeRegistry::Register(std::string name) {
 
 namespace detail {
 template <typename T>
+struct IsComponentRefT : std::false_type {};
+template <typename C>
+struct IsComponentRefT<Ref<C>> : std::bool_constant<std::is_base_of_v<Component, C>> {};
+template <typename T>
+struct IsAssetPtrT : std::false_type {};
+template <typename A>
+struct IsAssetPtrT<std::shared_ptr<A>> : std::bool_constant<std::is_base_of_v<Asset, A>> {};
+template <typename T>
+struct IsListT : std::false_type {};
+template <typename E>
+struct IsListT<List<E>> : std::true_type {};
+
+template <typename T>
 TypeDesc MakeTypeDesc() {
     TypeDesc d{};
     if constexpr (std::is_same_v<T, Value>) {
@@ -568,10 +588,11 @@ TypeDesc MakeTypeDesc() {
     } else if constexpr (std::is_same_v<T, Ref<Transform>>) {
         d.kind = ValueKind::kTransform;
         d.name = "Transform";
-    } else if constexpr (requires { typename T::Target; } && std::is_same_v<T, Ref<typename T::Target>>) {
+    } else if constexpr (IsComponentRefT<T>::value) {
         using C = typename T::Target;
         d.kind = ValueKind::kComponent;
         d.name = CppTypeName(typeid(C));
+        d.acceptsComponent = [](const Component& c) { return dynamic_cast<const C*>(&c) != nullptr; };
         d.pickComponent = [](const GameObject& o, int ordinal) -> Component* {
             int seen = 0;
             for (const auto& c : o.components()) {
@@ -579,14 +600,13 @@ TypeDesc MakeTypeDesc() {
             }
             return nullptr;
         };
-    } else if constexpr (requires { typename T::element_type; } &&
-                         std::is_base_of_v<Asset, typename T::element_type>) {
+    } else if constexpr (IsAssetPtrT<T>::value) {
         using A = std::remove_const_t<typename T::element_type>;
         d.kind = ValueKind::kAsset;
         d.assetKind = A::kAssetKind;
         d.name = A::kAssetKind;
         d.acceptsAsset = [](const Asset& a) { return dynamic_cast<const A*>(&a) != nullptr; };
-    } else if constexpr (requires { typename T::Base; } && std::is_same_v<T, List<typename T::value_type>>) {
+    } else if constexpr (IsListT<T>::value) {
         d.kind = ValueKind::kList;
         d.element = &TypeOf<typename T::value_type>();
         d.name = "List<" + d.element->name + ">";

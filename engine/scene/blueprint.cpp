@@ -1,0 +1,481 @@
+#include "engine/scene/blueprint.hpp"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.hpp"
+#include "engine/scene/value_json.hpp"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+// Templates being read, to refuse a template that contains itself.
+thread_local std::set<std::string> g_templatesInProgress;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ParseError(fmt::format("{0}: cannot open the file", path.string()));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LineAndColumn(const std::string& text, std::size_t byte) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return fmt::format("line {0}, column {1}", line, column);
+}
+
+void OffsetLocals(Value& v, int offset) {
+    if (auto* r = std::get_if<RefValue>(&v.data)) {
+        if (r->local >= 0) r->local += offset;
+    } else if (auto* list = std::get_if<ValueList>(&v.data)) {
+        for (Value& item : *list) OffsetLocals(item, offset);
+    }
+}
+
+}  // namespace
+
+// Reads one blueprint in two passes: the tree (names, paths, component types) first, so that
+// references may point forward, then every field value, a budget of objects per step.
+class BlueprintReader::Impl final : public ParseContext {
+public:
+    Impl(std::string text, std::string source, bool isTemplate)
+        : text_(std::move(text)), isTemplate_(isTemplate) {
+        bp_.source = std::move(source);
+    }
+
+    bool Step(std::size_t budget) {
+        if (stage_ == 0) {
+            try {
+                root_ = json::parse(text_);
+            } catch (const json::parse_error& e) {
+                throw ParseError(fmt::format("{0}: malformed JSON at {1}", bp_.source,
+                                             LineAndColumn(text_, e.byte)));
+            }
+            text_.clear();
+            Tree(root_);
+            stage_ = 1;
+            return false;
+        }
+        if (stage_ == 1) {
+            for (std::size_t n = 0; next_ < pending_.size() && n < budget; ++n) ParseComponents(pending_[next_++]);
+            if (next_ < pending_.size()) return false;
+            for (Override& o : overrides_) ApplyOverride(o);
+            stage_ = 2;
+        }
+        return true;
+    }
+
+    float Progress() const {
+        if (stage_ == 0) return 0.0f;
+        if (stage_ == 2) return 1.0f;
+        return 0.3f + 0.7f * static_cast<float>(next_) / static_cast<float>(std::max<std::size_t>(1, pending_.size()));
+    }
+
+    Blueprint Take() { return std::move(bp_); }
+
+private:
+    void Tree(const json& root) {
+        if (isTemplate_) {
+            if (!root.is_object()) throw Error("", "a template file holds one object");
+            Collect(root, -1, "");
+        } else {
+            if (!root.is_object()) throw Error("", "a scene file holds {\"objects\": [...]}");
+            for (const auto& [key, value] : root.items()) {
+                if (key != "objects") throw Error("", fmt::format("unknown key \"{0}\"", key));
+            }
+            const json* objects = root.contains("objects") ? &root["objects"] : nullptr;
+            if (objects == nullptr || !objects->is_array()) throw Error("", "\"objects\" must be an array");
+            for (const json& o : *objects) Collect(o, -1, "");
+        }
+    }
+
+public:
+    // ParseContext
+    RefValue ResolveObject(std::string_view path) override {
+        std::string full;
+        if (isTemplate_) {
+            if (bp_.objects.empty()) throw ParseError("the template has no root");
+            full = path == "." ? bp_.objects[0].path : bp_.objects[0].path + "/" + std::string(path);
+        } else {
+            full = std::string(path);
+            if (!full.empty() && full.front() == '/') full.erase(0, 1);
+        }
+        auto it = byPath_.find(full);
+        if (it == byPath_.end()) throw ParseError(fmt::format("there is no object at \"{0}\"", path));
+        RefValue r;
+        r.local = it->second;
+        return r;
+    }
+
+    bool HasComponent(const RefValue& object, const TypeDesc& type, int ordinal) override {
+        if (object.local < 0) return false;
+        int seen = 0;
+        for (const ComponentDef& c : bp_.objects[static_cast<std::size_t>(object.local)].components) {
+            if (Accepts(type, *c.type) && seen++ == ordinal) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Pending {
+        int object;
+        const json* components;  // the "components" array of the object, or null
+        std::size_t firstOwn;    // components before this index came from a template
+    };
+    struct Override {
+        int root;
+        std::string key;
+        const json* fields;
+    };
+
+    ParseError Error(const std::string& path, const std::string& what) const {
+        return ParseError(path.empty() ? fmt::format("{0}: {1}", bp_.source, what)
+                                       : fmt::format("{0}: {1}: {2}", bp_.source, path, what));
+    }
+
+    static Vec3 ReadVec3(const json& j, const char* what) {
+        if (!j.is_array() || j.size() != 3 ||
+            !std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); })) {
+            throw ParseError(fmt::format("\"{0}\" must be three numbers", what));
+        }
+        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    }
+
+    void Collect(const json& o, int parent, const std::string& parentPath) {
+        if (!o.is_object()) throw Error(parentPath, "an object must be a JSON object");
+        std::string name;
+        if (auto it = o.find("name"); it != o.end()) {
+            if (!it->is_string()) throw Error(parentPath, "\"name\" must be a string");
+            name = it->get<std::string>();
+        }
+        const json* templateName = o.contains("template") ? &o["template"] : nullptr;
+        if (name.empty() && templateName != nullptr && templateName->is_string())
+            name = templateName->get<std::string>();
+        if (name.empty()) throw Error(parentPath, "an object needs a \"name\"");
+        if (name.find('/') != std::string::npos || name.find('#') != std::string::npos)
+            throw Error(parentPath, fmt::format("the name \"{0}\" may not hold '/' or '#'", name));
+        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+
+        static const std::set<std::string> kKeys = {"name", "tag", "layer", "active", "position",
+                                                    "rotation", "scale", "components", "children",
+                                                    "template", "set"};
+        for (const auto& [key, value] : o.items()) {
+            if (!kKeys.contains(key)) throw Error(path, fmt::format("unknown key \"{0}\"", key));
+        }
+        if (o.contains("set") && templateName == nullptr)
+            throw Error(path, "\"set\" is only for template instances");
+
+        const int index = static_cast<int>(bp_.objects.size());
+        std::size_t inherited = 0;
+        if (templateName != nullptr) {
+            if (!templateName->is_string()) throw Error(path, "\"template\" must be a template name");
+            Splice(templateName->get<std::string>(), parent, path);
+            inherited = bp_.objects[static_cast<std::size_t>(index)].components.size();
+        } else {
+            bp_.objects.push_back(ObjectDef{});
+            bp_.objects.back().parent = parent;
+        }
+        ObjectDef& def = bp_.objects[static_cast<std::size_t>(index)];
+        def.name = name;
+        def.path = path;
+        byPath_.emplace(path, index);
+        try {
+            if (auto it = o.find("tag"); it != o.end()) {
+                if (!it->is_string()) throw ParseError("\"tag\" must be a string");
+                def.tag = it->get<std::string>();
+            }
+            if (auto it = o.find("layer"); it != o.end()) {
+                if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 31)
+                    throw ParseError("\"layer\" must be a whole number from 0 to 31");
+                def.layer = it->get<int>();
+            }
+            if (auto it = o.find("active"); it != o.end()) {
+                if (!it->is_boolean()) throw ParseError("\"active\" must be true or false");
+                def.active = it->get<bool>();
+            }
+            if (auto it = o.find("position"); it != o.end()) def.position = ReadVec3(*it, "position");
+            if (auto it = o.find("rotation"); it != o.end()) def.rotation = math::Euler(ReadVec3(*it, "rotation"));
+            if (auto it = o.find("scale"); it != o.end()) def.scale = ReadVec3(*it, "scale");
+        } catch (const ParseError& e) {
+            throw Error(path, e.what());
+        }
+
+        // Component types now (references may name them before their fields are read).
+        const json* components = o.contains("components") ? &o["components"] : nullptr;
+        if (components != nullptr) {
+            if (!components->is_array()) throw Error(path, "\"components\" must be an array");
+            for (const json& c : *components) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    throw Error(path, "each component needs a \"type\"");
+                const std::string type = c["type"].get<std::string>();
+                const TypeInfo* info = TypeRegistry::Global().Find(type);
+                if (info == nullptr) throw Error(path, fmt::format("unknown component \"{0}\"", type));
+                bp_.objects[static_cast<std::size_t>(index)].components.push_back(ComponentDef{info, true, {}});
+            }
+        }
+        pending_.push_back({index, components, inherited});
+        if (auto it = o.find("set"); it != o.end()) {
+            if (!it->is_object()) throw Error(path, "\"set\" must map components to field values");
+            for (const auto& [key, fields] : it->items()) overrides_.push_back({index, key, &fields});
+        }
+        if (auto it = o.find("children"); it != o.end()) {
+            if (!it->is_array()) throw Error(path, "\"children\" must be an array");
+            for (const json& child : *it) Collect(child, index, path);
+        }
+    }
+
+    // Copies a template's objects in under `parent`, re-pointing its internal references.
+    void Splice(const std::string& name, int parent, const std::string& path) {
+        std::shared_ptr<Asset> asset;
+        try {
+            asset = Engine::Current().assets().Find(Template::kAssetKind, name);
+        } catch (const ParseError& e) {
+            throw Error(path, fmt::format("template \"{0}\": {1}", name, e.what()));
+        }
+        auto prefab = std::dynamic_pointer_cast<Template>(asset);
+        if (!prefab) throw Error(path, fmt::format("unknown template \"{0}\"", name));
+        const int offset = static_cast<int>(bp_.objects.size());
+        const auto& source = prefab->blueprint().objects;
+        const std::string& sourceRoot = source.front().path;
+        for (const ObjectDef& d : source) {
+            ObjectDef copy = d;
+            copy.parent = d.parent < 0 ? parent : d.parent + offset;
+            copy.path = path + d.path.substr(sourceRoot.size());
+            for (ComponentDef& c : copy.components) {
+                for (FieldSet& f : c.fields) OffsetLocals(f.value, offset);
+            }
+            if (&d != &source.front()) byPath_.emplace(copy.path, static_cast<int>(bp_.objects.size()));
+            bp_.objects.push_back(std::move(copy));
+        }
+    }
+
+    void SetField(ComponentDef& def, const std::string& path, const std::string& key, const json& value) {
+        const FieldInfo* field = def.type->FindField(key);
+        if (field == nullptr)
+            throw Error(path, fmt::format("{0} has no field \"{1}\"", def.type->name, key));
+        Value parsed;
+        try {
+            parsed = ParseValue(value, *field->type, *this);
+        } catch (const ParseError& e) {
+            throw Error(path, fmt::format("{0}.{1}: {2}", def.type->name, key, e.what()));
+        }
+        for (FieldSet& f : def.fields) {
+            if (f.field == field) {
+                f.value = std::move(parsed);
+                return;
+            }
+        }
+        def.fields.push_back({field, std::move(parsed)});
+    }
+
+    void ParseComponents(const Pending& p) {
+        if (p.components == nullptr) return;
+        ObjectDef& def = bp_.objects[static_cast<std::size_t>(p.object)];
+        std::size_t i = p.firstOwn;
+        for (const json& c : *p.components) {
+            ComponentDef& cdef = def.components[i++];
+            for (const auto& [key, value] : c.items()) {
+                if (key == "type") continue;
+                if (key == "enabled") {
+                    if (!value.is_boolean())
+                        throw Error(def.path, fmt::format("{0}.enabled must be true or false", cdef.type->name));
+                    cdef.enabled = value.get<bool>();
+                    continue;
+                }
+                SetField(cdef, def.path, key, value);
+            }
+        }
+    }
+
+    void ApplyOverride(const Override& o) {
+        const ObjectDef& root = bp_.objects[static_cast<std::size_t>(o.root)];
+        // "Child/Path/Type#n": the last segment names the component.
+        const auto slash = o.key.rfind('/');
+        const std::string childPath = slash == std::string::npos ? "" : o.key.substr(0, slash);
+        std::string typeName = slash == std::string::npos ? o.key : o.key.substr(slash + 1);
+        int ordinal = 0;
+        if (const auto hash = typeName.find('#'); hash != std::string::npos) {
+            ordinal = std::atoi(typeName.c_str() + hash + 1);
+            typeName.resize(hash);
+        }
+        const std::string target = childPath.empty() ? root.path : root.path + "/" + childPath;
+        auto it = byPath_.find(target);
+        if (it == byPath_.end())
+            throw Error(root.path, fmt::format("\"set\": there is no object \"{0}\" in the instance", childPath));
+        ObjectDef& def = bp_.objects[static_cast<std::size_t>(it->second)];
+        ComponentDef* cdef = nullptr;
+        int seen = 0;
+        for (ComponentDef& c : def.components) {
+            if (c.type->name == typeName && seen++ == ordinal) {
+                cdef = &c;
+                break;
+            }
+        }
+        if (cdef == nullptr)
+            throw Error(def.path, fmt::format("\"set\": the object has no {0}", typeName));
+        if (!o.fields->is_object()) throw Error(def.path, "\"set\" values must be objects of fields");
+        for (const auto& [key, value] : o.fields->items()) {
+            if (key == "enabled" && value.is_boolean()) {
+                cdef->enabled = value.get<bool>();
+                continue;
+            }
+            SetField(*cdef, def.path, key, value);
+        }
+    }
+
+    std::string text_;
+    json root_;
+    bool isTemplate_;
+    int stage_ = 0;
+    std::size_t next_ = 0;
+    Blueprint bp_;
+    std::unordered_map<std::string, int> byPath_;
+    std::vector<Pending> pending_;
+    std::vector<Override> overrides_;
+};
+
+BlueprintReader::BlueprintReader(std::string text, std::string source, bool isTemplate)
+    : impl_(std::make_unique<Impl>(std::move(text), std::move(source), isTemplate)) {}
+BlueprintReader::~BlueprintReader() = default;
+BlueprintReader::BlueprintReader(BlueprintReader&&) noexcept = default;
+BlueprintReader& BlueprintReader::operator=(BlueprintReader&&) noexcept = default;
+bool BlueprintReader::Step(std::size_t budget) { return impl_->Step(budget); }
+float BlueprintReader::progress() const { return impl_->Progress(); }
+Blueprint BlueprintReader::Take() { return impl_->Take(); }
+
+BlueprintReader BlueprintReader::ForScene(const SceneFiles& files, std::string_view name) {
+    const auto path = files.ScenePath(name);
+    return BlueprintReader(ReadFile(path), path.string(), false);
+}
+
+std::filesystem::path SceneFiles::ScenePath(std::string_view name) const {
+    return root_ / (std::string(name) + ".json");
+}
+
+std::filesystem::path SceneFiles::TemplatePath(std::string_view name) const {
+    return root_ / "templates" / (std::string(name) + ".json");
+}
+
+Blueprint SceneFiles::Read(const std::string& text, const std::string& source, bool isTemplate) {
+    BlueprintReader reader(text, source, isTemplate);
+    while (!reader.Step(static_cast<std::size_t>(-1))) {
+    }
+    return reader.Take();
+}
+
+Blueprint SceneFiles::ReadScene(std::string_view name) const {
+    const auto path = ScenePath(name);
+    return Read(ReadFile(path), path.string(), false);
+}
+
+Blueprint SceneFiles::ReadTemplate(std::string_view name) const {
+    const auto path = TemplatePath(name);
+    return Read(ReadFile(path), path.string(), true);
+}
+
+void SceneFiles::InstallTemplateLoader(Engine& engine) const {
+    engine.assets().SetLoader(Template::kAssetKind, [files = *this](std::string_view name) {
+        const std::string key(name);
+        if (key.empty() || key.find('/') != std::string::npos || key.find("..") != std::string::npos)
+            throw ParseError(fmt::format("\"{0}\" is not a template name", key));
+        if (!std::filesystem::exists(files.TemplatePath(key))) return std::shared_ptr<Asset>();
+        if (g_templatesInProgress.contains(key))
+            throw ParseError(fmt::format("template \"{0}\" contains itself", key));
+        g_templatesInProgress.insert(key);
+        try {
+            auto prefab = std::make_shared<Template>(key, files.ReadTemplate(key));
+            g_templatesInProgress.erase(key);
+            return std::shared_ptr<Asset>(std::move(prefab));
+        } catch (...) {
+            g_templatesInProgress.erase(key);
+            throw;
+        }
+    });
+}
+
+Instance Build(const Blueprint& blueprint, Scene& scene, const BuildOptions& options) {
+    Engine& engine = Engine::Current();
+    Instance out;
+    out.objects.reserve(blueprint.objects.size());
+    for (const ObjectDef& def : blueprint.objects) {
+        GameObject& o = engine.BuildObject(def.name, scene);
+        o.SetTag(def.tag);
+        o.SetLayer(def.layer);
+        o.SetActive(def.active);
+        Transform* p = def.parent >= 0 ? &out.objects[static_cast<std::size_t>(def.parent)]->transform()
+                                       : options.parent;
+        if (p != nullptr) o.transform().SetParent(p, false);
+        const bool first = out.objects.empty();
+        o.transform().SetLocalPosition(first && options.rootPosition ? *options.rootPosition : def.position);
+        o.transform().SetLocalRotation(first && options.rootRotation ? *options.rootRotation : def.rotation);
+        o.transform().SetLocalScale(def.scale);
+        for (const ComponentDef& c : def.components) {
+            Component& component = o.AddComponent(*c.type);
+            if (!c.enabled) component.SetEnabled(false);
+        }
+        out.objects.push_back(&o);
+    }
+    // Every object exists now, so references inside the batch resolve.
+    const ResolveContext ctx{&out.objects};
+    for (std::size_t i = 0; i < blueprint.objects.size(); ++i) {
+        const ObjectDef& def = blueprint.objects[i];
+        GameObject& o = *out.objects[i];
+        for (std::size_t k = 0; k < def.components.size(); ++k) {
+            Component& component = *o.components()[k];
+            for (const FieldSet& f : def.components[k].fields) {
+                engine.Contain(&component, "setting " + f.field->name,
+                               [&] { f.field->set(component, f.value, ctx); });
+            }
+        }
+    }
+    engine.FinishBuild(out.objects);
+    return out;
+}
+
+namespace {
+const Template& Require(const std::shared_ptr<const Template>& prefab) {
+    if (!prefab) throw MissingReferenceError("the object template to create is none");
+    if (prefab->blueprint().objects.empty()) throw MissingReferenceError("the object template is empty");
+    return *prefab;
+}
+Scene& TargetScene() {
+    Engine& engine = Engine::Current();
+    return engine.activeScene() != nullptr ? *engine.activeScene() : engine.CreateScene("Untitled");
+}
+}  // namespace
+
+GameObject& Instantiate(const std::shared_ptr<const Template>& prefab, const Vec3& position,
+                        const Quat& rotation) {
+    BuildOptions options;
+    options.rootPosition = &position;
+    options.rootRotation = &rotation;
+    return *Build(Require(prefab).blueprint(), TargetScene(), options).root();
+}
+
+GameObject& Instantiate(const std::shared_ptr<const Template>& prefab) {
+    return *Build(Require(prefab).blueprint(), TargetScene()).root();
+}
+
+GameObject& Instantiate(const std::shared_ptr<const Template>& prefab, Transform& parent) {
+    BuildOptions options;
+    options.parent = &parent;
+    return *Build(Require(prefab).blueprint(), TargetScene(), options).root();
+}
+
+}  // namespace engine
