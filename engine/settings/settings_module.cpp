@@ -23,7 +23,9 @@ SettingsStore& Store() {
 }
 }  // namespace
 
-bool HasKey(std::string_view key) { return Store().HasKey(key); }
+bool HasKey(std::string_view key) {
+    return Store().HasKey(key);
+}
 std::int32_t GetInt(std::string_view key, std::int32_t defaultValue) {
     return Store().GetInt(key, defaultValue);
 }
@@ -33,9 +35,15 @@ float GetFloat(std::string_view key, float defaultValue) {
 std::string GetString(std::string_view key, std::string_view defaultValue) {
     return Store().GetString(key, defaultValue);
 }
-void SetInt(std::string_view key, std::int32_t value) { Store().SetInt(key, value); }
-void SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
-void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
+void SetInt(std::string_view key, std::int32_t value) {
+    Store().SetInt(key, value);
+}
+void SetFloat(std::string_view key, float value) {
+    Store().SetFloat(key, value);
+}
+void SetString(std::string_view key, std::string_view value) {
+    Store().SetString(key, value);
+}
 }  // namespace Settings
 
 }  // namespace engine

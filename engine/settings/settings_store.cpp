@@ -32,13 +32,19 @@ constexpr const char* kUpsert =
     "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
 
+// How long a write waits for another process holding the file (a second copy of the game)
+// before it is reported as not saved; a frame should not stall longer.
+constexpr int kBusyWaitMs = 250;
+
 // Companions SQLite keeps beside a database; they belong to it and move with it.
 constexpr std::array<const char*, 3> kCompanions = {"-wal", "-shm", "-journal"};
 
 // A statement that finalizes itself.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    Statement(sqlite3* db, const char* sql) {
+        rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -55,7 +61,8 @@ private:
 std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     const int bytes = sqlite3_column_bytes(stmt, column);
-    return text == nullptr ? std::string_view{} : std::string_view(text, static_cast<std::size_t>(bytes));
+    return text == nullptr ? std::string_view{}
+                           : std::string_view(text, static_cast<std::size_t>(bytes));
 }
 
 // Failures that say nothing about the file itself: it stays where it is.
@@ -77,9 +84,9 @@ template <typename Held, typename T>
 bool SameValue(const Held& held, const T& value) {
     if constexpr (std::is_same_v<Held, float> && std::is_same_v<T, float>) {
         return std::bit_cast<std::uint32_t>(held) == std::bit_cast<std::uint32_t>(value);
-    } else if constexpr (std::is_same_v<Held, std::int32_t> && std::is_same_v<T, std::int32_t>) {
-        return held == value;
-    } else if constexpr (std::is_same_v<Held, std::string> && std::is_same_v<T, std::string_view>) {
+    } else if constexpr ((std::is_same_v<Held, std::int32_t> && std::is_same_v<T, std::int32_t>) ||
+                         (std::is_same_v<Held, std::string> &&
+                          std::is_same_v<T, std::string_view>)) {
         return held == value;
     } else {
         return false;
@@ -132,20 +139,23 @@ SettingsStore::SettingsStore(const std::string& path) : path_(path) {
         CloseDb(true);
         values_.clear();
         fellBackToMemory_ = true;
-        Log::Warning("Settings: {0} cannot be used ({1}); settings are kept in memory and will not "
-                     "be saved",
-                     path_, reason);
+        Log::Warning(
+            "Settings: {0} cannot be used ({1}); settings are kept in memory and will not "
+            "be saved",
+            path_, reason);
     }
 }
 
-SettingsStore::~SettingsStore() { CloseDb(false); }
+SettingsStore::~SettingsStore() {
+    CloseDb(false);
+}
 
-void SettingsStore::CloseDb(bool keepWal) noexcept {
+void SettingsStore::CloseDb(bool abandon) noexcept {
     sqlite3_finalize(upsert_);
     upsert_ = nullptr;
     if (db_ == nullptr) return;
     // A file given up on is left exactly as found: no checkpoint folds its log into it.
-    if (keepWal) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (abandon) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -180,11 +190,11 @@ SettingsStore::OpenResult SettingsStore::TryOpen(std::string& reason) {
         return existed && !IsTransient(rc) ? OpenResult::Unreadable : OpenResult::Unavailable;
     };
 
-    int rc = sqlite3_open_v2(path_.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
 
     {
         // A settings file is a few pages: checking every one of them is cheap.
@@ -255,15 +265,20 @@ SettingsStore::OpenResult SettingsStore::LoadRows(std::string& reason) {
         if (good && type == kTypeInt && valueType == SQLITE_INTEGER) {
             const sqlite3_int64 v = sqlite3_column_int64(s, 2);
             good = v >= INT32_MIN && v <= INT32_MAX;
-            if (good) values_.insert_or_assign(key, Stored(std::in_place_index<0>, static_cast<std::int32_t>(v)));
+            if (good)
+                values_.insert_or_assign(
+                    key, Stored(std::in_place_index<0>, static_cast<std::int32_t>(v)));
         } else if (good && type == kTypeFloat &&
-                   (valueType == SQLITE_FLOAT || valueType == SQLITE_INTEGER || valueType == SQLITE_NULL)) {
+                   (valueType == SQLITE_FLOAT || valueType == SQLITE_INTEGER ||
+                    valueType == SQLITE_NULL)) {
             // SQLite keeps no NaN: a NaN is written as NULL.
-            const float v = valueType == SQLITE_NULL ? std::nanf("")
-                                                     : static_cast<float>(sqlite3_column_double(s, 2));
+            const float v = valueType == SQLITE_NULL
+                                ? std::nanf("")
+                                : static_cast<float>(sqlite3_column_double(s, 2));
             values_.insert_or_assign(key, Stored(std::in_place_index<1>, v));
         } else if (good && type == kTypeString && valueType == SQLITE_TEXT) {
-            values_.insert_or_assign(key, Stored(std::in_place_index<2>, std::string(ColumnText(s, 2))));
+            values_.insert_or_assign(key,
+                                     Stored(std::in_place_index<2>, std::string(ColumnText(s, 2))));
         } else {
             good = false;
         }
@@ -301,22 +316,26 @@ bool SettingsStore::KeepAside(const std::string& reason) {
         fs::rename(companion, aside + suffix, ec);
         if (ec) {
             // A stale log beside a fresh file would be replayed into it: use no file at all.
-            Log::Warning("Settings: {0} could not be read ({1}); it was kept as {2}, but {3} could "
-                         "not be moved along ({4})",
-                         path_, reason, aside, companion, ec.message());
+            Log::Warning(
+                "Settings: {0} could not be read ({1}); it was kept as {2}, but {3} could "
+                "not be moved along ({4})",
+                path_, reason, aside, companion, ec.message());
             return false;
         }
     }
     keptAside_ = aside;
-    Log::Warning("Settings: {0} could not be read ({1}); it was kept as {2} and the game starts "
-                 "with empty settings",
-                 path_, reason, aside);
+    Log::Warning(
+        "Settings: {0} could not be read ({1}); it was kept as {2} and the game starts "
+        "with empty settings",
+        path_, reason, aside);
     return true;
 }
 
 // -- Reads ------------------------------------------------------------------------------------
 
-bool SettingsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SettingsStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 std::int32_t SettingsStore::GetInt(std::string_view key, std::int32_t defaultValue) const {
     const auto it = values_.find(key);
@@ -355,9 +374,10 @@ void SettingsStore::Write(std::string_view key, T value) {
         Persist(key, stored);
     } else if (fellBackToMemory_ && !reportedUnsaved_) {
         reportedUnsaved_ = true;
-        Log::Warning("Settings: '{0}' is not saved: settings are kept in memory because {1} cannot "
-                     "be used (further writes are not reported)",
-                     key, path_);
+        Log::Warning(
+            "Settings: '{0}' is not saved: settings are kept in memory because {1} cannot "
+            "be used (further writes are not reported)",
+            key, path_);
     }
     if (it != values_.end()) {
         it->second = std::move(stored);
@@ -366,41 +386,49 @@ void SettingsStore::Write(std::string_view key, T value) {
     }
 }
 
-void SettingsStore::SetInt(std::string_view key, std::int32_t value) { Write(key, value); }
-void SettingsStore::SetFloat(std::string_view key, float value) { Write(key, value); }
-void SettingsStore::SetString(std::string_view key, std::string_view value) { Write(key, value); }
+void SettingsStore::SetInt(std::string_view key, std::int32_t value) {
+    Write(key, value);
+}
+void SettingsStore::SetFloat(std::string_view key, float value) {
+    Write(key, value);
+}
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+    Write(key, value);
+}
 
 void SettingsStore::Persist(std::string_view key, const Stored& value) {
     sqlite3_stmt* s = upsert_;
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(s, 2, static_cast<int>(value.index()));
-    switch (value.index()) {
-        case kTypeInt:
-            sqlite3_bind_int(s, 3, std::get<kTypeInt>(value));
-            break;
-        case kTypeFloat: {
-            const float f = std::get<kTypeFloat>(value);
-            if (std::isnan(f)) {
-                sqlite3_bind_null(s, 3);
-            } else {
-                sqlite3_bind_double(s, 3, static_cast<double>(f));
+    // A value SQLite refuses (too long) must not reach the table as a NULL: every bind counts.
+    int rc = sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, static_cast<int>(value.index()));
+    if (rc == SQLITE_OK) {
+        switch (value.index()) {
+            case kTypeInt:
+                rc = sqlite3_bind_int(s, 3, std::get<kTypeInt>(value));
+                break;
+            case kTypeFloat: {
+                const float f = std::get<kTypeFloat>(value);
+                rc = std::isnan(f) ? sqlite3_bind_null(s, 3)
+                                   : sqlite3_bind_double(s, 3, static_cast<double>(f));
+                break;
             }
-            break;
-        }
-        default: {
-            const std::string& text = std::get<kTypeString>(value);
-            sqlite3_bind_text(s, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-            break;
+            default: {
+                const std::string& text = std::get<kTypeString>(value);
+                rc =
+                    sqlite3_bind_text64(s, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+                break;
+            }
         }
     }
-    const bool saved = sqlite3_step(s) == SQLITE_DONE;
-    if (!saved) {
+    if (rc == SQLITE_OK) rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) {
         writeFailed_ = true;
         if (!reportedUnsaved_) {
             reportedUnsaved_ = true;
-            Log::Warning("Settings: '{0}' could not be saved to {1} ({2}); it holds for this run "
-                         "only (further failures are not reported)",
-                         key, path_, sqlite3_errmsg(db_));
+            Log::Warning(
+                "Settings: '{0}' could not be saved to {1} ({2}); it holds for this run "
+                "only (further failures are not reported)",
+                key, path_, sqlite3_errstr(rc));
         }
     }
     sqlite3_reset(s);

@@ -75,7 +75,7 @@ private:
     OpenResult TryOpen(std::string& reason);
     OpenResult LoadRows(std::string& reason);
     bool KeepAside(const std::string& reason);
-    void CloseDb(bool keepWal) noexcept;
+    void CloseDb(bool abandon) noexcept;  // abandon: leave the file as it is
     template <typename T>
     void Write(std::string_view key, T value);
     void Persist(std::string_view key, const Stored& value);

@@ -119,7 +119,8 @@ protected:
         const std::string scratch = (dir / "scratch.db").string();
         {
             SettingsStore store(scratch);
-            for (int i = 0; i < rows; ++i) store.SetString(fmt::format("key{0}", i), std::string(200, 'v'));
+            for (int i = 0; i < rows; ++i)
+                store.SetString(fmt::format("key{0}", i), std::string(200, 'v'));
         }
         std::string bytes = ReadBytes(scratch);
         fs::remove(scratch);
@@ -180,12 +181,20 @@ TEST_F(SettingsTest, AWriteReplacesTheKeysType) {
 }
 
 TEST_F(SettingsTest, KeysAreCaseSensitiveAndAnyText) {
-    const std::vector<std::string> keys = {"money", "Money", "MONEY", "Größe", "ключ",
-                                           "車の色", "🚗 Car3Open", "", std::string("a\0b", 3),
+    const std::vector<std::string> keys = {"money",
+                                           "Money",
+                                           "MONEY",
+                                           "Größe",
+                                           "ключ",
+                                           "車の色",
+                                           "🚗 Car3Open",
+                                           "",
+                                           std::string("a\0b", 3),
                                            std::string("a\0c", 3)};
     {
         SettingsStore store(path);
-        for (std::size_t i = 0; i < keys.size(); ++i) store.SetInt(keys[i], static_cast<std::int32_t>(i));
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            store.SetInt(keys[i], static_cast<std::int32_t>(i));
     }
     SettingsStore reopened(path);
     EXPECT_EQ(reopened.size(), keys.size());
@@ -226,7 +235,9 @@ TEST_F(SettingsTest, InMemoryStoresArePrivateAndWriteNoFile) {
 
 namespace {
 
-std::string StreamKey(int round, std::int32_t i) { return fmt::format("r{0}k{1}", round, i); }
+std::string StreamKey(int round, std::int32_t i) {
+    return fmt::format("r{0}k{1}", round, i);
+}
 
 Stored StreamValue(int round, std::int32_t i) {
     switch (i % 3) {
@@ -305,8 +316,9 @@ TEST_F(SettingsTest, EveryCompletedWriteSurvivesAKillAtAnyMoment) {
         EXPECT_FALSE(reopened.HasKey(StreamKey(round, reported.back() + 1)));
     }
     EXPECT_EQ(log->Count(LogLevel::Warning), 0);
-    EXPECT_GT(std::count_if(reported.begin(), reported.end(), [](std::int32_t n) { return n > 10; }),
-              kRounds / 4);
+    EXPECT_GT(
+        std::count_if(reported.begin(), reported.end(), [](std::int32_t n) { return n > 10; }),
+        kRounds / 4);
 }
 
 // -- Unreadable files -------------------------------------------------------------------------
@@ -378,7 +390,10 @@ TEST_F(SettingsTest, EachUnreadableFileGetsANameOfItsOwnWithItsCompanions) {
     // A name held only by a companion is taken too.
     WriteBytes(path + ".corrupt-2-wal", "someone else's");
     WriteBytes(path, "second");
-    { SettingsStore store(path); EXPECT_EQ(store.keptAsidePath(), path + ".corrupt-3"); }
+    {
+        SettingsStore store(path);
+        EXPECT_EQ(store.keptAsidePath(), path + ".corrupt-3");
+    }
 
     EXPECT_EQ(ReadBytes(path + ".corrupt-1"), "first");
     EXPECT_EQ(ReadBytes(path + ".corrupt-1-wal"), "first log");
@@ -414,6 +429,28 @@ TEST_F(SettingsTest, AFolderAtThePathIsLeftAlone) {
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "not a regular file"));
 }
 
+TEST_F(SettingsTest, AWriteThatFailsIsReportedHeldForTheRunAndRetried) {
+    SettingsStore store(path);
+    store.SetInt("money", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store.SetInt("money", 2);  // the file is locked by another writer until the busy wait ends
+    EXPECT_EQ(store.GetInt("money"), 2);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "'money' could not be saved to " + path));
+    store.SetString("moneyPack", "1");
+    EXPECT_EQ(log->Count(LogLevel::Warning), 1);  // reported once
+
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    store.SetInt("money", 2);  // the same value again: this time it reaches the file
+    SettingsStore reopened(path);
+    EXPECT_EQ(reopened.GetInt("money"), 2);
+    EXPECT_FALSE(reopened.HasKey("moneyPack"));
+}
+
 // -- Default path -----------------------------------------------------------------------------
 
 TEST_F(SettingsTest, DefaultPathFollowsTheDataFolderRules) {
@@ -434,8 +471,14 @@ TEST_F(SettingsTest, DefaultPathFollowsTheDataFolderRules) {
     }
     EXPECT_TRUE(fs::is_directory(dir / "home" / ".local" / "share" / "hunt4x4"));
 
-    if (savedXdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-    if (savedHome) setenv("HOME", home.c_str(), 1); else unsetenv("HOME");
+    if (savedXdg)
+        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    if (savedHome)
+        setenv("HOME", home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 // -- Through the engine -----------------------------------------------------------------------
