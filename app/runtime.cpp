@@ -4,6 +4,8 @@
 
 #include "engine/core/config.hpp"
 #include "engine/core/log.hpp"
+#include "engine/settings/settings_module.hpp"
+#include "engine/settings/settings_store.hpp"
 
 namespace app {
 
@@ -26,6 +28,8 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
                                             ? (root / "config" / "build.json").string()
                                             : options_.configPath);
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{options_.seed});
+    engine::InstallSettings(*engine_, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
+                                                                    : options_.settingsPath);
     scenes_ = &engine_->AddSystem(
         std::make_unique<engine::SceneManager>(*engine_, engine::SceneFiles(root / "scenes")));
 }
