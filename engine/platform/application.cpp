@@ -161,21 +161,22 @@ std::string_view Application::platformName() noexcept { return "Linux"; }
 std::string Application::userDataFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // The XDG rules ignore a relative path here.
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/hunt4x4";
-    std::string home;
+    if (xdg != nullptr && xdg[0] == '/') return fmt::format("{0}/hunt4x4", xdg);
+    std::string_view home;
+    passwd pw{};
+    std::vector<char> buffer;  // holds the passwd entry's strings
     if (const char* h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
         home = h;
     } else {
-        passwd pw{};
+        buffer.resize(16384);
         passwd* found = nullptr;
-        std::vector<char> buffer(16384);
         if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 &&
             found != nullptr && found->pw_dir != nullptr) {
             home = found->pw_dir;
         }
     }
     if (home.empty()) home = ".";
-    return home + "/.local/share/hunt4x4";
+    return fmt::format("{0}/.local/share/hunt4x4", home);
 }
 
 }  // namespace engine

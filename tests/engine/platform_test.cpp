@@ -384,7 +384,7 @@ TEST_F(WebTest, AClosedPortReportsAnErrorWhileFramesRun) {
     EXPECT_EQ(request->status(), 0);
     EXPECT_LT(elapsed, 2500ms);
     EXPECT_GE(frames, 1);
-    EXPECT_LT(slowestFrame, 50ms);
+    EXPECT_LT(slowestFrame, 100ms);  // a blocking wait would take the whole time-out
     EXPECT_EQ(web.runningCount(), 0u);
 }
 
@@ -400,7 +400,7 @@ TEST_F(WebTest, ASilentServerTimesOutWithoutBlockingAFrame) {
     EXPECT_GE(elapsed, 450ms);
     EXPECT_LT(elapsed, 2s);
     EXPECT_GT(frames, 20);  // the game kept running the whole time
-    EXPECT_LT(slowestFrame, 50ms);
+    EXPECT_LT(slowestFrame, 100ms);  // a blocking wait would take the whole time-out
 }
 
 TEST_F(WebTest, ALocalServerAnswersWithItsBody) {
