@@ -305,8 +305,22 @@ concept ReflectedRecord = requires { &T::Reflect; } && !std::is_base_of_v<Compon
 template <typename T>
     requires ReflectedRecord<T>
 struct ValueTraits<T> {
-    static T From(const Value& v, const ResolveContext& ctx);
-    static Value To(const T& r);
+    static T From(const Value& v, const ResolveContext& ctx) {
+        T out{};
+        if (v.IsNone()) return out;
+        const ValueList& items = detail::ListOf(v);
+        const RecordDesc& rec = *TypeOf<T>().record;
+        for (std::size_t i = 0; i < rec.fields.size() && i < items.size(); ++i) {
+            if (items[i].IsNone()) continue;  // keeps the field's default
+            rec.fields[i].set(&out, items[i], ctx);
+        }
+        return out;
+    }
+    static Value To(const T& r) {
+        ValueList out;
+        for (const RecordField& f : TypeOf<T>().record->fields) out.push_back(f.get(&r));
+        return out;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -632,28 +646,6 @@ template <typename T>
 const TypeDesc& TypeOf() {
     static const TypeDesc desc = detail::MakeTypeDesc<T>();
     return desc;
-}
-
-template <typename T>
-    requires ReflectedRecord<T>
-T ValueTraits<T>::From(const Value& v, const ResolveContext& ctx) {
-    T out{};
-    if (v.IsNone()) return out;
-    const ValueList& items = detail::ListOf(v);
-    const RecordDesc& rec = *TypeOf<T>().record;
-    for (std::size_t i = 0; i < rec.fields.size() && i < items.size(); ++i) {
-        if (items[i].IsNone()) continue;  // keeps the field's default
-        rec.fields[i].set(&out, items[i], ctx);
-    }
-    return out;
-}
-
-template <typename T>
-    requires ReflectedRecord<T>
-Value ValueTraits<T>::To(const T& r) {
-    ValueList out;
-    for (const RecordField& f : TypeOf<T>().record->fields) out.push_back(f.get(&r));
-    return out;
 }
 
 }  // namespace engine
