@@ -525,6 +525,16 @@ TypeInfo& TypeRegistry::Register(std::string name) {
 }
 
 namespace detail {
+// Concepts, not plain && chains: in `if constexpr (A && B)` B is formed even when A is false,
+// which is a hard error for types that lack the member B names.
+template <typename T>
+concept ComponentRefType = requires { typename T::Target; } && std::is_same_v<T, Ref<typename T::Target>>;
+template <typename T>
+concept AssetPointerType = requires { typename T::element_type; } &&
+                           std::is_base_of_v<Asset, typename T::element_type>;
+template <typename T>
+concept ListType = requires { typename T::Base; } && std::is_same_v<T, List<typename T::value_type>>;
+
 template <typename T>
 TypeDesc MakeTypeDesc() {
     TypeDesc d{};
@@ -568,7 +578,7 @@ TypeDesc MakeTypeDesc() {
     } else if constexpr (std::is_same_v<T, Ref<Transform>>) {
         d.kind = ValueKind::kTransform;
         d.name = "Transform";
-    } else if constexpr (requires { typename T::Target; } && std::is_same_v<T, Ref<typename T::Target>>) {
+    } else if constexpr (ComponentRefType<T>) {
         using C = typename T::Target;
         d.kind = ValueKind::kComponent;
         d.name = CppTypeName(typeid(C));
@@ -579,14 +589,13 @@ TypeDesc MakeTypeDesc() {
             }
             return nullptr;
         };
-    } else if constexpr (requires { typename T::element_type; } &&
-                         std::is_base_of_v<Asset, typename T::element_type>) {
+    } else if constexpr (AssetPointerType<T>) {
         using A = std::remove_const_t<typename T::element_type>;
         d.kind = ValueKind::kAsset;
         d.assetKind = A::kAssetKind;
         d.name = A::kAssetKind;
         d.acceptsAsset = [](const Asset& a) { return dynamic_cast<const A*>(&a) != nullptr; };
-    } else if constexpr (requires { typename T::Base; } && std::is_same_v<T, List<typename T::value_type>>) {
+    } else if constexpr (ListType<T>) {
         d.kind = ValueKind::kList;
         d.element = &TypeOf<typename T::value_type>();
         d.name = "List<" + d.element->name + ">";
