@@ -301,10 +301,17 @@ template <typename T>
 concept ReflectedRecord = requires { &T::Reflect; } && !std::is_base_of_v<Component, T>;
 
 template <typename T>
+T RecordFrom(const Value& v, const ResolveContext& ctx);
+template <typename T>
+Value RecordTo(const T& r);
+
+template <typename T>
     requires ReflectedRecord<T>
 struct ValueTraits<T> {
-    static T From(const Value& v, const ResolveContext& ctx);
-    static Value To(const T& r);
+    // Defined once the record builder exists (an out-of-line member of a constrained partial
+    // specialization is not accepted by every compiler).
+    static T From(const Value& v, const ResolveContext& ctx) { return RecordFrom<T>(v, ctx); }
+    static Value To(const T& r) { return RecordTo<T>(r); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -624,8 +631,7 @@ const TypeDesc& TypeOf() {
 }
 
 template <typename T>
-    requires ReflectedRecord<T>
-T ValueTraits<T>::From(const Value& v, const ResolveContext& ctx) {
+T RecordFrom(const Value& v, const ResolveContext& ctx) {
     T out{};
     if (v.IsNone()) return out;
     const ValueList& items = detail::ListOf(v);
@@ -638,8 +644,7 @@ T ValueTraits<T>::From(const Value& v, const ResolveContext& ctx) {
 }
 
 template <typename T>
-    requires ReflectedRecord<T>
-Value ValueTraits<T>::To(const T& r) {
+Value RecordTo(const T& r) {
     ValueList out;
     for (const RecordField& f : TypeOf<T>().record->fields) out.push_back(f.get(&r));
     return out;
