@@ -20,6 +20,8 @@
 //     blend ends. A request during a blend drops the state that was fading out (its exit runs).
 // Callbacks reach the StateBehaviours of the animator's object whose `stateName` is the state,
 // when they are enabled, in component order, each inside failure containment.
+// A disabled animator (or one on an inactive object) stands still and keeps its state; enabling
+// it again goes on from there.
 #pragma once
 #include <set>
 #include <string>

@@ -6,6 +6,7 @@
 // invisible at the next pass (its object's behaviours are told, if they are still enabled).
 // A renderer counts as seen by a camera only when its object's layer is in the camera's mask.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/engine.hpp"
