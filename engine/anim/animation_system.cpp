@@ -1,0 +1,51 @@
+#include "engine/anim/animation_system.hpp"
+
+namespace engine {
+
+/// Advances the enabled entries; drops destroyed and disabled ones (enabling lists them again).
+/// Entries added by callbacks during the walk wait for the next frame.
+template <typename T>
+void AnimationSystem::AdvanceList(std::vector<Ref<T>>& list, float dt, std::string_view what) {
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        T* item = list[i].Get();
+        if (item == nullptr || !item->isActiveAndEnabled()) continue;
+        engine_.Contain(item, what, [item, dt] { item->Advance(dt); });
+    }
+    std::erase_if(list, [](const Ref<T>& ref) {
+        T* item = ref.Get();
+        if (item == nullptr) return true;
+        if (item->isActiveAndEnabled()) return false;
+        item->listed_ = false;
+        return true;
+    });
+}
+
+AnimationSystem::AnimationSystem(Engine& engine) : engine_(engine) {
+    engine.ForEachObject([this](GameObject& o) {
+        for (const auto& c : o.components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* a = dynamic_cast<Animator*>(c.get())) Add(*a);
+            if (auto* a = dynamic_cast<Animation*>(c.get())) Add(*a);
+        }
+    });
+}
+
+void AnimationSystem::Add(Animator& animator) {
+    if (animator.listed_) return;
+    animator.listed_ = true;
+    animators_.emplace_back(animator);
+}
+
+void AnimationSystem::Add(Animation& animation) {
+    if (animation.listed_) return;
+    animation.listed_ = true;
+    animations_.emplace_back(animation);
+}
+
+void AnimationSystem::Advance(float deltaTime) {
+    AdvanceList(animators_, deltaTime, "Advance");
+    AdvanceList(animations_, deltaTime, "Advance");
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+// The animation system: advances every enabled Animator and Animation by the frame's game time
+// (the time scale applies; at 0 they stand still) in step 7 of the frame, before the window
+// draws. Animators run first, in the order they were enabled, then clip animations.
+#pragma once
+#include <vector>
+
+#include "engine/anim/animation.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/core/engine.hpp"
+
+namespace engine {
+
+class AnimationSystem final : public System {
+public:
+    /// Picks up the animators and animations that are already enabled in `engine`.
+    explicit AnimationSystem(Engine& engine);
+
+    /// Step 7: advances everything by the frame's game time.
+    void Render() override { Advance(engine_.clock().deltaTime); }
+    /// Advances every enabled animator and animation by `deltaTime` seconds.
+    void Advance(float deltaTime);
+
+    // Called by the components as they are enabled.
+    void Add(Animator& animator);
+    void Add(Animation& animation);
+
+private:
+    template <typename T>
+    void AdvanceList(std::vector<Ref<T>>& list, float dt, std::string_view what);
+
+    Engine& engine_;
+    std::vector<Ref<Animator>> animators_;
+    std::vector<Ref<Animation>> animations_;
+};
+
+}  // namespace engine

@@ -1,0 +1,134 @@
+#include "engine/render/render_system.hpp"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+template <typename T>
+void AddOnce(std::vector<Ref<T>>& list, T& item) {
+    const Ref<T> ref(item);
+    if (std::find(list.begin(), list.end(), ref) == list.end()) list.push_back(ref);
+}
+
+template <typename T>
+void RemoveItem(std::vector<Ref<T>>& list, T& item) {
+    // Destroyed entries go too: they read as none.
+    std::erase_if(list, [&item](const Ref<T>& r) { return r.IsNone() || r.Get() == &item; });
+}
+
+}  // namespace
+
+RenderSystem::RenderSystem(Engine& engine) : engine_(engine) {
+    engine.ForEachObject([this](GameObject& o) {
+        for (const auto& c : o.components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* r = dynamic_cast<Renderer*>(c.get())) Add(*r);
+            if (auto* cam = dynamic_cast<Camera*>(c.get())) Add(*cam);
+            if (auto* l = dynamic_cast<Light*>(c.get())) Add(*l);
+            if (auto* s = dynamic_cast<RenderSettings*>(c.get())) Add(*s);
+        }
+    });
+}
+
+void RenderSystem::SetScreenSize(int width, int height) {
+    screenWidth_ = std::max(width, 1);
+    screenHeight_ = std::max(height, 1);
+}
+
+RenderEnvironment RenderSystem::environment() const {
+    for (auto it = settings_.rbegin(); it != settings_.rend(); ++it) {
+        if (const RenderSettings* s = it->Get(); s != nullptr && s->isActiveAndEnabled()) {
+            return {s->fog, s->fogColor, s->fogDensity, s->ambientLight};
+        }
+    }
+    return {};
+}
+
+void RenderSystem::Add(Renderer& renderer) {
+    if (renderer.listed_) return;
+    renderer.listed_ = true;
+    renderers_.emplace_back(renderer);
+    owners_.emplace_back(renderer.gameObject());
+    seen_.push_back(0);
+}
+
+void RenderSystem::Add(Camera& camera) { AddOnce(cameras_, camera); }
+void RenderSystem::Remove(Camera& camera) { RemoveItem(cameras_, camera); }
+void RenderSystem::Add(Light& light) { AddOnce(lights_, light); }
+void RenderSystem::Remove(Light& light) { RemoveItem(lights_, light); }
+void RenderSystem::Add(RenderSettings& settings) { AddOnce(settings_, settings); }
+void RenderSystem::Remove(RenderSettings& settings) { RemoveItem(settings_, settings); }
+
+void RenderSystem::UpdateVisibility() {
+    views_.clear();
+    for (const Ref<Camera>& ref : cameras_) {
+        const Camera* c = ref.Get();
+        if (c == nullptr || !c->isActiveAndEnabled()) continue;
+        views_.push_back({c->frustum(), static_cast<std::uint32_t>(c->cullingMask)});
+    }
+
+    // One pass decides every change and drops renderers that left; the notices go out after it,
+    // so behaviours that enable or disable renderers never touch the lists being walked.
+    notices_.clear();
+    std::size_t keep = 0;
+    const std::size_t n = renderers_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Renderer* r = renderers_[i].Get();
+        const bool active = r != nullptr && r->isActiveAndEnabled();
+        bool seen = false;
+        if (active && !views_.empty()) {
+            const int layer = r->gameObject().layer();
+            const std::uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
+            const Bounds box = r->bounds();
+            for (const View& v : views_) {
+                if ((v.mask & bit) != 0 && v.frustum.Intersects(box)) {
+                    seen = true;
+                    break;
+                }
+            }
+        }
+        if (seen != (seen_[i] != 0)) {
+            seen_[i] = seen ? 1 : 0;
+            if (r != nullptr) r->visible_ = seen;
+            notices_.push_back({owners_[i], seen});
+        }
+        if (!active && !seen) {
+            if (r != nullptr) r->listed_ = false;  // enabling it again lists it anew
+            continue;
+        }
+        if (keep != i) {
+            renderers_[keep] = renderers_[i];
+            owners_[keep] = owners_[i];
+            seen_[keep] = seen_[i];
+        }
+        ++keep;
+    }
+    renderers_.resize(keep);
+    owners_.resize(keep);
+    seen_.resize(keep);
+
+    for (const Notice& notice : notices_) Deliver(notice);
+}
+
+void RenderSystem::Deliver(const Notice& notice) {
+    GameObject* o = notice.object.Get();
+    if (o == nullptr || !o->activeInHierarchy()) return;
+    const std::string_view callback = notice.visible ? "OnBecameVisible" : "OnBecameInvisible";
+    // Index loop: a callback may add components; those added now are not told.
+    const std::size_t count = o->components().size();
+    for (std::size_t i = 0; i < count && i < o->components().size(); ++i) {
+        Component* c = o->components()[i].get();
+        if (!c->isActiveAndEnabled()) continue;
+        engine_.Contain(c, callback, [c, &notice] {
+            if (notice.visible) {
+                c->OnBecameVisible();
+            } else {
+                c->OnBecameInvisible();
+            }
+        });
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+// Renderers: what an object looks like. Behaviours switch them on and off and swap their
+// materials; the render system tests their world bounds against the cameras (headless too) and
+// the window draws them.
+//
+//   MeshFilter      the shape: a primitive with its size (the window tessellates it)
+//   Renderer        base: enabled flag, materials, world bounds, visibility
+//   MeshRenderer    draws its object's MeshFilter
+//   SpriteRenderer  draws a flat picture in the object's x-y plane
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/core/geometry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/reflect.hpp"
+#include "engine/render/material.hpp"
+
+namespace engine {
+
+class RenderSystem;
+
+/// The shapes the window can tessellate.
+enum class MeshPrimitive { Box, Sphere, Capsule, Cylinder, Plane, Terrain };
+
+/// The mesh of an object. Sizes are in the object's local units, around `center`.
+class MeshFilter : public Component {
+public:
+    static void Reflect(TypeBuilder<MeshFilter>& t);
+
+    MeshPrimitive mesh = MeshPrimitive::Box;
+    /// Box: full size. Plane: x and z (y unused). Terrain: width, height range, length.
+    Vec3 size{1, 1, 1};
+    float radius = 0.5f;  // Sphere, Capsule, Cylinder
+    float height = 2.0f;  // Capsule (caps included), Cylinder; along local y
+    Vec3 center{0, 0, 0};
+    /// Terrain: the name of the heightfield asset the window meshes. The terrain spans `size`
+    /// from the object's origin (+ `center`) towards +x, +y and +z.
+    std::string terrain;
+
+    /// The mesh's box in local space.
+    [[nodiscard]] Bounds localBounds() const noexcept;
+
+    void OnEnable() override;
+};
+
+/// Base of every renderer. Disabled, or on an inactive object, it draws nothing and counts as
+/// seen by no camera.
+class Renderer : public Component {
+public:
+    static void Reflect(TypeBuilder<Renderer>& t);
+
+    /// The materials by sub-mesh; the first is `material`.
+    List<std::shared_ptr<Material>> materials;
+
+    /// The first material, or nullptr.
+    [[nodiscard]] std::shared_ptr<Material> material() const {
+        return materials.empty() ? nullptr : materials.front();
+    }
+    /// Replaces the first material (the only one, for most renderers).
+    void SetMaterial(std::shared_ptr<Material> m);
+
+    /// Seen by at least one enabled camera at the last visibility pass (step 7 of the frame).
+    [[nodiscard]] bool isVisible() const noexcept { return visible_; }
+    /// World-space box around what this renderer draws, from its shape and its transform.
+    [[nodiscard]] Bounds bounds() const;
+    /// The drawn shape's box in local space.
+    [[nodiscard]] virtual Bounds localBounds() const = 0;
+
+    void OnEnable() override;
+
+private:
+    friend class RenderSystem;
+    bool visible_ = false;
+    bool listed_ = false;  // held by the render system's list
+};
+
+/// Draws the MeshFilter of its object. Without one it draws nothing; its bounds shrink to the
+/// object's position.
+class MeshRenderer : public Renderer {
+public:
+    static void Reflect(TypeBuilder<MeshRenderer>& t);
+
+    [[nodiscard]] Bounds localBounds() const override;
+    /// The MeshFilter drawn, or nullptr.
+    [[nodiscard]] MeshFilter* meshFilter() const;
+
+    void OnEnable() override;
+
+private:
+    friend class MeshFilter;
+    Ref<MeshFilter> filter_;
+};
+
+/// A flat picture in the object's x-y plane, centred on the object, facing −z.
+class SpriteRenderer : public Renderer {
+public:
+    static void Reflect(TypeBuilder<SpriteRenderer>& t);
+
+    std::string sprite;  // picture name
+    Color color = Color::White();
+    Vec2 size{1, 1};  // local units
+    bool flipX = false;
+    bool flipY = false;
+
+    [[nodiscard]] Bounds localBounds() const override;
+};
+
+}  // namespace engine
+
+ENGINE_ENUM(engine::MeshPrimitive, "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Terrain");
