@@ -4,6 +4,9 @@
 
 #include "engine/core/config.hpp"
 #include "engine/core/log.hpp"
+#include "engine/anim/anim_module.hpp"
+#include "engine/platform/platform_module.hpp"
+#include "engine/render/render_module.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
 
@@ -16,6 +19,9 @@ std::filesystem::path DataRoot() {
 
 void RegisterAllTypes() {
     static const bool registered = [] {
+        engine::TypeRegistry& registry = engine::TypeRegistry::Global();
+        engine::RegisterRenderTypes(registry);
+        engine::RegisterAnimTypes(registry);
         return true;
     }();
     (void)registered;
@@ -27,11 +33,19 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     engine::BuildConfig::Current().Load(options_.configPath.empty()
                                             ? (root / "config" / "build.json").string()
                                             : options_.configPath);
+    const engine::BuildConfig& config = engine::BuildConfig::Current();
+    engine::Application::SetHeadless(options_.headless);
+    engine::Application::SetIdentifier(config.GetString("applicationIdentifier", "com.hunt4x4.game"));
+
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{options_.seed});
-    engine::InstallSettings(*engine_, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
-                                                                    : options_.settingsPath);
-    scenes_ = &engine_->AddSystem(
-        std::make_unique<engine::SceneManager>(*engine_, engine::SceneFiles(root / "scenes")));
+    engine::Engine& e = *engine_;
+    // Systems take part in the frame in the order they are added.
+    engine::InstallPlatform(e);
+    engine::InstallSettings(e, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
+                                                             : options_.settingsPath);
+    engine::InstallRender(e, engine::RenderOptions{(root / "scenes" / "materials.json").string()});
+    engine::InstallAnim(e);
+    scenes_ = &e.AddSystem(std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));
 }
 
 Runtime::~Runtime() = default;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/scene/value_json.hpp"
 
 namespace engine {
@@ -228,7 +229,7 @@ void SceneManager::Advance(AsyncOperation& op) {
             op.reader_.emplace(BlueprintReader::ForScene(files_, op.name_));
         }
         if (op.progress_ < 0.9f) {
-            const bool read = op.reader_->Step(readBudget_);
+            const bool read = op.reader_->Step(ReadBudget());
             op.progress_ = read ? 0.9f : std::min(0.9f * op.reader_->progress(), 0.89f);
             if (!read) return;
         }
@@ -248,6 +249,17 @@ void SceneManager::Advance(AsyncOperation& op) {
     op.progress_ = 1;
     op.done_ = true;
     NotifyLoaded(scene, op.mode_);
+}
+
+std::size_t SceneManager::ReadBudget() const noexcept {
+    // The background-loading priority trades frame time for loading speed.
+    switch (Application::backgroundLoadingPriority()) {
+        case ThreadPriority::Low: return readBudget_ / 4;
+        case ThreadPriority::BelowNormal: return readBudget_ / 2;
+        case ThreadPriority::Normal: return readBudget_;
+        case ThreadPriority::High: return readBudget_ * 4;
+    }
+    return readBudget_;
 }
 
 void SceneManager::EndFrame() {

@@ -96,8 +96,9 @@ public:
 
     /// Scene files that could not be read since start.
     [[nodiscard]] int loadErrors() const noexcept { return loadErrors_; }
-    /// Objects of background reading per frame (a priority setting maps onto it).
-    void SetReadBudget(std::size_t objectsPerFrame) noexcept { readBudget_ = objectsPerFrame; }
+    /// Objects read per frame in the background at normal priority; the background-loading
+    /// priority scales it (low a quarter, high four times).
+    void SetReadBudget(std::size_t objectsPerFrame) noexcept { readBudget_ = std::max<std::size_t>(4, objectsPerFrame); }
 
     void EndFrame() override;
 
@@ -111,6 +112,7 @@ private:
     Scene& Activate(const std::string& name, int buildIndex, const Blueprint& bp, LoadSceneMode mode);
     void NotifyLoaded(Scene& scene, LoadSceneMode mode);
     void Advance(AsyncOperation& op);
+    [[nodiscard]] std::size_t ReadBudget() const noexcept;
 
     Engine& engine_;
     SceneFiles files_;
