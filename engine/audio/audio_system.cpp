@@ -8,32 +8,55 @@
 namespace engine {
 namespace {
 
-// Adds one voice into `out`, reading its clip from `position` at `step` clip frames per output
-// frame with linear interpolation.
+// A mono clip into `kOut` output channels: the common case, kept tight.
+template <int kOut>
+void MixMono(const float* data, std::int64_t frames, double pos, double step, bool loop,
+             float gain, float* out, std::size_t outFrames) {
+    const double end = static_cast<double>(frames);
+    for (std::size_t f = 0; f < outFrames; ++f) {
+        if (pos >= end) {
+            if (!loop) return;
+            pos = std::fmod(pos, end);
+        }
+        const auto i0 = static_cast<std::int64_t>(pos);
+        const std::int64_t i1 = i0 + 1 < frames ? i0 + 1 : (loop ? 0 : i0);
+        const auto frac = static_cast<float>(pos - static_cast<double>(i0));
+        const float a = data[i0];
+        const float v = gain * (a + (data[i1] - a) * frac);
+        for (int c = 0; c < kOut; ++c) out[f * kOut + c] += v;
+        pos += step;
+    }
+}
+
+// Adds one voice into `out`, reading its clip from the voice's position, `rate` × the clip's
+// rate / the output rate clip frames per output frame, with linear interpolation.
 void MixVoice(const AudioVoice& voice, float gain, double rate, bool loop, std::span<float> out,
               int sampleRate, int channels) {
     const AudioClip& clip = *voice.clip;
     const std::int64_t frames = clip.frames();
     if (frames == 0 || rate <= 0 || gain <= 0) return;
-    const std::span<const float> data = clip.samples();
+    const float* data = clip.samples().data();
     const int cc = clip.channels();
     const double step = rate * clip.frequency() / sampleRate;
-    const double end = static_cast<double>(frames);
     double pos = voice.position * clip.frequency();
     const std::size_t outFrames = out.size() / static_cast<std::size_t>(channels);
+    if (cc == 1 && channels == 1) return MixMono<1>(data, frames, pos, step, loop, gain, out.data(), outFrames);
+    if (cc == 1 && channels == 2) return MixMono<2>(data, frames, pos, step, loop, gain, out.data(), outFrames);
 
+    // Any other layout: matching channels pass through, a mono clip spreads, several clip
+    // channels fold into a mono output, and otherwise the clip's channels repeat.
     auto sampleAt = [&](std::int64_t frame, int channel) -> float {
-        const std::size_t base = static_cast<std::size_t>(frame) * static_cast<std::size_t>(cc);
-        if (cc == channels) return data[base + static_cast<std::size_t>(channel)];
-        if (cc == 1) return data[base];
+        const float* at = data + frame * cc;
+        if (cc == channels) return at[channel];
+        if (cc == 1) return at[0];
         if (channels == 1) {
             float sum = 0;
-            for (int c = 0; c < cc; ++c) sum += data[base + static_cast<std::size_t>(c)];
+            for (int c = 0; c < cc; ++c) sum += at[c];
             return sum / static_cast<float>(cc);
         }
-        return data[base + static_cast<std::size_t>(channel % cc)];
+        return at[channel % cc];
     };
-
+    const double end = static_cast<double>(frames);
     for (std::size_t f = 0; f < outFrames; ++f) {
         if (pos >= end) {
             if (!loop) break;
@@ -42,11 +65,10 @@ void MixVoice(const AudioVoice& voice, float gain, double rate, bool loop, std::
         const auto i0 = static_cast<std::int64_t>(pos);
         const std::int64_t i1 = i0 + 1 < frames ? i0 + 1 : (loop ? 0 : i0);
         const auto frac = static_cast<float>(pos - static_cast<double>(i0));
+        float* frame = &out[f * static_cast<std::size_t>(channels)];
         for (int c = 0; c < channels; ++c) {
             const float a = sampleAt(i0, c);
-            const float b = sampleAt(i1, c);
-            out[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] +=
-                gain * (a + (b - a) * frac);
+            frame[c] += gain * (a + (sampleAt(i1, c) - a) * frac);
         }
         pos += step;
     }

@@ -12,7 +12,7 @@ using synth::SoundRecipe;
 using synth::Wave;
 
 // Notes used by the jingles, Hz.
-constexpr float kE4 = 329.63f, kFs4 = 369.99f, kG4 = 392.0f;
+constexpr float kE4 = 329.63f, kG4 = 392.0f;
 constexpr float kC5 = 523.25f, kE5 = 659.25f, kG5 = 783.99f;
 constexpr float kC6 = 1046.5f, kE6 = 1318.5f, kG6 = 1568.0f;
 constexpr float kSemitoneDown = 0.943874f;

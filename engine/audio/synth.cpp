@@ -228,7 +228,7 @@ BarNotes MelodyBar(SeededDice& dice, int chord, int& previous, float density, bo
             for (int octave = -7; octave <= 14; octave += 7) {
                 for (const int tone : {0, 2, 4}) {
                     const int candidate = chord + tone + octave;
-                    const int distance = std::abs(candidate - previous) * 2 + dice.Below(3);
+                    const int distance = std::abs(candidate - previous) + dice.Below(4);
                     if (candidate >= 0 && candidate <= 11 && distance < bestDistance) {
                         best = candidate;
                         bestDistance = distance;
@@ -237,8 +237,8 @@ BarNotes MelodyBar(SeededDice& dice, int chord, int& previous, float density, bo
             }
             degree = best;
         } else {
-            static constexpr std::array<int, 6> kSteps{-2, -1, -1, 1, 1, 2};
-            degree = std::clamp(previous + kSteps[static_cast<std::size_t>(dice.Below(6))], 0, 11);
+            static constexpr std::array<int, 8> kSteps{-3, -2, -1, -1, 1, 1, 2, 3};
+            degree = std::clamp(previous + kSteps[static_cast<std::size_t>(dice.Below(8))], 0, 11);
         }
         previous = degree;
         bar.push_back(Note{slot, std::min(next - slot, 4), degree});
@@ -330,7 +330,7 @@ SoundRecipe Compose(const MusicRecipe& music) {
         }
     };
 
-    const int melodyRoot = music.rootMidi + 12;
+    const int melodyRoot = music.rootMidi;
     const int bassRoot = music.rootMidi - 24;
     for (int bar = 0; bar < bars; ++bar) {
         const float t0 = barLength * static_cast<float>(bar);
@@ -341,7 +341,7 @@ SoundRecipe Compose(const MusicRecipe& music) {
             const float len = eighth * static_cast<float>(note.slots) * 0.92f;
             recipe.layers.push_back(Layer{
                 .wave = music.lead, .at = t0 + eighth * static_cast<float>(note.slot), .length = len,
-                .freq = MidiToHz(DegreeToMidi(melodyRoot, music.scale, note.degree)), .gain = 0.3f,
+                .freq = MidiToHz(DegreeToMidi(melodyRoot, music.scale, note.degree)), .gain = 0.4f,
                 .attack = 0.01f, .decay = 1.2f, .release = 0.05f,
                 .vibratoHz = 5.5f, .vibratoDepth = note.slots >= 3 ? 0.004f : 0.0f,
                 .lowpass = music.leadBrightness});
@@ -360,7 +360,7 @@ SoundRecipe Compose(const MusicRecipe& music) {
             for (const int tone : {0, 2, 4}) {
                 recipe.layers.push_back(Layer{
                     .wave = Wave::Triangle, .at = t0, .length = barLength * 0.98f,
-                    .freq = MidiToHz(DegreeToMidi(music.rootMidi, music.scale, chord + tone)),
+                    .freq = MidiToHz(DegreeToMidi(music.rootMidi - 12, music.scale, chord + tone)),
                     .gain = 0.09f, .attack = 0.3f, .release = 0.4f,
                     .tremoloHz = 3.0f, .tremoloDepth = 0.25f, .lowpass = 1800});
             }
@@ -372,7 +372,7 @@ SoundRecipe Compose(const MusicRecipe& music) {
             const float at = t0 + eighth * static_cast<float>(slot);
             if ((kicks >> slot) & 1u) {
                 recipe.layers.push_back(Layer{.wave = Wave::Sine, .at = at, .length = 0.28f, .freq = 115,
-                                              .freqEnd = 42, .gain = 0.85f * d, .attack = 0.001f,
+                                              .freqEnd = 42, .gain = 0.7f * d, .attack = 0.001f,
                                               .decay = 9, .release = 0.03f});
             }
             const bool snare = slot == 2 || slot == 6 || (phraseEnd && slot == 7);

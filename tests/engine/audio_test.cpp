@@ -58,19 +58,22 @@ TEST_F(AudioTest, PlayingEndsAfterTheClipsLengthInRealTime) {
         const char* what;
         float timeScale;
         float pitch;
+        bool mute;
         int framesToEnd;
     };
     const Case cases[] = {
-        {"normal time", 1, 1, 120},
-        {"time stopped (game over)", 0, 1, 120},
-        {"time all but stopped (paused level)", 1e-9f, 1, 120},
-        {"double pitch plays twice as fast", 1, 2, 60},
+        {"normal time", 1, 1, false, 120},
+        {"time stopped (game over)", 0, 1, false, 120},
+        {"time all but stopped (paused level)", 1e-9f, 1, false, 120},
+        {"muted: plays on silently", 1, 1, true, 120},
+        {"double pitch plays twice as fast", 1, 2, false, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         engine.SetTimeScale(c.timeScale);
         AudioSource& s = AddSource(c.what, Silent(2.0f));
         s.pitch = c.pitch;
+        s.mute = c.mute;
         s.Play();
         EXPECT_TRUE(s.isPlaying());
         Frames(c.framesToEnd - 1);
@@ -308,6 +311,7 @@ TEST_F(AudioTest, EveryGameSoundIsThereWithItsLengthBeforeAnyRendering) {
     }
     EXPECT_EQ(log->Count(LogLevel::Warning), 0);
     EXPECT_EQ(GameSoundNames().size(), std::size(names));
+    EXPECT_EQ(&InstallAudio(engine), &audio) << "installing again adds nothing";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -454,6 +458,19 @@ TEST_F(AudioTest, MixingEndsAClipOrWrapsALoopAndFollowsPitch) {
     audio.Mix(out, kRate, 1);
     EXPECT_NEAR(out[3], 0.015f, 1e-6);
     EXPECT_NEAR(out[4], 0.02f, 1e-6);
+}
+
+TEST_F(AudioTest, MixingMapsClipChannelsOntoTheOutput) {
+    std::vector<float> frames;
+    for (int i = 0; i < 64; ++i) frames.insert(frames.end(), {0.2f, 0.6f});
+    AudioSource& s = AddSource("stereo", AudioClip::FromSamples("stereo", frames, kRate, 2));
+    s.Play();
+    std::vector<float> stereo(2 * 32), mono(32);
+    audio.Mix(stereo, kRate, 2);
+    audio.Mix(mono, kRate, 1);
+    EXPECT_FLOAT_EQ(stereo[10], 0.2f);
+    EXPECT_FLOAT_EQ(stereo[11], 0.6f);
+    EXPECT_FLOAT_EQ(mono[5], 0.4f) << "folded to mono";
 }
 
 TEST_F(AudioTest, DistanceToTheListenerAttenuatesSpatialSources) {
