@@ -1,0 +1,18 @@
+#include "engine/audio/audio_module.hpp"
+
+#include "engine/core/reflect.hpp"
+
+namespace engine {
+
+void RegisterAudioTypes(TypeRegistry& registry) {
+    registry.Register<AudioSource>("AudioSource");
+    registry.Register<AudioListener>("AudioListener");
+}
+
+AudioSystem& InstallAudio(Engine& engine) {
+    if (AudioSystem* existing = engine.GetSystem<AudioSystem>()) return *existing;
+    AddGameSounds(engine.assets());
+    return engine.AddSystem(std::make_unique<AudioSystem>(engine));
+}
+
+}  // namespace engine
