@@ -5,6 +5,7 @@
 #include "engine/core/config.hpp"
 #include "engine/core/log.hpp"
 #include "engine/anim/anim_module.hpp"
+#include "engine/audio/audio_module.hpp"
 #include "engine/platform/platform_module.hpp"
 #include "engine/render/render_module.hpp"
 #include "engine/settings/settings_module.hpp"
@@ -22,6 +23,7 @@ void RegisterAllTypes() {
         engine::TypeRegistry& registry = engine::TypeRegistry::Global();
         engine::RegisterRenderTypes(registry);
         engine::RegisterAnimTypes(registry);
+        engine::RegisterAudioTypes(registry);
         return true;
     }();
     (void)registered;
@@ -45,6 +47,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
                                                              : options_.settingsPath);
     engine::InstallRender(e, engine::RenderOptions{(root / "scenes" / "materials.json").string()});
     engine::InstallAnim(e);
+    engine::InstallAudio(e);
     scenes_ = &e.AddSystem(std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));
 }
 
