@@ -1,0 +1,82 @@
+#include "economy/player_money.hpp"
+
+#include <limits>
+
+#include "economy/settings_keys.hpp"
+#include "economy/utilities.hpp"
+#include "engine/audio/sounds.hpp"
+#include "engine/settings/settings_module.hpp"
+
+namespace game {
+
+using namespace engine;
+
+void PlayerMoney::Reflect(TypeBuilder<PlayerMoney>& t) {
+    t.Field("withSound", &PlayerMoney::withSound)
+        .Field("moneyTxt", &PlayerMoney::moneyTxt)
+        .Field("money", &PlayerMoney::money, FieldRole::Code)
+        .Field("clickSound", &PlayerMoney::clickSound, FieldRole::Code)
+        .Method("GetMoney", &PlayerMoney::GetMoney)
+        .Method("AddMoney", &PlayerMoney::AddMoney);
+}
+
+void PlayerMoney::Start() {
+    if (withSound) {
+        AudioSource& source = gameObject().AddComponent<AudioSource>();
+        source.playOnAwake = false;
+        source.clip = Sounds::Load(clickSound);
+        coinSound_ = source;
+    }
+    LoadMoney();
+    ShowMoney();
+}
+
+void PlayerMoney::AddMoney(int _money, bool sound) {
+    const long long sum = static_cast<long long>(money) + _money;
+    money = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+    SaveMoney();
+    ShowMoney();
+    if (withSound && sound && coinSound_) coinSound_->Play();
+}
+
+void PlayerMoney::LoadMoney() {
+    std::string expected;
+    const bool hasMoney = Settings::HasKey(keys::kMoney);
+    if (hasMoney) {
+        money = Settings::GetInt(keys::kMoney, 0);
+        expected = Utilities::Md5Sum(std::to_string(money));
+    }
+    const std::string& field = Utilities::moneyVerifyField();
+    const bool hasVerify = Settings::HasKey(field);
+    const std::string stored = hasVerify ? Settings::GetString(field, "") : std::string();
+    // A balance without its exact verify string was edited outside the game.
+    if (hasMoney && (!hasVerify || stored != expected)) {
+        money = 0;
+        SaveMoney();
+    }
+}
+
+void PlayerMoney::SaveMoney() {
+    Settings::SetInt(keys::kMoney, money);
+    Settings::SetString(Utilities::moneyVerifyField(), Utilities::Md5Sum(std::to_string(money)));
+}
+
+void PlayerMoney::ShowMoney() {
+    const std::string text = std::to_string(money);
+    for (const Ref<Text>& widget : moneyTxt) {
+        if (Text* t = widget.Get()) t->text = text;
+    }
+}
+
+void Patches::Reflect(TypeBuilder<Patches>& t) {
+    t.Field("newVersionCode", &Patches::newVersionCode)
+        .Field("oldVersionCode", &Patches::oldVersionCode, FieldRole::Code);
+}
+
+void Patches::Start() {
+    oldVersionCode = Settings::GetInt(keys::kVersionCode, 0);
+    Settings::SetInt(keys::kVersionCode, newVersionCode);
+}
+
+}  // namespace game
