@@ -185,7 +185,7 @@ void Text::Reflect(TypeBuilder<Text>& t) {
 void Image::Reflect(TypeBuilder<Image>& t) {
     t.Field("color", &Graphic::color)
         .Field("sprite", &Image::sprite)
-        .Field("type", &Image::type)
+        .Field("imageType", &Image::imageType)
         .Field("fillMethod", &Image::fillMethod)
         .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
         .Field("fillOrigin", &Image::fillOrigin)

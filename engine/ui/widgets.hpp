@@ -159,7 +159,7 @@ public:
     static void Reflect(TypeBuilder<Image>& t);
 
     std::string sprite;  // sprite asset name; empty: a plain coloured rectangle
-    ImageType type = ImageType::Simple;
+    ImageType imageType = ImageType::Simple;  // Filled: shows the part fillAmount
     FillMethod fillMethod = FillMethod::Radial360;
     int fillOrigin = 0;  // which edge or corner the fill starts from (0 = left, bottom, …)
     bool fillClockwise = true;
