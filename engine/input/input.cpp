@@ -15,8 +15,12 @@ InputSystem* g_input = nullptr;
 constexpr std::array<std::string_view, 5> kPhaseNames = {"Began", "Moved", "Stationary", "Ended",
                                                          "Canceled"};
 
-bool Finite(Vec2 v) noexcept { return std::isfinite(v.x) && std::isfinite(v.y); }
-bool IsOver(TouchPhase p) noexcept { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
+bool Finite(Vec2 v) noexcept {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+bool IsOver(TouchPhase p) noexcept {
+    return p == TouchPhase::Ended || p == TouchPhase::Canceled;
+}
 
 InputSystem& Require() {
     InputSystem* input = InputSystem::Current();
@@ -49,7 +53,8 @@ std::optional<TouchPhase> ParseTouchPhase(std::string_view name) noexcept {
 // Construction and definitions
 
 InputSystem::InputSystem(Engine& engine) : engine_(engine) {
-    if (g_input != nullptr) Log::Warning("a second input system was created; the first is replaced");
+    if (g_input != nullptr)
+        Log::Warning("a second input system was created; the first is replaced");
     g_input = this;
     DefineButton("Jump", {Key::Space});
     DefineButton("Fire1", {Key::LeftControl, Key::Mouse0});
@@ -57,10 +62,16 @@ InputSystem::InputSystem(Engine& engine) : engine_(engine) {
     DefineButton("Fire3", {Key::LeftShift, Key::Mouse2});
     DefineButton("Submit", {Key::Return});
     DefineButton("Cancel", {Key::Escape});
-    DefineAxis({.name = "Horizontal", .negative = Key::LeftArrow, .positive = Key::RightArrow,
-                .altNegative = Key::A, .altPositive = Key::D});
-    DefineAxis({.name = "Vertical", .negative = Key::DownArrow, .positive = Key::UpArrow,
-                .altNegative = Key::S, .altPositive = Key::W});
+    DefineAxis({.name = "Horizontal",
+                .negative = Key::LeftArrow,
+                .positive = Key::RightArrow,
+                .altNegative = Key::A,
+                .altPositive = Key::D});
+    DefineAxis({.name = "Vertical",
+                .negative = Key::DownArrow,
+                .positive = Key::UpArrow,
+                .altNegative = Key::S,
+                .altPositive = Key::W});
     DefineAxis({.name = "Mouse X", .source = AxisSource::MouseX});
     DefineAxis({.name = "Mouse Y", .source = AxisSource::MouseY});
     queue_.reserve(64);
@@ -72,7 +83,9 @@ InputSystem::~InputSystem() {
     if (g_input == this) g_input = nullptr;
 }
 
-InputSystem* InputSystem::Current() noexcept { return g_input; }
+InputSystem* InputSystem::Current() noexcept {
+    return g_input;
+}
 
 ButtonId InputSystem::DefineButton(std::string_view name, std::span<const Key> keys) {
     ButtonId id = FindButton(name);
@@ -162,8 +175,8 @@ void InputSystem::QueueAxis(std::string_view name, float value) {
         Log::Warning("input: axis \"{0}\" was given a value that is not a number", name);
         return;
     }
-    queue_.push_back(Event{.kind = EventKind::Axis, .index = id.index,
-                           .value = math::Clamp(value, -1.0f, 1.0f)});
+    queue_.push_back(Event{
+        .kind = EventKind::Axis, .index = id.index, .value = math::Clamp(value, -1.0f, 1.0f)});
 }
 
 void InputSystem::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) {
@@ -253,7 +266,8 @@ bool InputSystem::Apply(const Event& e) {
             if (mouseChanged_) return false;
             mouse_ = e.position;
             return true;
-        case EventKind::Touch: return ApplyTouch(e);
+        case EventKind::Touch:
+            return ApplyTouch(e);
     }
     return true;
 }
@@ -319,9 +333,15 @@ void InputSystem::UpdateButtonsAndAxes() {
                                       : math::MoveTowards(a.value, 0, d.gravity * dt);
                 break;
             }
-            case AxisSource::MouseX: a.value = a.raw = mouseDelta_.x * d.scale; break;
-            case AxisSource::MouseY: a.value = a.raw = mouseDelta_.y * d.scale; break;
-            case AxisSource::Analog: a.value = a.raw = 0; break;
+            case AxisSource::MouseX:
+                a.value = a.raw = mouseDelta_.x * d.scale;
+                break;
+            case AxisSource::MouseY:
+                a.value = a.raw = mouseDelta_.y * d.scale;
+                break;
+            case AxisSource::Analog:
+                a.value = a.raw = 0;
+                break;
         }
     }
 }
@@ -365,29 +385,75 @@ Touch InputSystem::GetTouch(int index) const {
 // Facade
 
 namespace Input {
-bool GetKey(Key key) { return Require().GetKey(key); }
-bool GetKeyDown(Key key) { return Require().GetKeyDown(key); }
-bool GetKeyUp(Key key) { return Require().GetKeyUp(key); }
-bool GetButton(std::string_view name) { return Require().GetButton(name); }
-bool GetButtonDown(std::string_view name) { return Require().GetButtonDown(name); }
-bool GetButtonUp(std::string_view name) { return Require().GetButtonUp(name); }
-bool GetButton(ButtonId id) { return Require().GetButton(id); }
-bool GetButtonDown(ButtonId id) { return Require().GetButtonDown(id); }
-bool GetButtonUp(ButtonId id) { return Require().GetButtonUp(id); }
-ButtonId FindButton(std::string_view name) { return Require().FindButton(name); }
-float GetAxis(std::string_view name) { return Require().GetAxis(name); }
-float GetAxisRaw(std::string_view name) { return Require().GetAxisRaw(name); }
-float GetAxis(AxisId id) { return Require().GetAxis(id); }
-float GetAxisRaw(AxisId id) { return Require().GetAxisRaw(id); }
-AxisId FindAxis(std::string_view name) { return Require().FindAxis(name); }
-Vec2 MousePosition() { return Require().mousePosition(); }
-Vec2 MouseDelta() { return Require().mouseDelta(); }
-bool GetMouseButton(int button) { return Require().GetMouseButton(button); }
-bool GetMouseButtonDown(int button) { return Require().GetMouseButtonDown(button); }
-bool GetMouseButtonUp(int button) { return Require().GetMouseButtonUp(button); }
-int TouchCount() { return Require().touchCount(); }
-Touch GetTouch(int index) { return Require().GetTouch(index); }
-std::span<const Touch> Touches() { return Require().touches(); }
+bool GetKey(Key key) {
+    return Require().GetKey(key);
+}
+bool GetKeyDown(Key key) {
+    return Require().GetKeyDown(key);
+}
+bool GetKeyUp(Key key) {
+    return Require().GetKeyUp(key);
+}
+bool GetButton(std::string_view name) {
+    return Require().GetButton(name);
+}
+bool GetButtonDown(std::string_view name) {
+    return Require().GetButtonDown(name);
+}
+bool GetButtonUp(std::string_view name) {
+    return Require().GetButtonUp(name);
+}
+bool GetButton(ButtonId id) {
+    return Require().GetButton(id);
+}
+bool GetButtonDown(ButtonId id) {
+    return Require().GetButtonDown(id);
+}
+bool GetButtonUp(ButtonId id) {
+    return Require().GetButtonUp(id);
+}
+ButtonId FindButton(std::string_view name) {
+    return Require().FindButton(name);
+}
+float GetAxis(std::string_view name) {
+    return Require().GetAxis(name);
+}
+float GetAxisRaw(std::string_view name) {
+    return Require().GetAxisRaw(name);
+}
+float GetAxis(AxisId id) {
+    return Require().GetAxis(id);
+}
+float GetAxisRaw(AxisId id) {
+    return Require().GetAxisRaw(id);
+}
+AxisId FindAxis(std::string_view name) {
+    return Require().FindAxis(name);
+}
+Vec2 MousePosition() {
+    return Require().mousePosition();
+}
+Vec2 MouseDelta() {
+    return Require().mouseDelta();
+}
+bool GetMouseButton(int button) {
+    return Require().GetMouseButton(button);
+}
+bool GetMouseButtonDown(int button) {
+    return Require().GetMouseButtonDown(button);
+}
+bool GetMouseButtonUp(int button) {
+    return Require().GetMouseButtonUp(button);
+}
+int TouchCount() {
+    return Require().touchCount();
+}
+Touch GetTouch(int index) {
+    return Require().GetTouch(index);
+}
+std::span<const Touch> Touches() {
+    return Require().touches();
+}
 }  // namespace Input
 
 }  // namespace engine

@@ -136,7 +136,9 @@ public:
     [[nodiscard]] bool GetButtonDown(std::string_view name) const {
         return GetButtonDown(Resolve(name));
     }
-    [[nodiscard]] bool GetButtonUp(std::string_view name) const { return GetButtonUp(Resolve(name)); }
+    [[nodiscard]] bool GetButtonUp(std::string_view name) const {
+        return GetButtonUp(Resolve(name));
+    }
 
     /// The smoothed value of an axis (about −1..1 for keys and sticks).
     [[nodiscard]] float GetAxis(AxisId id) const noexcept;
@@ -187,7 +189,7 @@ private:
     };
     struct AxisState {
         AxisDef def;
-        float value = 0;   // smoothed (keys) or scaled (mouse)
+        float value = 0;  // smoothed (keys) or scaled (mouse)
         float raw = 0;
         float analog = 0;  // queued value
     };

@@ -6,6 +6,7 @@
 
 namespace engine {
 
+// clang-format off
 enum class Key : std::uint8_t {
     None,
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -17,6 +18,7 @@ enum class Key : std::uint8_t {
     Mouse0, Mouse1, Mouse2,  // left, right, middle mouse button
     Count
 };
+// clang-format on
 
 inline constexpr int kKeyCount = static_cast<int>(Key::Count);
 
@@ -30,9 +32,8 @@ inline constexpr int kKeyCount = static_cast<int>(Key::Count);
 
 /// The key of mouse button 0 (left), 1 (right) or 2 (middle); Key::None otherwise.
 [[nodiscard]] constexpr Key MouseButtonKey(int button) noexcept {
-    return button >= 0 && button < 3
-               ? static_cast<Key>(static_cast<int>(Key::Mouse0) + button)
-               : Key::None;
+    return button >= 0 && button < 3 ? static_cast<Key>(static_cast<int>(Key::Mouse0) + button)
+                                     : Key::None;
 }
 
 }  // namespace engine

@@ -37,9 +37,15 @@ struct GuiStyle {
             .Field("wordWrap", &GuiStyle::wordWrap);
     }
     /// The styles a call without a style uses.
-    [[nodiscard]] static GuiStyle DefaultLabel() noexcept { return {0, Color::White(), TextAnchor::UpperLeft, true}; }
-    [[nodiscard]] static GuiStyle DefaultBox() noexcept { return {0, Color::White(), TextAnchor::UpperCenter, false}; }
-    [[nodiscard]] static GuiStyle DefaultButton() noexcept { return {0, Color::White(), TextAnchor::MiddleCenter, false}; }
+    [[nodiscard]] static GuiStyle DefaultLabel() noexcept {
+        return {0, Color::White(), TextAnchor::UpperLeft, true};
+    }
+    [[nodiscard]] static GuiStyle DefaultBox() noexcept {
+        return {0, Color::White(), TextAnchor::UpperCenter, false};
+    }
+    [[nodiscard]] static GuiStyle DefaultButton() noexcept {
+        return {0, Color::White(), TextAnchor::MiddleCenter, false};
+    }
 };
 
 enum class GuiCommandKind : std::uint8_t { Label, Box, Button };

@@ -16,14 +16,19 @@ struct Rect {
     float height = 0;
 
     static void Reflect(RecordBuilder<Rect>& r) {
-        r.Field("x", &Rect::x).Field("y", &Rect::y).Field("width", &Rect::width).Field("height", &Rect::height);
+        r.Field("x", &Rect::x)
+            .Field("y", &Rect::y)
+            .Field("width", &Rect::width)
+            .Field("height", &Rect::height);
     }
 
     [[nodiscard]] constexpr float xMax() const noexcept { return x + width; }
     [[nodiscard]] constexpr float yMax() const noexcept { return y + height; }
     [[nodiscard]] constexpr Vec2 min() const noexcept { return {x, y}; }
     [[nodiscard]] constexpr Vec2 size() const noexcept { return {width, height}; }
-    [[nodiscard]] constexpr Vec2 center() const noexcept { return {x + width * 0.5f, y + height * 0.5f}; }
+    [[nodiscard]] constexpr Vec2 center() const noexcept {
+        return {x + width * 0.5f, y + height * 0.5f};
+    }
     /// Inside, lower edges included and upper edges excluded.
     [[nodiscard]] constexpr bool Contains(Vec2 p) const noexcept {
         return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
@@ -32,11 +37,13 @@ struct Rect {
 };
 
 /// Where a text sits in its box (or which point of it a position names).
+// clang-format off
 enum class TextAnchor {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight,
 };
+// clang-format on
 
 }  // namespace engine
 

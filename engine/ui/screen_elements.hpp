@@ -35,7 +35,7 @@ class ScreenPicture : public Behaviour {
 public:
     static void Reflect(TypeBuilder<ScreenPicture>& t);
 
-    std::string texture;  // texture asset name; empty: none
+    std::string texture;   // texture asset name; empty: none
     int textureWidth = 0;  // pixels of the texture, for keeping its proportions
     int textureHeight = 0;
     Rect pixelInset;
@@ -43,7 +43,9 @@ public:
 
     /// Pixels, bottom-left origin, on the current screen.
     [[nodiscard]] Rect GetScreenRect() const;
-    [[nodiscard]] bool HitTest(Vec2 screenPoint) const { return GetScreenRect().Contains(screenPoint); }
+    [[nodiscard]] bool HitTest(Vec2 screenPoint) const {
+        return GetScreenRect().Contains(screenPoint);
+    }
 };
 
 /// A text in the 3D world, placed and turned by its transform.

@@ -75,7 +75,9 @@ UiSystem::~UiSystem() {
     if (g_ui == this) g_ui = nullptr;
 }
 
-UiSystem* UiSystem::Current() noexcept { return g_ui; }
+UiSystem* UiSystem::Current() noexcept {
+    return g_ui;
+}
 
 void UiSystem::SetScreenSize(int width, int height) {
     if (width < 1 || height < 1) {
@@ -95,7 +97,8 @@ void UiSystem::AddCanvas(Canvas& canvas) {
 }
 
 void UiSystem::RemoveCanvas(const Canvas& canvas) {
-    std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return r.Get() == &canvas || r.IsNone(); });
+    std::erase_if(canvases_,
+                  [&](const Ref<Canvas>& r) { return r.Get() == &canvas || r.IsNone(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,14 +112,16 @@ void UiSystem::Walk(Visit&& visit) const {
         if (c == nullptr || !c->isActiveAndEnabled()) continue;
         // A canvas inside another one is drawn as part of it.
         bool nested = false;
-        for (const Transform* t = c->transform().parent(); t != nullptr && !nested; t = t->parent()) {
+        for (const Transform* t = c->transform().parent(); t != nullptr && !nested;
+             t = t->parent()) {
             const Canvas* above = t->gameObject().GetComponent<Canvas>();
             nested = above != nullptr && above->enabled();
         }
         if (!nested) sorted_.push_back(c);
     }
-    std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
     const Vec2 screen = screenSize();
     for (const Canvas* c : sorted_) {
         GameObject& o = c->gameObject();
@@ -180,14 +185,21 @@ void UiSystem::BeginFrame() {
     }
     for (const Touch& t : input_.touches()) {
         switch (t.phase) {
-            case TouchPhase::Began: Press(t.fingerId, t.position); break;
-            case TouchPhase::Moved: Move(t.fingerId, t.position); break;
-            case TouchPhase::Stationary: break;
+            case TouchPhase::Began:
+                Press(t.fingerId, t.position);
+                break;
+            case TouchPhase::Moved:
+                Move(t.fingerId, t.position);
+                break;
+            case TouchPhase::Stationary:
+                break;
             case TouchPhase::Ended:
                 if (t.deltaPosition != Vec2(0, 0)) Move(t.fingerId, t.position);
                 Release(t.fingerId, t.position, false);
                 break;
-            case TouchPhase::Canceled: Release(t.fingerId, t.position, true); break;
+            case TouchPhase::Canceled:
+                Release(t.fingerId, t.position, true);
+                break;
         }
     }
 }
@@ -205,7 +217,8 @@ void UiSystem::Press(int id, Vec2 position) {
     p.id = id;
     p.pressPosition = p.lastPosition = position;
     const Vec2 gui = ToGui(position);
-    if (std::any_of(guiButtons_.begin(), guiButtons_.end(), [&](const Rect& r) { return r.Contains(gui); })) {
+    if (std::any_of(guiButtons_.begin(), guiButtons_.end(),
+                    [&](const Rect& r) { return r.Contains(gui); })) {
         p.immediate = true;
         pointers_.push_back(p);
         return;
@@ -254,7 +267,8 @@ void UiSystem::Move(int id, Vec2 position) {
 }
 
 void UiSystem::Release(int id, Vec2 position, bool canceled) {
-    auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](const Pointer& p) { return p.id == id; });
+    auto it = std::find_if(pointers_.begin(), pointers_.end(),
+                           [&](const Pointer& p) { return p.id == id; });
     if (it == pointers_.end()) return;
     const Pointer p = *it;
     pointers_.erase(it);
@@ -262,10 +276,12 @@ void UiSystem::Release(int id, Vec2 position, bool canceled) {
         if (!canceled) taps_.push_back(Tap{ToGui(p.pressPosition), ToGui(position)});
         return;
     }
-    const PointerEventData data{id, position, position - p.lastPosition, p.pressPosition, p.dragging};
+    const PointerEventData data{id, position, position - p.lastPosition, p.pressPosition,
+                                p.dragging};
     if (p.dragging) {
         if (GameObject* drag = p.dragHandler.Get()) {
-            Send<DragHandler>(engine_, *drag, "OnEndDrag", [&](DragHandler& h) { h.OnEndDrag(data); });
+            Send<DragHandler>(engine_, *drag, "OnEndDrag",
+                              [&](DragHandler& h) { h.OnEndDrag(data); });
         }
     }
     if (GameObject* down = p.downHandler.Get()) {
@@ -328,10 +344,18 @@ bool UiSystem::GuiButtonClicked(const Rect& guiRect) {
 // Facade
 
 namespace Screen {
-int Width() { return RequireUi().screenWidth(); }
-int Height() { return RequireUi().screenHeight(); }
-Vec2 Size() { return RequireUi().screenSize(); }
-void SetSize(int width, int height) { RequireUi().SetScreenSize(width, height); }
+int Width() {
+    return RequireUi().screenWidth();
+}
+int Height() {
+    return RequireUi().screenHeight();
+}
+Vec2 Size() {
+    return RequireUi().screenSize();
+}
+void SetSize(int width, int height) {
+    RequireUi().SetScreenSize(width, height);
+}
 }  // namespace Screen
 
 }  // namespace engine

@@ -81,7 +81,8 @@ public:
     void AddCanvas(Canvas& canvas);
     void RemoveCanvas(const Canvas& canvas);
     /// Records an immediate-mode command.
-    void RecordGui(GuiCommandKind kind, const Rect& rect, std::string_view text, const GuiStyle& style) {
+    void RecordGui(GuiCommandKind kind, const Rect& rect, std::string_view text,
+                   const GuiStyle& style) {
         gui_.Add(kind, rect, text, style);
     }
     /// Records an immediate-mode button and tells whether it was clicked this frame.

@@ -30,7 +30,9 @@ float Canvas::ScaleFor(Vec2 screen) const noexcept {
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
-float Canvas::EffectiveScale() const { return ScaleFor(Screen::Size()); }
+float Canvas::EffectiveScale() const {
+    return ScaleFor(Screen::Size());
+}
 
 void Canvas::OnEnable() {
     if (UiSystem* ui = UiSystem::Current()) ui->AddCanvas(*this);
@@ -62,7 +64,9 @@ void RectLayout::SetAnchoredPosition(Vec2 position) {
     transform().SetLocalPosition({position.x, position.y, p.z});
 }
 
-Vec2 RectLayout::Size() const { return ui_detail::FrameOf(gameObject(), Screen::Size()).localSize; }
+Vec2 RectLayout::Size() const {
+    return ui_detail::FrameOf(gameObject(), Screen::Size()).localSize;
+}
 
 Rect RectLayout::GetScreenRect() const {
     return ui_detail::FrameOf(gameObject(), Screen::Size()).rect();
@@ -96,7 +100,8 @@ LayoutFrame ChildFrame(const LayoutFrame& parent, const GameObject& child) {
     const Vec3& ls = child.transform().localScale();
     const Vec2 span = (r->anchorMax - r->anchorMin) * parent.localSize;
     const Vec2 size = span + r->sizeDelta;
-    const Vec2 reference = (r->anchorMin + (r->anchorMax - r->anchorMin) * r->pivot) * parent.localSize;
+    const Vec2 reference =
+        (r->anchorMin + (r->anchorMax - r->anchorMin) * r->pivot) * parent.localSize;
     const Vec2 pivotPixels = parent.min + (reference + Vec2(lp.x, lp.y)) * parent.unit;
     const Vec2 unit = parent.unit * Vec2(ls.x, ls.y);
     LayoutFrame f;
@@ -135,7 +140,9 @@ void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& t) {
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 }
 
-void CanvasGroup::SetAlpha(float alpha) { alpha_ = std::isnan(alpha) ? 0.0f : math::Clamp01(alpha); }
+void CanvasGroup::SetAlpha(float alpha) {
+    alpha_ = std::isnan(alpha) ? 0.0f : math::Clamp01(alpha);
+}
 
 namespace {
 const CanvasGroup* EnabledGroupOf(const GameObject& object) {
@@ -157,7 +164,8 @@ CanvasGroup::State CanvasGroup::Combine(const State& state, const GameObject& ob
 
 CanvasGroup::State CanvasGroup::StateOf(const GameObject& object) {
     const CanvasGroup* g = EnabledGroupOf(object);
-    if (g != nullptr && g->ignoreParentGroups) return State{g->alpha_, g->interactable, g->blocksRaycasts};
+    if (g != nullptr && g->ignoreParentGroups)
+        return State{g->alpha_, g->interactable, g->blocksRaycasts};
     const Transform* parent = object.transform().parent();
     return Combine(parent != nullptr ? StateOf(parent->gameObject()) : State{}, object);
 }
@@ -236,8 +244,8 @@ void Button::Invoke(Engine& engine, const ButtonBinding& binding) {
     }
     if (binding.component == "GameObject") {
         if (binding.method != "SetActive") {
-            Log::Warning("button \"{0}\": GameObject has no method {1} to bind", gameObject().Path(),
-                         binding.method);
+            Log::Warning("button \"{0}\": GameObject has no method {1} to bind",
+                         gameObject().Path(), binding.method);
             return;
         }
         engine.Contain(this, "onClick", [&] {
@@ -261,8 +269,9 @@ void Button::Invoke(Engine& engine, const ButtonBinding& binding) {
                                             ? std::span<const Value>{}
                                             : std::span<const Value>(&binding.argument, 1);
     bool found = false;
-    const bool ran = engine.Contain(receiver, binding.method,
-                                    [&] { found = engine.CallMethod(*receiver, binding.method, args); });
+    const bool ran = engine.Contain(receiver, binding.method, [&] {
+        found = engine.CallMethod(*receiver, binding.method, args);
+    });
     if (ran && !found) {
         Log::Warning("button \"{0}\": {1} has no method {2} to bind", gameObject().Path(),
                      binding.component, binding.method);

@@ -71,8 +71,8 @@ public:
 
     Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent's rectangle
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};      // fractions of the own rectangle
-    Vec2 sizeDelta{100, 100};    // units added to the anchors' span
+    Vec2 pivot{0.5f, 0.5f};    // fractions of the own rectangle
+    Vec2 sizeDelta{100, 100};  // units added to the anchors' span
 
     /// The pivot's offset from the anchor reference point, in the parent's units: the
     /// transform's local position (x, y).
@@ -227,9 +227,9 @@ private:
 /// What a handler learns about a pointer (the mouse's left button, or a finger).
 struct PointerEventData {
     static constexpr int kMouse = -1;
-    int pointerId = kMouse;   // the finger id, or kMouse
-    Vec2 position{0, 0};      // pixels, bottom-left origin
-    Vec2 delta{0, 0};         // pixels moved since the previous frame
+    int pointerId = kMouse;    // the finger id, or kMouse
+    Vec2 position{0, 0};       // pixels, bottom-left origin
+    Vec2 delta{0, 0};          // pixels moved since the previous frame
     Vec2 pressPosition{0, 0};  // where the pointer went down
     bool dragging = false;
 };

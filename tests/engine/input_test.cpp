@@ -15,7 +15,8 @@ namespace {
 class KeyWatcher : public Behaviour {
 public:
     void Update() override {
-        frames.push_back({Input::GetKeyDown(Key::Q), Input::GetKey(Key::Q), Input::GetKeyUp(Key::Q)});
+        frames.push_back(
+            {Input::GetKeyDown(Key::Q), Input::GetKey(Key::Q), Input::GetKeyUp(Key::Q)});
     }
     struct Seen {
         bool down, held, up;
@@ -43,16 +44,19 @@ TEST_F(InputTest, KeyIsDownOnOneFrameAndUpOnOneFrame) {
     input.QueueKeyDown(Key::Q);
     input.QueueKeyUp(Key::Q);
     Frames(3);
-    EXPECT_EQ(watcher.frames, (std::vector<Seen>{{true, true, false}, {false, false, true},
-                                                 {false, false, false}}));
+    EXPECT_EQ(
+        watcher.frames,
+        (std::vector<Seen>{{true, true, false}, {false, false, true}, {false, false, false}}));
     // Held over several frames: down once, held throughout, up once.
     watcher.frames.clear();
     input.QueueKeyDown(Key::Q);
     Frames(3);
     input.QueueKeyUp(Key::Q);
     Frames(2);
-    EXPECT_EQ(watcher.frames, (std::vector<Seen>{{true, true, false}, {false, true, false},
-                                                 {false, true, false}, {false, false, true},
+    EXPECT_EQ(watcher.frames, (std::vector<Seen>{{true, true, false},
+                                                 {false, true, false},
+                                                 {false, true, false},
+                                                 {false, false, true},
                                                  {false, false, false}}));
     // A repeated press of a held key is no new press.
     input.QueueKeyDown(Key::Q);
@@ -65,7 +69,7 @@ TEST_F(InputTest, KeyIsDownOnOneFrameAndUpOnOneFrame) {
 
 TEST_F(InputTest, EventsApplyInOrderAndAConflictDefersTheRest) {
     input.QueueKeyDown(Key::E);
-    input.QueueKeyUp(Key::E);     // waits: E already changed this frame
+    input.QueueKeyUp(Key::E);        // waits: E already changed this frame
     input.QueueKeyDown(Key::Space);  // queued after the wait, so it waits too
     Frames(1);
     EXPECT_TRUE(input.GetKeyDown(Key::E));
@@ -82,16 +86,17 @@ TEST_F(InputTest, KeyNamesParseForScripts) {
         const char* text;
         std::optional<Key> key;
     };
-    for (const Case& c : {Case{"Q", Key::Q}, Case{"q", Key::Q}, Case{"Escape", Key::Escape},
-                          Case{"esc", Key::Escape}, Case{"LeftArrow", Key::LeftArrow},
-                          Case{"5", Key::Alpha5}, Case{"Alpha5", Key::Alpha5},
-                          Case{"Enter", Key::Return}, Case{"F12", Key::F12},
-                          Case{"Mouse1", Key::Mouse1}, Case{"None", std::nullopt},
-                          Case{"", std::nullopt}, Case{"QQ", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"Q", Key::Q}, Case{"q", Key::Q}, Case{"Escape", Key::Escape},
+          Case{"esc", Key::Escape}, Case{"LeftArrow", Key::LeftArrow}, Case{"5", Key::Alpha5},
+          Case{"Alpha5", Key::Alpha5}, Case{"Enter", Key::Return}, Case{"F12", Key::F12},
+          Case{"Mouse1", Key::Mouse1}, Case{"None", std::nullopt}, Case{"", std::nullopt},
+          Case{"QQ", std::nullopt}}) {
         EXPECT_EQ(ParseKey(c.text), c.key) << c.text;
     }
     for (int k = 1; k < kKeyCount; ++k) {
-        EXPECT_EQ(ParseKey(KeyName(static_cast<Key>(k))), static_cast<Key>(k)) << KeyName(static_cast<Key>(k));
+        EXPECT_EQ(ParseKey(KeyName(static_cast<Key>(k))), static_cast<Key>(k))
+            << KeyName(static_cast<Key>(k));
     }
 }
 
@@ -193,10 +198,9 @@ TEST_F(InputTest, QuickTapSpansTwoFramesAndFingersAreIndependent) {
         for (const Touch& t : Input::Touches()) frame.push_back(t.phase);
         phases.push_back(frame);
     }
-    EXPECT_EQ(phases, (std::vector<std::vector<TouchPhase>>{
-                          {TouchPhase::Began},
-                          {TouchPhase::Ended, TouchPhase::Began},
-                          {TouchPhase::Stationary}}));
+    EXPECT_EQ(phases, (std::vector<std::vector<TouchPhase>>{{TouchPhase::Began},
+                                                            {TouchPhase::Ended, TouchPhase::Began},
+                                                            {TouchPhase::Stationary}}));
     EXPECT_EQ(Input::GetTouch(0).fingerId, 1);
 }
 

@@ -17,7 +17,9 @@ namespace {
 class ClickProbe : public Behaviour {
 public:
     static void Reflect(TypeBuilder<ClickProbe>& t) {
-        t.Method("Hit", &ClickProbe::Hit).Method("Open", &ClickProbe::Open).Method("Fail", &ClickProbe::Fail);
+        t.Method("Hit", &ClickProbe::Hit)
+            .Method("Open", &ClickProbe::Open)
+            .Method("Fail", &ClickProbe::Fail);
     }
     void Hit(int amount) { hits.push_back(amount); }
     void Open(std::string scene) { opened.push_back(std::move(scene)); }
@@ -54,7 +56,8 @@ public:
             style.fontSize = 69;
             Gui::Label(Rect{1488, 790.56f, 172.8f, 172.8f}, "x1", style);
         }
-        if (button && Gui::Button(Rect{100, 100, 200, 50}, "Restart")) clicks.push_back(Time::FrameCount());
+        if (button && Gui::Button(Rect{100, 100, 200, 50}, "Restart"))
+            clicks.push_back(Time::FrameCount());
     }
     bool label = false;
     bool button = false;
@@ -133,14 +136,38 @@ TEST_F(UiTest, AnchorsPlaceRectanglesOnBothScreenSizes) {
     };
     const float k = 2.0f / 3.0f;
     const Case cases[] = {
-        {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-20, -20}, {200, 100},
-         {1700, 960, 200, 100}, {1280 - 220 * k, 720 - 120 * k, 200 * k, 100 * k}},
-        {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 10}, {-40, 80},
-         {20, 10, 1880, 80}, {20 * k, 10 * k, 1880 * k, 80 * k}},
-        {"off centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {300, 200},
-         {910, 390, 300, 200}, {910 * k, 390 * k, 300 * k, 200 * k}},
-        {"left half", {0, 0}, {0.5f, 1}, {0, 0}, {0, 0}, {0, 0},
-         {0, 0, 960, 1080}, {0, 0, 640, 720}},
+        {"top-right corner",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-20, -20},
+         {200, 100},
+         {1700, 960, 200, 100},
+         {1280 - 220 * k, 720 - 120 * k, 200 * k, 100 * k}},
+        {"bottom strip",
+         {0, 0},
+         {1, 0},
+         {0.5f, 0},
+         {0, 10},
+         {-40, 80},
+         {20, 10, 1880, 80},
+         {20 * k, 10 * k, 1880 * k, 80 * k}},
+        {"off centre",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, -50},
+         {300, 200},
+         {910, 390, 300, 200},
+         {910 * k, 390 * k, 300 * k, 200 * k}},
+        {"left half",
+         {0, 0},
+         {0.5f, 1},
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {0, 0, 960, 1080},
+         {0, 0, 640, 720}},
     };
     std::vector<RectLayout*> layouts;
     for (const Case& c : cases) {
@@ -159,8 +186,8 @@ TEST_F(UiTest, AnchorsPlaceRectanglesOnBothScreenSizes) {
 
 TEST_F(UiTest, ChildrenFollowTheirParentsRectangleAndScale) {
     GameObject& canvas = MakeCanvas();
-    GameObject& panel = MakeWidget("Panel", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
-                                   {0, 0}, {400, 400});
+    GameObject& panel =
+        MakeWidget("Panel", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
     GameObject& corner = MakeWidget("Corner", panel, {0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50});
     ExpectRect(corner.GetComponent<RectLayout>()->GetScreenRect(), {770, 350, 50, 50}, "unscaled");
     // A pulsing button grows about its pivot, and its children with it.
@@ -230,8 +257,8 @@ TEST_F(UiTest, ImageFillAmountClampsToTheUnitRange) {
     struct Case {
         float in, out;
     };
-    for (const Case& c : {Case{-0.5f, 0}, Case{0, 0}, Case{0.25f, 0.25f}, Case{1, 1},
-                          Case{1.5f, 1}, Case{nan, 0}}) {
+    for (const Case& c : {Case{-0.5f, 0}, Case{0, 0}, Case{0.25f, 0.25f}, Case{1, 1}, Case{1.5f, 1},
+                          Case{nan, 0}}) {
         image.SetFillAmount(c.in);
         EXPECT_EQ(image.fillAmount(), c.out) << c.in;
     }
@@ -290,7 +317,8 @@ TEST_F(UiTest, BlockedButtonsDoNotClick) {
         {"not interactable", [](GameObject&, Button& b) { b.interactable = false; }, false},
         {"group not interactable",
          [](GameObject& c, Button&) { c.AddComponent<CanvasGroup>().interactable = false; }, false},
-        {"behind a transparent overlay", [&](GameObject& c, Button&) { overlay(c, 0, true); }, false},
+        {"behind a transparent overlay", [&](GameObject& c, Button&) { overlay(c, 0, true); },
+         false},
         {"behind an overlay that lets presses through",
          [&](GameObject& c, Button&) { overlay(c, 1, false); }, true},
         {"button disabled", [](GameObject&, Button& b) { b.SetEnabled(false); }, false},
@@ -318,7 +346,8 @@ TEST_F(UiTest, LaterSiblingsAndHigherCanvasesAreOnTop) {
     back.GetComponent<Canvas>()->sortingOrder = 1;
     EXPECT_EQ(ui.RaycastAt(kCentre), &lower.gameObject());
     // A label on the button leads to the button.
-    GameObject& label = MakeWidget("Label", lower.gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    GameObject& label =
+        MakeWidget("Label", lower.gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     label.AddComponent<Text>().text = "Buy";
     EXPECT_EQ(ui.RaycastAt(kCentre), &label);
     Tap(kCentre);
@@ -364,7 +393,8 @@ TEST_F(UiTest, ClickBindingsFromASceneFile) {
 
 TEST_F(UiTest, DragAreaReceivesBeginDragDragAndEndDrag) {
     GameObject& canvas = MakeCanvas();
-    GameObject& area = MakeWidget("TouchArea", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    GameObject& area =
+        MakeWidget("TouchArea", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     area.GetComponent<Image>()->color = Color::Clear();
     auto& drags = area.AddComponent<DragRecorder>();
     using E = DragRecorder::Event;
@@ -380,7 +410,8 @@ TEST_F(UiTest, DragAreaReceivesBeginDragDragAndEndDrag) {
     Frames(1);
     input.QueueTouch(4, TouchPhase::Ended, path[2]);
     Frames(1);
-    EXPECT_EQ(drags.events, (std::vector<E>{{'B', {15, 0}}, {'D', {15, 0}}, {'D', {20, 20}}, {'E', {0, 0}}}));
+    EXPECT_EQ(drags.events,
+              (std::vector<E>{{'B', {15, 0}}, {'D', {15, 0}}, {'D', {20, 20}}, {'E', {0, 0}}}));
     // Moves queued within one frame arrive as one movement.
     drags.events.clear();
     input.QueueTouch(5, TouchPhase::Began, kCentre);
@@ -450,7 +481,8 @@ TEST_F(UiTest, GuiLabelRecordsIntoTheDrawListWhichClearsEachFrame) {
 TEST_F(UiTest, GuiButtonIsTrueOnTheFrameATapLandsOnItAndCoversWidgets) {
     GameObject& canvas = MakeCanvas();
     GameObject& full = MakeWidget("Full", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    full.AddComponent<Button>().onClick.push_back(ButtonBinding{probeObject, "ClickProbe", "Hit", Value(1)});
+    full.AddComponent<Button>().onClick.push_back(
+        ButtonBinding{probeObject, "ClickProbe", "Hit", Value(1)});
     auto& user = CreateObject("Hud").AddComponent<GuiUser>();
     user.button = true;
     Frames(1);  // drawn once before anyone can press it
@@ -464,7 +496,7 @@ TEST_F(UiTest, GuiButtonIsTrueOnTheFrameATapLandsOnItAndCoversWidgets) {
     Frames(2);
     EXPECT_EQ(user.clicks, std::vector<std::int64_t>{releaseFrame});
     EXPECT_TRUE(probe.hits.empty());  // the widget behind it got nothing
-    Tap({110, 100});  // elsewhere: the widget
+    Tap({110, 100});                  // elsewhere: the widget
     EXPECT_EQ(probe.hits, std::vector<int>{1});
     EXPECT_EQ(user.clicks.size(), 1u);
 }
