@@ -117,11 +117,12 @@ void UiSystem::Walk(Visit&& visit) const {
             const Canvas* above = t->gameObject().GetComponent<Canvas>();
             nested = above != nullptr && above->enabled();
         }
-        if (!nested) sorted_.push_back(c);
+        if (nested) continue;
+        // Insertion keeps enabling order among equal sorting orders (and allocates nothing).
+        auto at = sorted_.end();
+        while (at != sorted_.begin() && (*(at - 1))->sortingOrder > c->sortingOrder) --at;
+        sorted_.insert(at, c);
     }
-    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder < b->sortingOrder;
-    });
     const Vec2 screen = screenSize();
     for (const Canvas* c : sorted_) {
         GameObject& o = c->gameObject();
