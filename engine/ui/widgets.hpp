@@ -82,7 +82,7 @@ public:
     /// Size in own units: the anchors' span of the parent plus sizeDelta.
     [[nodiscard]] Vec2 Size() const;
     /// The rectangle on the current screen, pixels, bottom-left origin. A widget outside any
-    /// canvas is laid out as if its top-most parent were a canvas of scale 1.
+    /// canvas is laid out as if the screen were a canvas of scale 1.
     [[nodiscard]] Rect GetScreenRect() const;
 };
 
@@ -134,8 +134,8 @@ public:
     [[nodiscard]] Color DrawColor() const;
 };
 
-/// A text widget. With bestFit the window shrinks the font, between minSize and maxSize, until
-/// the text fits the rectangle; fontSize is then the largest size tried.
+/// A text widget. With bestFit the window draws the largest size from minSize to maxSize at
+/// which the text fits its rectangle, instead of fontSize.
 class Text : public Graphic {
 public:
     static void Reflect(TypeBuilder<Text>& t);

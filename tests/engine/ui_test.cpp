@@ -421,6 +421,16 @@ TEST_F(UiTest, DragAreaReceivesBeginDragDragAndEndDrag) {
     input.QueueTouch(5, TouchPhase::Ended, path[2]);
     Frames(1);
     EXPECT_EQ(drags.events, (std::vector<E>{{'B', {40, 20}}, {'D', {40, 20}}, {'E', {0, 0}}}));
+    // The mouse's left button drags the same way.
+    drags.events.clear();
+    input.QueueMouseMove(kCentre);
+    input.QueueMouseButton(0, true);
+    Frames(1);
+    input.QueueMouseMove(kCentre + Vec2(0, -30));
+    Frames(1);
+    input.QueueMouseButton(0, false);
+    Frames(1);
+    EXPECT_EQ(drags.events, (std::vector<E>{{'B', {0, -30}}, {'D', {0, -30}}, {'E', {0, 0}}}));
 }
 
 TEST_F(UiTest, DragFromAButtonTakesTheClickAway) {
