@@ -4,7 +4,11 @@
 
 #include "engine/core/config.hpp"
 #include "engine/core/log.hpp"
+#include "economy/economy_module.hpp"
 #include "engine/anim/anim_module.hpp"
+#include "engine/input/input_module.hpp"
+#include "engine/ui/ui_module.hpp"
+#include "shell/shell_module.hpp"
 #include "engine/audio/audio_module.hpp"
 #include "engine/platform/platform_module.hpp"
 #include "engine/render/render_module.hpp"
@@ -24,6 +28,9 @@ void RegisterAllTypes() {
         engine::RegisterRenderTypes(registry);
         engine::RegisterAnimTypes(registry);
         engine::RegisterAudioTypes(registry);
+        engine::RegisterUiTypes(registry);
+        game::RegisterEconomyTypes(registry);
+        game::RegisterShellTypes(registry);
         return true;
     }();
     (void)registered;
@@ -41,7 +48,9 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
 
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{options_.seed});
     engine::Engine& e = *engine_;
-    // Systems take part in the frame in the order they are added.
+    // Systems take part in the frame in the order they are added: input is sampled first.
+    engine::InstallInput(e);
+    engine::InstallUi(e);
     engine::InstallPlatform(e);
     engine::InstallSettings(e, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
                                                              : options_.settingsPath);
