@@ -5,6 +5,10 @@
 #include "app/dump.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/key.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "engine/ui/widgets.hpp"
 #include "engine/scene/value_json.hpp"
 
 namespace app {
@@ -43,8 +47,28 @@ void ScriptRunner::Fail(const ScriptStep& step, const std::string& what) {
     Log::Error("{0}:{1}: {2} failed: {3}", script_.source, step.line, step.command, what);
 }
 
+InputSystem& ScriptRunner::Input() {
+    InputSystem* input = Engine::Current().GetSystem<InputSystem>();
+    if (input == nullptr) throw std::runtime_error("this run has no input model");
+    return *input;
+}
+
+void ScriptRunner::AdvanceDrags() {
+    for (Drag& d : drags_) {
+        if (d.step > d.frames) continue;
+        const float t = static_cast<float>(d.step) / static_cast<float>(d.frames);
+        const Vec2 at = d.from + (d.to - d.from) * t;
+        TouchPhase phase = d.step == 0 ? TouchPhase::Began : TouchPhase::Moved;
+        Input().QueueTouch(d.finger, phase, at);
+        if (d.step == d.frames) Input().QueueTouch(d.finger, TouchPhase::Ended, at);
+        ++d.step;
+    }
+    std::erase_if(drags_, [](const Drag& d) { return d.step > d.frames; });
+}
+
 bool ScriptRunner::BeforeFrame(long long frame) {
     Engine& engine = Engine::Current();
+    if (!drags_.empty()) AdvanceDrags();
     for (std::size_t i = 0; i < script_.steps.size(); ++i) {
         if (done_[i]) continue;
         const ScriptStep& step = script_.steps[i];
@@ -132,8 +156,45 @@ void ScriptRunner::Run(const ScriptStep& step) {
         Log::Info("{0}", text);
     } else if (c == "quit") {
         quit_ = true;
-    } else {
-        throw std::runtime_error("this step needs the input model, which this build lacks");
+    } else if (c == "key") {
+        const std::optional<Key> key = ParseKey(w[1]);
+        if (!key) throw std::runtime_error(fmt::format("\"{0}\" is not a key", w[1]));
+        if (w[0] != "up") Input().QueueKeyDown(*key);
+        if (w[0] != "down") Input().QueueKeyUp(*key);  // a press releases on the next frame
+    } else if (c == "button") {
+        if (w[1] != "up") Input().QueueButton(w[0], true);
+        if (w[1] != "down") Input().QueueButton(w[0], false);
+    } else if (c == "axis") {
+        Input().QueueAxis(w[0], std::stof(w[1]));
+    } else if (c == "touch") {
+        static const std::pair<const char*, TouchPhase> kPhases[] = {
+            {"began", TouchPhase::Began}, {"moved", TouchPhase::Moved},
+            {"stationary", TouchPhase::Stationary}, {"ended", TouchPhase::Ended},
+            {"canceled", TouchPhase::Canceled}};
+        TouchPhase phase = TouchPhase::Began;
+        for (const auto& [name, p] : kPhases) {
+            if (w[1] == name) phase = p;
+        }
+        Input().QueueTouch(std::stoi(w[0]), phase, Vec2(std::stof(w[2]), std::stof(w[3])));
+    } else if (c == "drag") {
+        Drag d;
+        d.finger = 7 + static_cast<int>(drags_.size());  // clear of fingers a script touches by hand
+        d.from = Vec2(std::stof(w[0]), std::stof(w[1]));
+        d.to = Vec2(std::stof(w[2]), std::stof(w[3]));
+        d.frames = std::stoi(w[4]);
+        drags_.push_back(d);
+        AdvanceDrags();
+    } else if (c == "click") {
+        GameObject* o = findObject(w[0]);
+        if (auto* button = o->GetComponent<engine::Button>()) {
+            if (!button->IsInteractable())
+                throw std::runtime_error(fmt::format("the button at \"{0}\" is not interactable", w[0]));
+            button->Click();
+        } else if (UiSystem* ui = engine.GetSystem<UiSystem>()) {
+            ui->TapObject(*o);
+        } else {
+            throw std::runtime_error("this run has no widget system");
+        }
     }
 }
 

@@ -83,13 +83,19 @@ struct TypeDesc {
 template <typename E>
 struct EnumNames;  // specialised per enumeration: static const EnumDesc& Get();
 
-#define ENGINE_ENUM(Type, ...)                                                 \
-    template <>                                                                \
-    struct engine::EnumNames<Type> {                                           \
-        static const ::engine::EnumDesc& Get() {                               \
-            static const ::engine::EnumDesc desc{#Type, {__VA_ARGS__}};        \
-            return desc;                                                       \
-        }                                                                      \
+/// The last segment of a qualified name: "engine::LoadSceneMode" → "LoadSceneMode".
+[[nodiscard]] inline std::string UnqualifiedName(std::string_view name) {
+    const auto cut = name.rfind("::");
+    return std::string(cut == std::string_view::npos ? name : name.substr(cut + 2));
+}
+
+#define ENGINE_ENUM(Type, ...)                                                              \
+    template <>                                                                             \
+    struct engine::EnumNames<Type> {                                                        \
+        static const ::engine::EnumDesc& Get() {                                            \
+            static const ::engine::EnumDesc desc{::engine::UnqualifiedName(#Type), {__VA_ARGS__}}; \
+            return desc;                                                                    \
+        }                                                                                   \
     }
 
 /// A designer-set reference to an object template.

@@ -171,7 +171,7 @@ void Camera::OnDisable() {
 // -- Light and RenderSettings ----------------------------------------------------------------
 
 void Light::Reflect(TypeBuilder<Light>& t) {
-    t.Field("type", &Light::type)
+    t.Field("lightType", &Light::type)
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("range", &Light::range)

@@ -47,15 +47,4 @@ enum class TextAnchor {
 
 }  // namespace engine
 
-// Enumerations of namespace engine are named by hand: ENGINE_ENUM would spell the qualifier
-// into the name that messages show.
-template <>
-struct engine::EnumNames<engine::TextAnchor> {
-    static const engine::EnumDesc& Get() {
-        static const engine::EnumDesc desc{
-            "TextAnchor",
-            {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
-             "LowerLeft", "LowerCenter", "LowerRight"}};
-        return desc;
-    }
-};
+ENGINE_ENUM(engine::TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight");

@@ -286,26 +286,6 @@ struct LayoutFrame {
 }  // namespace engine
 
 // Enumeration names (see rect.hpp for why they are written out).
-template <>
-struct engine::EnumNames<engine::CanvasScaleMode> {
-    static const engine::EnumDesc& Get() {
-        static const engine::EnumDesc desc{"CanvasScaleMode",
-                                           {"ConstantPixelSize", "ScaleWithScreenSize"}};
-        return desc;
-    }
-};
-template <>
-struct engine::EnumNames<engine::ImageType> {
-    static const engine::EnumDesc& Get() {
-        static const engine::EnumDesc desc{"ImageType", {"Simple", "Sliced", "Tiled", "Filled"}};
-        return desc;
-    }
-};
-template <>
-struct engine::EnumNames<engine::FillMethod> {
-    static const engine::EnumDesc& Get() {
-        static const engine::EnumDesc desc{
-            "FillMethod", {"Horizontal", "Vertical", "Radial90", "Radial180", "Radial360"}};
-        return desc;
-    }
-};
+ENGINE_ENUM(engine::CanvasScaleMode, "ConstantPixelSize", "ScaleWithScreenSize");
+ENGINE_ENUM(engine::ImageType, "Simple", "Sliced", "Tiled", "Filled");
+ENGINE_ENUM(engine::FillMethod, "Horizontal", "Vertical", "Radial90", "Radial180", "Radial360");

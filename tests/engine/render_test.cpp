@@ -385,7 +385,7 @@ TEST_F(RenderTest, ComponentsAreReflectedForSceneFiles) {
         {"Camera", {"fieldOfView", "orthographic", "orthographicSize", "nearClipPlane",
                     "farClipPlane", "depth", "clearFlags", "backgroundColor", "rect", "cullingMask",
                     "targetTexture"}},
-        {"Light", {"type", "color", "intensity", "range", "spotAngle"}},
+        {"Light", {"lightType", "color", "intensity", "range", "spotAngle"}},
         {"RenderSettings", {"fog", "fogColor", "fogDensity", "ambientLight"}},
     };
     for (const auto& [type, fields] : expected) {
