@@ -35,17 +35,16 @@ TEST_F(LoadingTest, LoadingSceneFillsItsBarThenHandsOver) {
     Frames(1);  // the change happens at the end of the frame
     EXPECT_EQ(Active(), "loading");
     EXPECT_EQ(LoadingManager::sceneToLoad, 2);
-    Image& bar = *Object("Canvas/Bar/Fill").GetComponent<Image>();
+    Ref<Image> bar = Object("Canvas/Bar/Fill").GetComponent<Image>();
     float highest = 0;
     int readyFrame = -1, frame = 0;
     while (Active() == "loading" && frame < 600) {
         Frames(1);
         ++frame;
-        highest = std::max(highest, bar.fillAmount());
-        if (readyFrame < 0 && bar.fillAmount() >= 0.9f) readyFrame = frame;
-        if (Active() == "loading") {
-            EXPECT_LE(bar.fillAmount(), 0.9f);  // held at 0.9 in single mode
-        }
+        if (!bar) break;  // the loading scene is gone
+        highest = std::max(highest, bar->fillAmount());
+        if (readyFrame < 0 && bar->fillAmount() >= 0.9f) readyFrame = frame;
+        EXPECT_LE(bar->fillAmount(), 0.9f);  // held at 0.9 in single mode
     }
     EXPECT_EQ(Active(), "level");
     EXPECT_FLOAT_EQ(highest, 0.9f);
