@@ -525,6 +525,19 @@ TypeInfo& TypeRegistry::Register(std::string name) {
 }
 
 namespace detail {
+// Concepts, not plain `requires {…} && …` conditions: a concept's conjunction stops at the first
+// unmet part, so asking `T::Target` of a type without one is "no", not a compile error.
+template <typename T>
+concept RefField = requires { typename T::Target; } && std::is_same_v<T, Ref<typename T::Target>>;
+template <typename T>
+concept AssetField = requires { typename T::element_type; } &&
+                     std::is_base_of_v<Asset, typename T::element_type>;
+template <typename T>
+concept ListField = requires {
+    typename T::Base;
+    typename T::value_type;
+} && std::is_same_v<T, List<typename T::value_type>>;
+
 template <typename T>
 TypeDesc MakeTypeDesc() {
     TypeDesc d{};
@@ -568,7 +581,7 @@ TypeDesc MakeTypeDesc() {
     } else if constexpr (std::is_same_v<T, Ref<Transform>>) {
         d.kind = ValueKind::kTransform;
         d.name = "Transform";
-    } else if constexpr (requires { typename T::Target; } && std::is_same_v<T, Ref<typename T::Target>>) {
+    } else if constexpr (RefField<T>) {
         using C = typename T::Target;
         d.kind = ValueKind::kComponent;
         d.name = CppTypeName(typeid(C));
@@ -579,14 +592,13 @@ TypeDesc MakeTypeDesc() {
             }
             return nullptr;
         };
-    } else if constexpr (requires { typename T::element_type; } &&
-                         std::is_base_of_v<Asset, typename T::element_type>) {
+    } else if constexpr (AssetField<T>) {
         using A = std::remove_const_t<typename T::element_type>;
         d.kind = ValueKind::kAsset;
         d.assetKind = A::kAssetKind;
         d.name = A::kAssetKind;
         d.acceptsAsset = [](const Asset& a) { return dynamic_cast<const A*>(&a) != nullptr; };
-    } else if constexpr (requires { typename T::Base; } && std::is_same_v<T, List<typename T::value_type>>) {
+    } else if constexpr (ListField<T>) {
         d.kind = ValueKind::kList;
         d.element = &TypeOf<typename T::value_type>();
         d.name = "List<" + d.element->name + ">";
