@@ -20,8 +20,8 @@ physics_detail::WorldImpl* WorldOf(const physics_detail::ColliderEntry* entry) {
 // A length below zero or not finite is refused with a warning; the old value stays.
 bool AcceptLength(const Component& c, const char* what, float value) {
     if (std::isfinite(value) && value >= 0.0f) return true;
-    Log::Warning("{0} on \"{1}\": {2} {3} refused (must be a finite value of 0 or more)", c.TypeName(),
-                 c.gameObject().Path(), what, value);
+    Log::Warning("{0} on \"{1}\": {2} {3} refused (must be a finite value of 0 or more)",
+                 c.TypeName(), c.gameObject().Path(), what, value);
     return false;
 }
 
@@ -29,8 +29,8 @@ bool AcceptVector(const Component& c, const char* what, const Vec3& v, bool nonN
     bool ok = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
     if (nonNegative) ok = ok && v.x >= 0.0f && v.y >= 0.0f && v.z >= 0.0f;
     if (!ok) {
-        Log::Warning("{0} on \"{1}\": {2} ({3}, {4}, {5}) refused", c.TypeName(), c.gameObject().Path(),
-                     what, v.x, v.y, v.z);
+        Log::Warning("{0} on \"{1}\": {2} ({3}, {4}, {5}) refused", c.TypeName(),
+                     c.gameObject().Path(), what, v.x, v.y, v.z);
     }
     return ok;
 }

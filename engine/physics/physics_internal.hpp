@@ -12,9 +12,9 @@
 // Group masks let triggers see kinematic and static colliders (Bullet's defaults would not) and
 // keep static-with-static pairs out; a pair filter drops pairs within one body.
 #pragma once
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <memory>
@@ -29,10 +29,18 @@ namespace engine::physics_detail {
 
 // -- Conversions ------------------------------------------------------------------------------
 
-inline btVector3 ToBt(const Vec3& v) noexcept { return {v.x, v.y, v.z}; }
-inline btQuaternion ToBt(const Quat& q) noexcept { return {q.x, q.y, q.z, q.w}; }
-inline Vec3 FromBt(const btVector3& v) noexcept { return {v.x(), v.y(), v.z()}; }
-inline Quat FromBt(const btQuaternion& q) noexcept { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 ToBt(const Vec3& v) noexcept {
+    return {v.x, v.y, v.z};
+}
+inline btQuaternion ToBt(const Quat& q) noexcept {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 FromBt(const btVector3& v) noexcept {
+    return {v.x(), v.y(), v.z()};
+}
+inline Quat FromBt(const btQuaternion& q) noexcept {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 // -- Kinds and groups -------------------------------------------------------------------------
 
@@ -65,7 +73,7 @@ inline constexpr int kMaskBodyTrigger = kGroupAll;
 struct BodyEntry;
 
 enum class Role : std::uint8_t {
-    None,           // joined but not in Bullet (no shape, or waiting to leave)
+    None,  // joined but not in Bullet (no shape, or waiting to leave)
     StaticSolid,
     Trigger,        // static or following a body
     CompoundChild,  // a solid part of a body
@@ -77,8 +85,8 @@ struct ColliderEntry {
     Role role = Role::None;
     BodyEntry* body = nullptr;
     std::unique_ptr<btCollisionShape> shape;
-    std::shared_ptr<const TerrainData> terrain;  // keeps a heightfield's heights alive
-    std::unique_ptr<btCollisionObject> object;   // StaticSolid and Trigger
+    std::shared_ptr<const TerrainData> terrain;           // keeps a heightfield's heights alive
+    std::unique_ptr<btCollisionObject> object;            // StaticSolid and Trigger
     btTransform centerPose = btTransform::getIdentity();  // shape pose in the collider's frame
     btTransform local = btTransform::getIdentity();       // shape pose in the body's frame
     std::uint32_t seenChange = 0;  // transform change count the world last matched
@@ -94,9 +102,9 @@ struct BodyEntry {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
-    std::vector<ColliderEntry*> solids;    // by serial; compound child i = solids[i]
-    std::vector<ColliderEntry*> triggers;  // by serial
-    bool direct = false;                   // solids[0]'s shape is the body's shape
+    std::vector<ColliderEntry*> solids;            // by serial; compound child i = solids[i]
+    std::vector<ColliderEntry*> triggers;          // by serial
+    bool direct = false;                           // solids[0]'s shape is the body's shape
     btTransform com = btTransform::getIdentity();  // centre of mass in the body's frame
     btTransform lastWritten = btTransform::getIdentity();
     std::uint32_t seenChange = 0;
@@ -155,8 +163,8 @@ public:
     void SyncTransforms();
 
     // Queries.
-    std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                      int layerMask, QueryTriggers triggers, QueryIgnore ignore) const;
+    std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                                      QueryTriggers triggers, QueryIgnore ignore) const;
     List<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
                                 QueryTriggers triggers, QueryIgnore ignore) const;
     std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction,
@@ -214,7 +222,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     PairFilter filter_;
     std::uint32_t nextSerial_ = 1;
-    float stepDt_ = 0.02f;  // the step damping is converted for
+    float stepDt_ = 0.02f;           // the step damping is converted for
     std::vector<PairRecord> found_;  // scratch of the trigger scan
     std::vector<PairRecord> previous_;
     std::vector<Notice> queue_;

@@ -18,6 +18,7 @@ void RegisterPhysicsTypes(TypeRegistry& registry);
 /// Adds the physics world to the engine (once: a second call returns the first world), joins
 /// bodies and colliders that already exist, and loads terrains by name from
 /// TerrainFolder(dataRoot).
-PhysicsWorld& InstallPhysics(Engine& engine, const std::filesystem::path& dataRoot = HUNT_SOURCE_DIR);
+PhysicsWorld& InstallPhysics(Engine& engine,
+                             const std::filesystem::path& dataRoot = HUNT_SOURCE_DIR);
 
 }  // namespace engine

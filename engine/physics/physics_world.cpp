@@ -35,7 +35,8 @@ btTransform FrameOf(const Transform& t) {
 }
 
 bool NearlyIdentity(const btTransform& t) noexcept {
-    return t.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(t.getRotation().w()) - 1.0f) < 1e-7f;
+    return t.getOrigin().length2() < 1e-12f &&
+           std::fabs(std::fabs(t.getRotation().w()) - 1.0f) < 1e-7f;
 }
 
 bool SameTransform(const btTransform& a, const btTransform& b) noexcept {
@@ -43,17 +44,21 @@ bool SameTransform(const btTransform& a, const btTransform& b) noexcept {
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
 }
 
-float MaxOf(const Vec3& v) noexcept { return std::max(v.x, std::max(v.y, v.z)); }
-float MinOf(const Vec3& v) noexcept { return std::min(v.x, std::min(v.y, v.z)); }
+float MaxOf(const Vec3& v) noexcept {
+    return std::max(v.x, std::max(v.y, v.z));
+}
+float MinOf(const Vec3& v) noexcept {
+    return std::min(v.x, std::min(v.y, v.z));
+}
 
 Rigidbody* BodyOf(const ColliderEntry& ce) noexcept {
     return ce.body != nullptr ? ce.body->rigidbody : nullptr;
 }
 
 void InsertBySerial(std::vector<ColliderEntry*>& list, ColliderEntry* ce) {
-    auto at = std::lower_bound(list.begin(), list.end(), ce, [](const ColliderEntry* a, const ColliderEntry* b) {
-        return a->serial < b->serial;
-    });
+    auto at = std::lower_bound(
+        list.begin(), list.end(), ce,
+        [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
     list.insert(at, ce);
 }
 
@@ -73,7 +78,9 @@ struct QueryFilter {
     int ignoreBody = -1;  // body serial
 
     QueryFilter(int mask, const QueryIgnore& ignore)
-        : layerMask(mask), ignoreCollider(ignore.collider), ignoreBody(WorldImpl::BodySerial(ignore.body)) {}
+        : layerMask(mask),
+          ignoreCollider(ignore.collider),
+          ignoreBody(WorldImpl::BodySerial(ignore.body)) {}
     bool ObjectAllowed(const btCollisionObject* o) const noexcept {
         if (ignoreBody >= 0 && o->getUserIndex2() == ignoreBody) return false;
         if (o->getUserIndex() == kKindBody) return true;  // decided per part
@@ -99,15 +106,18 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         return RayResultCallback::needsCollision(proxy) &&
                filter.ObjectAllowed(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderEntry* ce = WorldImpl::Resolve(r.m_collisionObject, child);
         if (ce == nullptr || !filter.PartAllowed(*ce)) return m_closestHitFraction;
-        const btVector3 n = normalInWorldSpace
-                                ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const btVector3 n =
+            normalInWorldSpace
+                ? r.m_hitNormalLocal
+                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (collectAll) {
-            auto it = std::find_if(hits.begin(), hits.end(), [ce](const Hit& h) { return h.entry == ce; });
+            auto it = std::find_if(hits.begin(), hits.end(),
+                                   [ce](const Hit& h) { return h.entry == ce; });
             if (it == hits.end()) {
                 hits.push_back({ce, r.m_hitFraction, n});
             } else if (r.m_hitFraction < it->fraction) {
@@ -139,15 +149,17 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         return ConvexResultCallback::needsCollision(proxy) &&
                filter.ObjectAllowed(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderEntry* ce = WorldImpl::Resolve(r.m_hitCollisionObject, child);
         if (ce == nullptr || !filter.PartAllowed(*ce)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         entry = ce;
         point = r.m_hitPointLocal;  // world space for sweeps
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = normalInWorldSpace
+                     ? r.m_hitNormalLocal
+                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         return r.m_hitFraction;
     }
     const QueryFilter& filter;
@@ -169,7 +181,8 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
                              int index1) override {
         if (cp.getDistance() > 0) return 0;
         const bool probeFirst = w0->getCollisionObject() == probe;
-        const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+        const btCollisionObject* other =
+            probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
         ColliderEntry* ce = WorldImpl::Resolve(other, probeFirst ? index1 : index0);
         if (ce != nullptr && filter.PartAllowed(*ce) &&
             std::find(found.begin(), found.end(), ce) == found.end()) {
@@ -294,7 +307,8 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     std::vector<ColliderEntry*> detached;
     DetachColliders(*be, detached);
     rb.entry_ = nullptr;
-    bodies.erase(std::find_if(bodies.begin(), bodies.end(), [be](const auto& p) { return p.get() == be; }));
+    bodies.erase(
+        std::find_if(bodies.begin(), bodies.end(), [be](const auto& p) { return p.get() == be; }));
     for (ColliderEntry* ce : detached) {
         if (leaving) {
             ce->stranded = true;
@@ -317,12 +331,13 @@ void WorldImpl::DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out)
     }
     be.solids.clear();
     be.triggers.clear();
-    std::sort(out.begin(), out.end(), [](const ColliderEntry* a, const ColliderEntry* b) {
-        return a->serial < b->serial;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
 }
 
-void WorldImpl::BodyChanged(BodyEntry& be) { RebuildBody(be); }
+void WorldImpl::BodyChanged(BodyEntry& be) {
+    RebuildBody(be);
+}
 
 void WorldImpl::RebuildBody(BodyEntry& be) {
     btRigidBody& body = *be.body;
@@ -353,8 +368,10 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     if (be.direct) {
         shape = be.solids[0]->shape.get();
     } else if (!be.solids.empty()) {
-        be.compound = std::make_unique<btCompoundShape>(be.solids.size() > 4, static_cast<int>(be.solids.size()));
-        for (ColliderEntry* ce : be.solids) be.compound->addChildShape(toCom * ce->local, ce->shape.get());
+        be.compound = std::make_unique<btCompoundShape>(be.solids.size() > 4,
+                                                        static_cast<int>(be.solids.size()));
+        for (ColliderEntry* ce : be.solids)
+            be.compound->addChildShape(toCom * ce->local, ce->shape.get());
         shape = be.compound.get();
     }
     body.setCollisionShape(shape);
@@ -369,7 +386,8 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
         btVector3 inertia(1, 1, 1);
         if (shape != &be.empty) shape->calculateLocalInertia(rb.mass_, inertia);
         body.setMassProps(rb.mass_, inertia);
-        if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+        if (body.getActivationState() == DISABLE_DEACTIVATION)
+            body.forceActivationState(ACTIVE_TAG);
         body.activate(true);
     }
     body.updateInertiaTensor();
@@ -394,10 +412,14 @@ void WorldImpl::AddBodyToWorld(BodyEntry& be) {
 void WorldImpl::ApplyBodySettings(BodyEntry& be) {
     const Rigidbody& rb = *be.rigidbody;
     btRigidBody& body = *be.body;
-    auto free = [&](RigidbodyConstraints flag) { return HasAll(rb.constraints_, flag) ? 0.0f : 1.0f; };
-    const btVector3 linear(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+    auto free = [&](RigidbodyConstraints flag) {
+        return HasAll(rb.constraints_, flag) ? 0.0f : 1.0f;
+    };
+    const btVector3 linear(free(RigidbodyConstraints::FreezePositionX),
+                           free(RigidbodyConstraints::FreezePositionY),
                            free(RigidbodyConstraints::FreezePositionZ));
-    const btVector3 angular(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+    const btVector3 angular(free(RigidbodyConstraints::FreezeRotationX),
+                            free(RigidbodyConstraints::FreezeRotationY),
                             free(RigidbodyConstraints::FreezeRotationZ));
     body.setLinearFactor(linear);
     body.setAngularFactor(angular);
@@ -445,7 +467,8 @@ void WorldImpl::RemoveCollider(Collider& c) {
     QueueExits(*ce);
     Unplace(*ce, true);
     c.entry_ = nullptr;
-    colliders.erase(std::find_if(colliders.begin(), colliders.end(), [ce](const auto& p) { return p.get() == ce; }));
+    colliders.erase(std::find_if(colliders.begin(), colliders.end(),
+                                 [ce](const auto& p) { return p.get() == ce; }));
     Flush();
 }
 
@@ -474,11 +497,31 @@ btTransform WorldImpl::ColliderWorldPose(const ColliderEntry& ce) const {
 }
 
 void WorldImpl::UpdateLocal(ColliderEntry& ce, const btTransform& bodyFrame) {
-    if (&ce.collider->transform() == &ce.body->rigidbody->transform()) {
+    const Transform& bodyTransform = ce.body->rigidbody->transform();
+    const Transform* t = &ce.collider->transform();
+    if (t == &bodyTransform) {
         ce.local = ce.centerPose;  // exact: a part on the body's own object
-    } else {
-        ce.local = bodyFrame.inverse() * ColliderWorldPose(ce);
+        return;
     }
+    // Down the chain of local poses rather than through world poses: no large world numbers, so
+    // a part that only moved along with its body gets exactly the same local pose again.
+    glm::mat4 chain(1.0f);
+    Quat turn = math::Identity();
+    for (; t != nullptr && t != &bodyTransform; t = t->parent()) {
+        glm::mat4 local = glm::mat4_cast(t->localRotation());
+        local[0] *= t->localScale().x;
+        local[1] *= t->localScale().y;
+        local[2] *= t->localScale().z;
+        local[3] = glm::vec4(t->localPosition(), 1.0f);
+        chain = local * chain;
+        turn = t->localRotation() * turn;
+    }
+    if (t == nullptr) {  // not below the body's transform after all
+        ce.local = bodyFrame.inverse() * ColliderWorldPose(ce);
+        return;
+    }
+    const Vec3 offset = bodyTransform.lossyScale() * Vec3(chain[3]);
+    ce.local = btTransform(ToBt(glm::normalize(turn)), ToBt(offset)) * ce.centerPose;
 }
 
 bool WorldImpl::BuildShape(ColliderEntry& ce) {
@@ -523,8 +566,9 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
         }
         if (!data) {
             if (!ce.warned) {
-                Log::Warning("TerrainCollider on \"{0}\" has no terrain data: it stays out of the world",
-                             c.gameObject().Path());
+                Log::Warning(
+                    "TerrainCollider on \"{0}\" has no terrain data: it stays out of the world",
+                    c.gameObject().Path());
                 ce.warned = true;
             }
             return false;
@@ -533,7 +577,8 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
         const float hi = std::max(data->maxHeight(), lo + 1e-3f);
         const int n = data->resolution();
         // The heights are not copied: `terrain` below keeps them alive with the shape.
-        auto hf = std::make_unique<btHeightfieldTerrainShape>(n, n, data->heights().data(), lo, hi, 1, false);
+        auto hf = std::make_unique<btHeightfieldTerrainShape>(n, n, data->heights().data(), lo, hi,
+                                                              1, false);
         hf->setLocalScaling(btVector3(data->cellSizeX(), 1.0f, data->cellSizeZ()));
         hf->buildAccelerator();
         shape = std::move(hf);
@@ -624,7 +669,8 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
             EraseFrom(ce.body->solids, &ce);
             if (rebuildBody) RebuildBody(*ce.body);
             break;
-        case Role::None: break;
+        case Role::None:
+            break;
     }
     ce.role = Role::None;
     ce.body = nullptr;
@@ -642,7 +688,8 @@ void WorldImpl::PlaceFollowers(BodyEntry& be) {
 ColliderEntry* WorldImpl::Resolve(const btCollisionObject* object, int childIndex) noexcept {
     switch (object->getUserIndex()) {
         case kKindSolid:
-        case kKindTrigger: return static_cast<ColliderEntry*>(object->getUserPointer());
+        case kKindTrigger:
+            return static_cast<ColliderEntry*>(object->getUserPointer());
         case kKindBody: {
             auto* be = static_cast<BodyEntry*>(object->getUserPointer());
             if (be->direct) return be->solids.front();
@@ -651,7 +698,8 @@ ColliderEntry* WorldImpl::Resolve(const btCollisionObject* object, int childInde
             }
             return nullptr;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -786,10 +834,13 @@ void WorldImpl::WriteBack() {
         be.lastWritten = pose;
         const btTransform frame = BodyFrame(be);
         Transform& t = rb.transform();
-        t.SetPositionAndRotation(FromBt(frame.getOrigin()), glm::normalize(FromBt(frame.getRotation())));
+        t.SetPositionAndRotation(FromBt(frame.getOrigin()),
+                                 glm::normalize(FromBt(frame.getRotation())));
         be.seenChange = t.changeCount();
-        for (ColliderEntry* ce : be.solids) ce->seenChange = ce->collider->transform().changeCount();
-        for (ColliderEntry* ce : be.triggers) ce->seenChange = ce->collider->transform().changeCount();
+        for (ColliderEntry* ce : be.solids)
+            ce->seenChange = ce->collider->transform().changeCount();
+        for (ColliderEntry* ce : be.triggers)
+            ce->seenChange = ce->collider->transform().changeCount();
         PlaceFollowers(be);
     }
 }
@@ -803,7 +854,8 @@ void WorldImpl::ScanTriggers() {
         const btCollisionObject* o1 = m->getBody1();
         if (o0->getUserIndex() != kKindTrigger && o1->getUserIndex() != kKindTrigger) continue;
         auto isCompound = [](const btCollisionObject* o) {
-            return o->getUserIndex() == kKindBody && !static_cast<const BodyEntry*>(o->getUserPointer())->direct;
+            return o->getUserIndex() == kKindBody &&
+                   !static_cast<const BodyEntry*>(o->getUserPointer())->direct;
         };
         const bool parts = isCompound(o0) || isCompound(o1);
         for (int j = 0; j < m->getNumContacts(); ++j) {
@@ -822,10 +874,12 @@ void WorldImpl::ScanTriggers() {
         // tested again next step: start them from fresh points.
         m->clearManifold();
     }
-    std::sort(found_.begin(), found_.end(), [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
-    found_.erase(std::unique(found_.begin(), found_.end(),
-                             [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
-                 found_.end());
+    std::sort(found_.begin(), found_.end(),
+              [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
+    found_.erase(
+        std::unique(found_.begin(), found_.end(),
+                    [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
+        found_.end());
 
     std::swap(previous_, current);
     std::swap(current, found_);
@@ -837,24 +891,28 @@ void WorldImpl::ScanTriggers() {
     std::size_t o = 0;
     for (const PairRecord& p : current) {
         while (o < previous_.size() && previous_[o].key < p.key) ++o;
-        if (o == previous_.size() || previous_[o].key != p.key) queue_.push_back(notice(NoticeKind::Enter, p));
+        if (o == previous_.size() || previous_[o].key != p.key)
+            queue_.push_back(notice(NoticeKind::Enter, p));
     }
     o = 0;
     for (const PairRecord& p : current) {
         while (o < previous_.size() && previous_[o].key < p.key) ++o;
-        if (o < previous_.size() && previous_[o].key == p.key) queue_.push_back(notice(NoticeKind::Stay, p));
+        if (o < previous_.size() && previous_[o].key == p.key)
+            queue_.push_back(notice(NoticeKind::Stay, p));
     }
     std::size_t n = 0;
     for (const PairRecord& p : previous_) {
         while (n < current.size() && current[n].key < p.key) ++n;
-        if (n == current.size() || current[n].key != p.key) queue_.push_back(notice(NoticeKind::Exit, p));
+        if (n == current.size() || current[n].key != p.key)
+            queue_.push_back(notice(NoticeKind::Exit, p));
     }
 }
 
 void WorldImpl::QueueExits(ColliderEntry& ce) {
     for (const PairRecord& p : current) {
         if (p.a == &ce || p.b == &ce) {
-            queue_.push_back(Notice{NoticeKind::Exit, p.key, p.a->collider, p.b->collider, BodyOf(*p.a), BodyOf(*p.b)});
+            queue_.push_back(Notice{NoticeKind::Exit, p.key, p.a->collider, p.b->collider,
+                                    BodyOf(*p.a), BodyOf(*p.b)});
         }
     }
     std::erase_if(current, [&ce](const PairRecord& p) { return p.a == &ce || p.b == &ce; });
@@ -883,9 +941,11 @@ void WorldImpl::Flush() {
         GameObject& objectA = n.a->gameObject();
         GameObject& objectB = n.b->gameObject();
         Deliver(objectA, *n.b, n.kind);
-        if (n.bodyA != nullptr && &n.bodyA->gameObject() != &objectA) Deliver(n.bodyA->gameObject(), *n.b, n.kind);
+        if (n.bodyA != nullptr && &n.bodyA->gameObject() != &objectA)
+            Deliver(n.bodyA->gameObject(), *n.b, n.kind);
         Deliver(objectB, *n.a, n.kind);
-        if (n.bodyB != nullptr && &n.bodyB->gameObject() != &objectB) Deliver(n.bodyB->gameObject(), *n.a, n.kind);
+        if (n.bodyB != nullptr && &n.bodyB->gameObject() != &objectB)
+            Deliver(n.bodyB->gameObject(), *n.a, n.kind);
     }
 }
 
@@ -902,9 +962,15 @@ void WorldImpl::Deliver(GameObject& object, Collider& other, NoticeKind kind) {
         if (c->IsDestroyed() || !c->isActiveAndEnabled()) continue;
         engine->Contain(c, name, [&] {
             switch (kind) {
-                case NoticeKind::Enter: c->OnTriggerEnter(other); break;
-                case NoticeKind::Stay: c->OnTriggerStay(other); break;
-                case NoticeKind::Exit: c->OnTriggerExit(other); break;
+                case NoticeKind::Enter:
+                    c->OnTriggerEnter(other);
+                    break;
+                case NoticeKind::Stay:
+                    c->OnTriggerStay(other);
+                    break;
+                case NoticeKind::Exit:
+                    c->OnTriggerExit(other);
+                    break;
             }
         });
         if (!object.activeInHierarchy()) return;
@@ -939,11 +1005,14 @@ List<RaycastHit> WorldImpl::RaycastAll(Vec3 origin, Vec3 direction, float maxDis
     RayCallback cb(filter, true);
     cb.m_collisionFilterMask = QueryMask(triggers);
     world_->rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
-    std::sort(cb.hits.begin(), cb.hits.end(), [](const RayCallback::Hit& a, const RayCallback::Hit& b) {
-        return a.fraction != b.fraction ? a.fraction < b.fraction : a.entry->serial < b.entry->serial;
-    });
+    std::sort(cb.hits.begin(), cb.hits.end(),
+              [](const RayCallback::Hit& a, const RayCallback::Hit& b) {
+                  return a.fraction != b.fraction ? a.fraction < b.fraction
+                                                  : a.entry->serial < b.entry->serial;
+              });
     out.reserve(cb.hits.size());
-    for (const auto& h : cb.hits) out.push_back(MakeHit(*h.entry, origin, dir, h.fraction * length, h.normal));
+    for (const auto& h : cb.hits)
+        out.push_back(MakeHit(*h.entry, origin, dir, h.fraction * length, h.normal));
     return out;
 }
 
@@ -957,7 +1026,8 @@ std::optional<RaycastHit> WorldImpl::SphereCast(Vec3 origin, float radius, Vec3 
     SweepCallback cb(filter);
     cb.m_collisionFilterMask = QueryMask(triggers);
     btSphereShape sphere(radius);
-    world_->convexSweepTest(&sphere, Translation(ToBt(origin)), Translation(ToBt(origin + dir * length)), cb);
+    world_->convexSweepTest(&sphere, Translation(ToBt(origin)),
+                            Translation(ToBt(origin + dir * length)), cb);
     if (cb.entry == nullptr) return std::nullopt;
     RaycastHit hit;
     hit.collider = cb.entry->collider;
@@ -979,9 +1049,8 @@ List<Collider*> WorldImpl::OverlapSphere(Vec3 center, float radius, int layerMas
     OverlapCallback cb(filter, &probe);
     cb.m_collisionFilterMask = QueryMask(triggers);
     world_->contactTest(&probe, cb);
-    std::sort(cb.found.begin(), cb.found.end(), [](const ColliderEntry* a, const ColliderEntry* b) {
-        return a->serial < b->serial;
-    });
+    std::sort(cb.found.begin(), cb.found.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
     out.reserve(cb.found.size());
     for (ColliderEntry* ce : cb.found) out.push_back(ce->collider);
     return out;
@@ -997,7 +1066,8 @@ PhysicsWorld* g_world = nullptr;
 }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_detail::WorldImpl>()) {
-    if (g_world != nullptr) Log::Warning("a second physics world was created; the first is replaced");
+    if (g_world != nullptr)
+        Log::Warning("a second physics world was created; the first is replaced");
     g_world = this;
 }
 
@@ -1005,11 +1075,17 @@ PhysicsWorld::~PhysicsWorld() {
     if (g_world == this) g_world = nullptr;
 }
 
-PhysicsWorld* PhysicsWorld::Current() noexcept { return g_world; }
+PhysicsWorld* PhysicsWorld::Current() noexcept {
+    return g_world;
+}
 
-void PhysicsWorld::FixedStep(float dt) { impl_->Step(dt); }
+void PhysicsWorld::FixedStep(float dt) {
+    impl_->Step(dt);
+}
 
-Vec3 PhysicsWorld::gravity() const noexcept { return impl_->gravity; }
+Vec3 PhysicsWorld::gravity() const noexcept {
+    return impl_->gravity;
+}
 
 void PhysicsWorld::SetGravity(Vec3 gravity) {
     impl_->gravity = gravity;
@@ -1017,7 +1093,9 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
     for (auto& be : impl_->bodies) impl_->ApplyBodySettings(*be);
 }
 
-void PhysicsWorld::SyncTransforms() { impl_->SyncTransforms(); }
+void PhysicsWorld::SyncTransforms() {
+    impl_->SyncTransforms();
+}
 
 void PhysicsWorld::AdoptExisting(Engine& engine) {
     std::vector<Rigidbody*> bodies;
@@ -1026,8 +1104,10 @@ void PhysicsWorld::AdoptExisting(Engine& engine) {
         if (!o.activeInHierarchy()) return;
         for (const auto& c : o.components()) {
             if (!c->isActiveAndEnabled()) continue;
-            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb != nullptr && !rb->IsInWorld()) bodies.push_back(rb);
-            if (auto* col = dynamic_cast<Collider*>(c.get()); col != nullptr && !col->IsInWorld()) colliders.push_back(col);
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb != nullptr && !rb->IsInWorld())
+                bodies.push_back(rb);
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col != nullptr && !col->IsInWorld())
+                colliders.push_back(col);
         }
     });
     for (Rigidbody* rb : bodies) impl_->AddBody(*rb);
@@ -1048,7 +1128,8 @@ List<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float max
 
 std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction,
                                                    float maxDistance, int layerMask,
-                                                   QueryTriggers triggers, QueryIgnore ignore) const {
+                                                   QueryTriggers triggers,
+                                                   QueryIgnore ignore) const {
     return impl_->SphereCast(origin, radius, direction, maxDistance, layerMask, triggers, ignore);
 }
 
@@ -1057,9 +1138,15 @@ List<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, int layer
     return impl_->OverlapSphere(center, radius, layerMask, triggers);
 }
 
-int PhysicsWorld::bodyCount() const noexcept { return static_cast<int>(impl_->bodies.size()); }
-int PhysicsWorld::colliderCount() const noexcept { return static_cast<int>(impl_->colliders.size()); }
-int PhysicsWorld::triggerPairCount() const noexcept { return static_cast<int>(impl_->current.size()); }
+int PhysicsWorld::bodyCount() const noexcept {
+    return static_cast<int>(impl_->bodies.size());
+}
+int PhysicsWorld::colliderCount() const noexcept {
+    return static_cast<int>(impl_->colliders.size());
+}
+int PhysicsWorld::triggerPairCount() const noexcept {
+    return static_cast<int>(impl_->current.size());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Physics facade
@@ -1069,7 +1156,8 @@ namespace Physics {
 std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
                                   QueryTriggers triggers, QueryIgnore ignore) {
     const PhysicsWorld* w = PhysicsWorld::Current();
-    return w != nullptr ? w->Raycast(origin, direction, maxDistance, layerMask, triggers, ignore) : std::nullopt;
+    return w != nullptr ? w->Raycast(origin, direction, maxDistance, layerMask, triggers, ignore)
+                        : std::nullopt;
 }
 
 List<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
@@ -1082,8 +1170,9 @@ List<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int 
 std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                      int layerMask, QueryTriggers triggers, QueryIgnore ignore) {
     const PhysicsWorld* w = PhysicsWorld::Current();
-    return w != nullptr ? w->SphereCast(origin, radius, direction, maxDistance, layerMask, triggers, ignore)
-                        : std::nullopt;
+    return w != nullptr
+               ? w->SphereCast(origin, radius, direction, maxDistance, layerMask, triggers, ignore)
+               : std::nullopt;
 }
 
 List<Collider*> OverlapSphere(Vec3 center, float radius, int layerMask, QueryTriggers triggers) {

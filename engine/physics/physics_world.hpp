@@ -45,11 +45,13 @@ enum class QueryTriggers { Ignore, Collide };
 /// One hit of a query. `collider` is valid for this frame; keep a Ref<Collider> to hold it.
 struct RaycastHit {
     Collider* collider = nullptr;
-    Vec3 point{0.0f};   // world position of the hit
-    Vec3 normal{0.0f};  // unit surface normal at the hit, world space
+    Vec3 point{0.0f};       // world position of the hit
+    Vec3 normal{0.0f};      // unit surface normal at the hit, world space
     float distance = 0.0f;  // from the origin along the direction, world units
 
-    [[nodiscard]] Rigidbody* rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+    [[nodiscard]] Rigidbody* rigidbody() const {
+        return collider ? collider->attachedRigidbody() : nullptr;
+    }
     [[nodiscard]] Transform& transform() const { return collider->transform(); }
 };
 
@@ -82,7 +84,8 @@ public:
     /// (objects made before the world was installed).
     void AdoptExisting(Engine& engine);
 
-    /// The nearest hit along a ray within maxDistance, or none. `direction` need not be unit.
+    /// The nearest hit along a ray within maxDistance, or none. `direction` need not be unit; a
+    /// ray starting inside a collider does not hit that collider; rays are cut at 100 km.
     [[nodiscard]] std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction,
                                                     float maxDistance = kInfinity,
                                                     int layerMask = kAllLayers,
@@ -95,15 +98,14 @@ public:
                                               QueryTriggers triggers = QueryTriggers::Ignore,
                                               QueryIgnore ignore = {}) const;
     /// The first collider a sphere of `radius` moving along the ray touches.
-    [[nodiscard]] std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction,
-                                                       float maxDistance = kInfinity,
-                                                       int layerMask = kAllLayers,
-                                                       QueryTriggers triggers = QueryTriggers::Ignore,
-                                                       QueryIgnore ignore = {}) const;
+    [[nodiscard]] std::optional<RaycastHit> SphereCast(
+        Vec3 origin, float radius, Vec3 direction, float maxDistance = kInfinity,
+        int layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore,
+        QueryIgnore ignore = {}) const;
     /// Colliders overlapping a sphere, in the order they joined the world.
-    [[nodiscard]] List<Collider*> OverlapSphere(Vec3 center, float radius,
-                                                int layerMask = kAllLayers,
-                                                QueryTriggers triggers = QueryTriggers::Ignore) const;
+    [[nodiscard]] List<Collider*> OverlapSphere(
+        Vec3 center, float radius, int layerMask = kAllLayers,
+        QueryTriggers triggers = QueryTriggers::Ignore) const;
 
     /// Bodies, colliders and touching trigger pairs in the world now.
     [[nodiscard]] int bodyCount() const noexcept;

@@ -21,11 +21,15 @@ physics_detail::WorldImpl* WorldOf(const physics_detail::BodyEntry* entry) {
     return world != nullptr ? &world->impl() : nullptr;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Refuses a value that would poison the simulation, and says so.
 bool Accept(const Rigidbody& rb, const char* what, bool ok) {
-    if (!ok) Log::Warning("Rigidbody on \"{0}\": {1} refused (not a finite value)", rb.gameObject().Path(), what);
+    if (!ok)
+        Log::Warning("Rigidbody on \"{0}\": {1} refused (not a finite value)",
+                     rb.gameObject().Path(), what);
     return ok;
 }
 
@@ -101,7 +105,8 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
             entry_->body->setAngularVelocity(btVector3(0, 0, 0));
         } else {
             entry_->body->setLinearVelocity(ToBt(velocity_) * entry_->body->getLinearFactor());
-            entry_->body->setAngularVelocity(ToBt(angularVelocity_) * entry_->body->getAngularFactor());
+            entry_->body->setAngularVelocity(ToBt(angularVelocity_) *
+                                             entry_->body->getAngularFactor());
         }
     }
 }
@@ -146,7 +151,8 @@ void Rigidbody::SetAngularVelocity(Vec3 radiansPerSecond) {
 }
 
 Vec3 Rigidbody::GetPointVelocity(Vec3 worldPoint) const {
-    if (entry_ == nullptr) return velocity_ + glm::cross(angularVelocity_, worldPoint - worldCenterOfMass());
+    if (entry_ == nullptr)
+        return velocity_ + glm::cross(angularVelocity_, worldPoint - worldCenterOfMass());
     const btRigidBody& body = *entry_->body;
     return FromBt(body.getVelocityInLocalPoint(ToBt(worldPoint) - body.getCenterOfMassPosition()));
 }
@@ -203,7 +209,9 @@ void Rigidbody::ApplyForce(Vec3 force, Vec3 relativePoint, bool atPoint, ForceMo
     body.activate(true);
 }
 
-void Rigidbody::AddForce(Vec3 force, ForceMode mode) { ApplyForce(force, Vec3(0.0f), false, mode); }
+void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
+    ApplyForce(force, Vec3(0.0f), false, mode);
+}
 
 void Rigidbody::AddRelativeForce(Vec3 localForce, ForceMode mode) {
     ApplyForce(rotation() * localForce, Vec3(0.0f), false, mode);
@@ -219,15 +227,20 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     btRigidBody& body = *entry_->body;
     const btVector3 t = ToBt(torque);
     switch (mode) {
-        case ForceMode::Force: body.applyTorque(t); break;
-        case ForceMode::Impulse: body.applyTorqueImpulse(t); break;
+        case ForceMode::Force:
+            body.applyTorque(t);
+            break;
+        case ForceMode::Impulse:
+            body.applyTorqueImpulse(t);
+            break;
         case ForceMode::VelocityChange:
             body.setAngularVelocity(body.getAngularVelocity() + t * body.getAngularFactor());
             break;
         case ForceMode::Acceleration: {
             // Torque = inertia × angular acceleration, inertia in world axes.
             const btMatrix3x3& invInertia = body.getInvInertiaTensorWorld();
-            if (std::fabs(invInertia.determinant()) > 1e-12f) body.applyTorque(invInertia.inverse() * t);
+            if (std::fabs(invInertia.determinant()) > 1e-12f)
+                body.applyTorque(invInertia.inverse() * t);
             break;
         }
     }

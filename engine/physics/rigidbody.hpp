@@ -44,11 +44,11 @@ enum class RigidbodyConstraints : int {
 };
 
 [[nodiscard]] constexpr RigidbodyConstraints operator|(RigidbodyConstraints a,
-                                                      RigidbodyConstraints b) noexcept {
+                                                       RigidbodyConstraints b) noexcept {
     return static_cast<RigidbodyConstraints>(static_cast<int>(a) | static_cast<int>(b));
 }
 [[nodiscard]] constexpr RigidbodyConstraints operator&(RigidbodyConstraints a,
-                                                      RigidbodyConstraints b) noexcept {
+                                                       RigidbodyConstraints b) noexcept {
     return static_cast<RigidbodyConstraints>(static_cast<int>(a) & static_cast<int>(b));
 }
 [[nodiscard]] constexpr RigidbodyConstraints operator~(RigidbodyConstraints a) noexcept {

@@ -18,20 +18,25 @@ namespace engine {
 TerrainData::TerrainData(std::string name, Vec3 size, int resolution, std::vector<float> heights)
     : Asset(std::move(name)), size_(size), resolution_(resolution), heights_(std::move(heights)) {
     if (resolution_ < 2) {
-        throw TerrainError(fmt::format("terrain {0}: resolution {1} is below 2", this->name(), resolution_));
+        throw TerrainError(
+            fmt::format("terrain {0}: resolution {1} is below 2", this->name(), resolution_));
     }
-    const auto samples = static_cast<std::size_t>(resolution_) * static_cast<std::size_t>(resolution_);
+    const auto samples =
+        static_cast<std::size_t>(resolution_) * static_cast<std::size_t>(resolution_);
     if (heights_.size() != samples) {
-        throw TerrainError(fmt::format("terrain {0}: {1} heights given for a {2} × {2} grid", this->name(),
-                                       heights_.size(), resolution_));
+        throw TerrainError(fmt::format("terrain {0}: {1} heights given for a {2} × {2} grid",
+                                       this->name(), heights_.size(), resolution_));
     }
-    if (!(size_.x > 0.0f) || !(size_.z > 0.0f) || !std::isfinite(size_.x) || !std::isfinite(size_.z)) {
-        throw TerrainError(fmt::format("terrain {0}: width and length must be above 0", this->name()));
+    if (!(size_.x > 0.0f) || !(size_.z > 0.0f) || !std::isfinite(size_.x) ||
+        !std::isfinite(size_.z)) {
+        throw TerrainError(
+            fmt::format("terrain {0}: width and length must be above 0", this->name()));
     }
     minHeight_ = heights_.front();
     maxHeight_ = heights_.front();
     for (float h : heights_) {
-        if (!std::isfinite(h)) throw TerrainError(fmt::format("terrain {0}: a height is not finite", this->name()));
+        if (!std::isfinite(h))
+            throw TerrainError(fmt::format("terrain {0}: a height is not finite", this->name()));
         minHeight_ = std::min(minHeight_, h);
         maxHeight_ = std::max(maxHeight_, h);
     }
@@ -60,7 +65,8 @@ Cell CellAt(const TerrainData& t, float x, float z) noexcept {
     const float gz = math::Clamp(z, 0.0f, t.size().z) / t.cellSizeZ();
     const int ix = std::min(static_cast<int>(gx), last);
     const int iz = std::min(static_cast<int>(gz), last);
-    return {ix, iz, math::Clamp01(gx - static_cast<float>(ix)), math::Clamp01(gz - static_cast<float>(iz))};
+    return {ix, iz, math::Clamp01(gx - static_cast<float>(ix)),
+            math::Clamp01(gz - static_cast<float>(iz))};
 }
 
 }  // namespace
@@ -105,7 +111,9 @@ float Lattice(std::int32_t x, std::int32_t z, std::uint32_t seed) noexcept {
     return static_cast<float>(Hash(x, z, seed) >> 8) * (1.0f / 16777216.0f);  // [0, 1)
 }
 
-float Fade(float t) noexcept { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+float Fade(float t) noexcept {
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
 
 float ValueNoise(float x, float z, std::uint32_t seed) noexcept {
     const float fx = std::floor(x), fz = std::floor(z);
@@ -122,7 +130,8 @@ float ValueNoise(float x, float z, std::uint32_t seed) noexcept {
 float Fbm(const TerrainDescription& d, float x, float z) noexcept {
     float amplitude = 1.0f, frequency = d.frequency, sum = 0.0f, norm = 0.0f;
     for (int o = 0; o < d.octaves; ++o) {
-        sum += amplitude * ValueNoise(x * frequency, z * frequency, d.seed + static_cast<std::uint32_t>(o) * 0x68E31DA4u);
+        sum += amplitude * ValueNoise(x * frequency, z * frequency,
+                                      d.seed + static_cast<std::uint32_t>(o) * 0x68E31DA4u);
         norm += amplitude;
         amplitude *= d.persistence;
         frequency *= d.lacunarity;
@@ -139,7 +148,8 @@ float Smoothstep(float t) noexcept {
 
 std::shared_ptr<TerrainData> GenerateTerrain(std::string name, const TerrainDescription& d) {
     if (d.resolution < 2 || d.octaves < 1 || !(d.frequency > 0.0f)) {
-        throw TerrainError(fmt::format("terrain {0}: resolution, octaves and frequency must be positive", name));
+        throw TerrainError(
+            fmt::format("terrain {0}: resolution, octaves and frequency must be positive", name));
     }
     const int n = d.resolution;
     const float cellX = d.size.x / static_cast<float>(n - 1);
@@ -149,7 +159,8 @@ std::shared_ptr<TerrainData> GenerateTerrain(std::string name, const TerrainDesc
     std::vector<float> heights(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     for (int z = 0; z < n; ++z) {
         for (int x = 0; x < n; ++x) {
-            heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)] =
+            heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) +
+                    static_cast<std::size_t>(x)] =
                 height(static_cast<float>(x) * cellX, static_cast<float>(z) * cellZ);
         }
     }
@@ -157,14 +168,17 @@ std::shared_ptr<TerrainData> GenerateTerrain(std::string name, const TerrainDesc
         const float level = flat.hasHeight ? flat.height : height(flat.center.x, flat.center.y);
         for (int z = 0; z < n; ++z) {
             for (int x = 0; x < n; ++x) {
-                const float dist = glm::length(Vec2(static_cast<float>(x) * cellX, static_cast<float>(z) * cellZ) - flat.center);
+                const float dist =
+                    glm::length(Vec2(static_cast<float>(x) * cellX, static_cast<float>(z) * cellZ) -
+                                flat.center);
                 float w = 0.0f;
                 if (dist <= flat.radius) {
                     w = 1.0f;
                 } else if (flat.falloff > 0.0f && dist < flat.radius + flat.falloff) {
                     w = 1.0f - Smoothstep((dist - flat.radius) / flat.falloff);
                 }
-                float& h = heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)];
+                float& h = heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) +
+                                   static_cast<std::size_t>(x)];
                 h += (level - h) * w;
             }
         }
@@ -197,7 +211,8 @@ std::int64_t IntegerOf(const Json& j, std::string_view source, std::string_view 
 
 template <int N>
 glm::vec<N, float> VectorOf(const Json& j, std::string_view source, std::string_view field) {
-    if (!j.is_array() || j.size() != N) Fail(source, field, fmt::format("must be a list of {0} numbers", N));
+    if (!j.is_array() || j.size() != N)
+        Fail(source, field, fmt::format("must be a list of {0} numbers", N));
     glm::vec<N, float> v;
     for (int i = 0; i < N; ++i) v[i] = NumberOf(j[static_cast<std::size_t>(i)], source, field);
     return v;
@@ -239,13 +254,15 @@ TerrainDescription ParseTerrainDescription(std::string_view text, std::string_vi
     } catch (const Json::parse_error& e) {
         throw TerrainError(fmt::format("{0}: not valid JSON: {1}", source, e.what()));
     }
-    if (!j.is_object()) throw TerrainError(fmt::format("{0}: a terrain description is a JSON object", source));
+    if (!j.is_object())
+        throw TerrainError(fmt::format("{0}: a terrain description is a JSON object", source));
     TerrainDescription d;
     for (const auto& [key, value] : j.items()) {
         if (key == "size") {
             d.size = VectorOf<3>(value, source, key);
             if (!(d.size.x > 0) || !(d.size.z > 0) || d.size.y < 0) {
-                Fail(source, key, "needs a width and a length above 0 and a height range of 0 or more");
+                Fail(source, key,
+                     "needs a width and a length above 0 and a height range of 0 or more");
             }
         } else if (key == "resolution") {
             const std::int64_t r = IntegerOf(value, source, key);
@@ -272,7 +289,8 @@ TerrainDescription ParseTerrainDescription(std::string_view text, std::string_vi
             if (d.lacunarity < 1) Fail(source, key, "must be 1 or more");
         } else if (key == "flats") {
             if (!value.is_array()) Fail(source, key, "must be a list");
-            for (std::size_t i = 0; i < value.size(); ++i) d.flats.push_back(FlatOf(value[i], source, i));
+            for (std::size_t i = 0; i < value.size(); ++i)
+                d.flats.push_back(FlatOf(value[i], source, i));
         } else {
             Fail(source, key,
                  "is not a terrain field (size, resolution, seed, baseHeight, octaves, frequency, "
@@ -291,47 +309,56 @@ std::shared_ptr<TerrainData> LoadTerrainFile(const std::filesystem::path& file) 
     return GenerateTerrain(file.stem().string(), d);
 }
 
-std::filesystem::path TerrainFolder(const std::filesystem::path& root) { return root / "scenes" / "terrains"; }
+std::filesystem::path TerrainFolder(const std::filesystem::path& root) {
+    return root / "scenes" / "terrains";
+}
 
 void InstallTerrainLoader(Engine& engine, std::filesystem::path folder) {
-    engine.assets().SetLoader(TerrainData::kAssetKind,
-                              [folder = std::move(folder)](std::string_view name) -> std::shared_ptr<Asset> {
-        // A name is a file name in the folder, never a path out of it.
-        if (name.empty() || name.front() == '.' || name.find_first_of("/\\") != std::string_view::npos) {
-            Log::Error("terrain \"{0}\" is not a terrain name", name);
-            return nullptr;
-        }
-        const std::filesystem::path file = folder / (std::string(name) + ".json");
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) {
-            Log::Error("terrain \"{0}\" not found: {1}", name, file.string());
-            return nullptr;
-        }
-        try {
-            return LoadTerrainFile(file);
-        } catch (const TerrainError& e) {
-            Log::Error("{0}", e.what());
-            return nullptr;
-        }
-    });
+    engine.assets().SetLoader(
+        TerrainData::kAssetKind,
+        [folder = std::move(folder)](std::string_view name) -> std::shared_ptr<Asset> {
+            // A name is a file name in the folder, never a path out of it.
+            if (name.empty() || name.front() == '.' ||
+                name.find_first_of("/\\") != std::string_view::npos) {
+                Log::Error("terrain \"{0}\" is not a terrain name", name);
+                return nullptr;
+            }
+            const std::filesystem::path file = folder / (std::string(name) + ".json");
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) {
+                Log::Error("terrain \"{0}\" not found: {1}", name, file.string());
+                return nullptr;
+            }
+            try {
+                return LoadTerrainFile(file);
+            } catch (const TerrainError& e) {
+                Log::Error("{0}", e.what());
+                return nullptr;
+            }
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Terrain
 
-void Terrain::Reflect(TypeBuilder<Terrain>& t) { t.Field("terrainData", &Terrain::terrainData); }
+void Terrain::Reflect(TypeBuilder<Terrain>& t) {
+    t.Field("terrainData", &Terrain::terrainData);
+}
 
 float Terrain::SampleHeight(Vec3 worldPosition) const {
     if (!terrainData) {
-        throw MissingReferenceError("Terrain on \"" + gameObject().Path() + "\": terrainData is none");
+        throw MissingReferenceError("Terrain on \"" + gameObject().Path() +
+                                    "\": terrainData is none");
     }
     const Vec3 origin = transform().position();
-    return origin.y + terrainData->SampleHeight(worldPosition.x - origin.x, worldPosition.z - origin.z);
+    return origin.y +
+           terrainData->SampleHeight(worldPosition.x - origin.x, worldPosition.z - origin.z);
 }
 
 Vec3 Terrain::SampleNormal(Vec3 worldPosition) const {
     if (!terrainData) {
-        throw MissingReferenceError("Terrain on \"" + gameObject().Path() + "\": terrainData is none");
+        throw MissingReferenceError("Terrain on \"" + gameObject().Path() +
+                                    "\": terrainData is none");
     }
     const Vec3 origin = transform().position();
     return terrainData->Normal(worldPosition.x - origin.x, worldPosition.z - origin.z);

@@ -77,8 +77,8 @@ protected:
     }
 
     // A dynamic ball without gravity unless asked.
-    GameObject& Ball(const std::string& name, Vec3 position, float radius, Vec3 velocity = Vec3(0.0f),
-                     bool gravity = false) {
+    GameObject& Ball(const std::string& name, Vec3 position, float radius,
+                     Vec3 velocity = Vec3(0.0f), bool gravity = false) {
         GameObject& o = engine.CreateObject(name);
         o.transform().SetPosition(position);
         auto& rb = o.AddComponent<Rigidbody>();
@@ -189,20 +189,33 @@ TEST_P(PhysicsLeaveTest, LeavingDeliversTheExitAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, PhysicsLeaveTest,
-    ::testing::Values(
-        LeaveCase{"BallColliderDisabled",
-                  [](GameObject& ball, GameObject&) { ball.GetComponent<Collider>()->SetEnabled(false); },
-                  {"exit ball"}, {"exit gate"}},
-        LeaveCase{"TriggerDisabled",
-                  [](GameObject&, GameObject& gate) { gate.GetComponent<Collider>()->SetEnabled(false); },
-                  {"exit ball"}, {"exit gate"}},
-        // An inactive object receives nothing; the other side still hears of it.
-        LeaveCase{"BallObjectDeactivated", [](GameObject& ball, GameObject&) { ball.SetActive(false); },
-                  {"exit ball"}, {}},
-        LeaveCase{"BallObjectDestroyed", [](GameObject& ball, GameObject&) { Destroy(ball); }, {"exit ball"}, {}},
-        LeaveCase{"BallColliderDestroyed",
-                  [](GameObject& ball, GameObject&) { Destroy(*ball.GetComponent<Collider>()); },
-                  {"exit ball"}, {"exit gate"}}),
+    ::testing::Values(LeaveCase{"BallColliderDisabled",
+                                [](GameObject& ball, GameObject&) {
+                                    ball.GetComponent<Collider>()->SetEnabled(false);
+                                },
+                                {"exit ball"},
+                                {"exit gate"}},
+                      LeaveCase{"TriggerDisabled",
+                                [](GameObject&, GameObject& gate) {
+                                    gate.GetComponent<Collider>()->SetEnabled(false);
+                                },
+                                {"exit ball"},
+                                {"exit gate"}},
+                      // An inactive object receives nothing; the other side still hears of it.
+                      LeaveCase{"BallObjectDeactivated",
+                                [](GameObject& ball, GameObject&) { ball.SetActive(false); },
+                                {"exit ball"},
+                                {}},
+                      LeaveCase{"BallObjectDestroyed",
+                                [](GameObject& ball, GameObject&) { Destroy(ball); },
+                                {"exit ball"},
+                                {}},
+                      LeaveCase{"BallColliderDestroyed",
+                                [](GameObject& ball, GameObject&) {
+                                    Destroy(*ball.GetComponent<Collider>());
+                                },
+                                {"exit ball"},
+                                {"exit gate"}}),
     [](const ::testing::TestParamInfo<LeaveCase>& c) { return c.param.name; });
 
 TEST_F(PhysicsTest, ColliderEnabledAgainEntersAgain) {
@@ -337,10 +350,12 @@ TEST_F(PhysicsTest, BodyColliderTurnedTriggerWithADoubledRadiusBecomesAPickUpZon
     body.SetIsTrigger(false);
     body.SetRadius(0.5f);
     rb.SetDrag(1);
-    rb.SetConstraints(RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+    rb.SetConstraints(RigidbodyConstraints::FreezeRotationX |
+                      RigidbodyConstraints::FreezeRotationZ);
     Steps(1);
     EXPECT_EQ(animalProbe.events, (Events{"enter player", "exit player"}));
-    EXPECT_EQ(rb.constraints(), RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+    EXPECT_EQ(rb.constraints(),
+              RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
 }
 
 TEST_F(PhysicsTest, TriggerOnADynamicBodyNoticesTheStaticTerrain) {
@@ -360,7 +375,8 @@ TEST_F(PhysicsTest, TriggerOnADynamicBodyNoticesTheStaticTerrain) {
 
     ASSERT_FALSE(watchProbe.events.empty());
     EXPECT_EQ(watchProbe.events.front(), "enter terrain");
-    EXPECT_EQ(watchProbe.events.back(), "stay terrain");  // resting: the body sleeps, the pair stays
+    EXPECT_EQ(watchProbe.events.back(),
+              "stay terrain");  // resting: the body sleeps, the pair stays
     EXPECT_EQ(carProbe.events.front(), "enter terrain");
     EXPECT_EQ(watchProbe.Count("exit terrain"), 0);
 }
@@ -380,7 +396,8 @@ TEST_F(PhysicsTest, RayHitsTheNearestSolidColliderAndSkipsTriggers) {
     EXPECT_NEAR(hit->point.x, 4.0f, 1e-3f);
     EXPECT_NEAR(hit->normal.x, -1.0f, 1e-3f);
 
-    auto withTriggers = Physics::Raycast(Vec3(0), Vec3(1, 0, 0), 100, kAllLayers, QueryTriggers::Collide);
+    auto withTriggers =
+        Physics::Raycast(Vec3(0), Vec3(1, 0, 0), 100, kAllLayers, QueryTriggers::Collide);
     ASSERT_TRUE(withTriggers);
     EXPECT_EQ(withTriggers->collider->gameObject().name(), "fog");
 
@@ -403,7 +420,8 @@ TEST_F(PhysicsTest, RaySkipsTheIgnoredColliderAndMaskedLayers) {
     Box("far", Vec3(10, 0, 0), Vec3(2));
 
     auto fromInside = [&](int mask, QueryIgnore ignore) {
-        auto hit = Physics::Raycast(Vec3(0), Vec3(1, 0, 0), 100, mask, QueryTriggers::Ignore, ignore);
+        auto hit =
+            Physics::Raycast(Vec3(0), Vec3(1, 0, 0), 100, mask, QueryTriggers::Ignore, ignore);
         return hit ? hit->collider->gameObject().name() : std::string("none");
     };
     EXPECT_EQ(fromInside(kAllLayers, {.collider = &capsule}), "near");
@@ -429,6 +447,13 @@ TEST_F(PhysicsTest, RayNamesThePartOfABodyItHits) {
     EXPECT_EQ(headHit->collider->gameObject().name(), "head");
     EXPECT_NEAR(headHit->point.z, 10.2f, 1e-3f);
     EXPECT_EQ(headHit->rigidbody(), deer.GetComponent<Rigidbody>());
+
+    // A part moved by code relative to its body; SyncTransforms applies it before the step.
+    head.transform().SetLocalPosition(Vec3(0, 1.6f, 1.0f));
+    world.SyncTransforms();
+    headHit = Physics::Raycast(Vec3(0, 1.6f, 0), Vec3(0, 0, 1), 50);
+    ASSERT_TRUE(headHit);
+    EXPECT_NEAR(headHit->point.z, 10.7f, 1e-3f);
 }
 
 TEST_F(PhysicsTest, SphereCastAndOverlapSphereFindColliders) {
@@ -510,7 +535,8 @@ TEST_P(PhysicsUprightTest, FrozenRotationKeepsAPushedBodyUpright) {
     capsule.SetRadius(0.3f);
     Steps(5);
 
-    rb.AddForceAtPosition(Vec3(3, 0, 0), Vec3(0, 1.9f, 0), ForceMode::Impulse);  // a shove at the top
+    rb.AddForceAtPosition(Vec3(3, 0, 0), Vec3(0, 1.9f, 0),
+                          ForceMode::Impulse);  // a shove at the top
     Steps(100);
 
     const float up = animal.transform().up().y;
@@ -542,14 +568,17 @@ TEST(PhysicsDeterminism, TwoIdenticalRunsGiveIdenticalPoses) {
         std::vector<Transform*> bodies;
         for (int i = 0; i < 12; ++i) {
             GameObject& o = engine.CreateObject("body" + std::to_string(i));
-            o.transform().SetPosition(Vec3(20 + 2.5f * static_cast<float>(i % 4), 10 + static_cast<float>(i), 20 + 2.0f * static_cast<float>(i / 4)));
+            o.transform().SetPosition(Vec3(20 + 2.5f * static_cast<float>(i % 4),
+                                           10 + static_cast<float>(i),
+                                           20 + 2.0f * static_cast<float>(i / 4)));
             o.transform().SetEulerAngles(Vec3(10.0f * static_cast<float>(i), 0, 5));
             auto& rb = o.AddComponent<Rigidbody>();
             if (i % 3 == 0) {
                 o.AddComponent<BoxCollider>().SetSize(Vec3(1, 0.6f, 2));
             } else {
                 o.AddComponent<CapsuleCollider>().SetRadius(0.4f);
-                rb.SetConstraints(RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+                rb.SetConstraints(RigidbodyConstraints::FreezeRotationX |
+                                  RigidbodyConstraints::FreezeRotationZ);
             }
             rb.SetVelocity(Vec3(static_cast<float>(i % 3) - 1.0f, 0, 0.5f));
             bodies.push_back(&o.transform());
@@ -559,7 +588,8 @@ TEST(PhysicsDeterminism, TwoIdenticalRunsGiveIdenticalPoses) {
         for (Transform* t : bodies) {
             const Vec3 p = t->position();
             const Quat q = t->rotation();
-            for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) bits.push_back(std::bit_cast<std::uint32_t>(v));
+            for (float v : {p.x, p.y, p.z, q.w, q.x, q.y, q.z})
+                bits.push_back(std::bit_cast<std::uint32_t>(v));
         }
         return bits;
     };
@@ -573,14 +603,12 @@ TEST(PhysicsDeterminism, TwoIdenticalRunsGiveIdenticalPoses) {
 
 TEST(PhysicsTerrainData, SamplesAreBilinearAndNormalsFollowTheSlope) {
     // 3 × 3 samples over 10 × 10 units.
-    TerrainData t("t", Vec3(10, 5, 10), 3, {0, 1, 2, 
-                                             1, 2, 3,
-                                             4, 4, 4});
+    TerrainData t("t", Vec3(10, 5, 10), 3, {0, 1, 2, 1, 2, 3, 4, 4, 4});
     EXPECT_FLOAT_EQ(t.SampleHeight(5, 0), 1.0f);        // a sample
     EXPECT_FLOAT_EQ(t.SampleHeight(2.5f, 0), 0.5f);     // along x
     EXPECT_FLOAT_EQ(t.SampleHeight(2.5f, 2.5f), 1.0f);  // inside a cell
     EXPECT_FLOAT_EQ(t.SampleHeight(10, 7.5f), 3.5f);
-    EXPECT_FLOAT_EQ(t.SampleHeight(-3, 40), 4.0f);      // clamped to the edges
+    EXPECT_FLOAT_EQ(t.SampleHeight(-3, 40), 4.0f);  // clamped to the edges
     EXPECT_FLOAT_EQ(t.HeightAt(2, 1), 3.0f);
     EXPECT_FLOAT_EQ(t.minHeight(), 0.0f);
     EXPECT_FLOAT_EQ(t.maxHeight(), 4.0f);
@@ -601,7 +629,8 @@ TEST(PhysicsTerrainData, GenerationIsSeededAndLevelsFlats) {
     EXPECT_GE(a->minHeight(), 2.0f);
     EXPECT_LE(a->maxHeight(), 22.0f);
     EXPECT_GT(a->maxHeight() - a->minHeight(), 3.0f);  // hills, not a plain
-    for (Vec2 p : {Vec2(50, 50), Vec2(56, 44), Vec2(42, 52)}) EXPECT_FLOAT_EQ(a->SampleHeight(p.x, p.y), 7.5f);
+    for (Vec2 p : {Vec2(50, 50), Vec2(56, 44), Vec2(42, 52)})
+        EXPECT_FLOAT_EQ(a->SampleHeight(p.x, p.y), 7.5f);
     d.seed = 6;
     EXPECT_NE(GenerateTerrain("c", d)->heights(), a->heights());
 }
@@ -631,7 +660,8 @@ TEST(PhysicsTerrainData, BadDescriptionsNameTheField) {
 }
 
 TEST(PhysicsTerrainData, LoaderReadsTerrainFilesByNameAndReportsBadOnes) {
-    const auto root = std::filesystem::temp_directory_path() / ("physics_test_" + std::to_string(::getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("physics_test_" + std::to_string(::getpid()));
     const auto folder = TerrainFolder(root);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "field.json") << R"({"size": [40, 4, 40], "resolution": 9})";
@@ -668,7 +698,8 @@ TEST_F(PhysicsTest, HeightfieldLiesWhereTheTerrainSamplesSay) {
     const Vec3 origin(10, 5, -20);
     GameObject& ground = TerrainObject(engine, PlaneTerrain(), origin);
     const Terrain& terrain = *ground.GetComponent<Terrain>();
-    for (Vec2 p : {Vec2(0.5f, 0.5f), Vec2(32, 32), Vec2(63.5f, 1), Vec2(5, 60), Vec2(47.3f, 12.9f)}) {
+    for (Vec2 p :
+         {Vec2(0.5f, 0.5f), Vec2(32, 32), Vec2(63.5f, 1), Vec2(5, 60), Vec2(47.3f, 12.9f)}) {
         const Vec3 above = origin + Vec3(p.x, 50, p.y);
         auto hit = Physics::Raycast(above, Vec3(0, -1, 0), 100);
         ASSERT_TRUE(hit) << p.x << ", " << p.y;
@@ -717,7 +748,8 @@ TEST_F(PhysicsTest, CapsuleDroppedOnTheHeightfieldRestsAtTheSampledHeight) {
 TEST_F(PhysicsTest, TypesAreRegisteredWithTheirFields) {
     const TypeRegistry& registry = TypeRegistry::Global();
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
-        {"Rigidbody", {"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints", "velocity"}},
+        {"Rigidbody",
+         {"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints", "velocity"}},
         {"BoxCollider", {"isTrigger", "center", "size"}},
         {"SphereCollider", {"isTrigger", "center", "radius"}},
         {"CapsuleCollider", {"isTrigger", "center", "radius", "height", "direction"}},
@@ -727,13 +759,17 @@ TEST_F(PhysicsTest, TypesAreRegisteredWithTheirFields) {
     for (const auto& [type, fields] : expected) {
         const TypeInfo* info = registry.Find(type);
         ASSERT_NE(info, nullptr) << type;
-        for (const std::string& f : fields) EXPECT_NE(info->FindField(f), nullptr) << type << "." << f;
+        for (const std::string& f : fields)
+            EXPECT_NE(info->FindField(f), nullptr) << type << "." << f;
     }
-    EXPECT_EQ(registry.Find("TerrainCollider")->FindField("terrainData")->type->assetKind, "terrain");
+    EXPECT_EQ(registry.Find("TerrainCollider")->FindField("terrainData")->type->assetKind,
+              "terrain");
 
     // A field set by name reaches the world at once.
     GameObject& o = engine.CreateObject("zone");
     Component& capsule = o.AddComponent(*registry.Find("CapsuleCollider"));
-    registry.Find("CapsuleCollider")->FindField("radius")->set(capsule, Value(2.0f), ResolveContext{});
+    registry.Find("CapsuleCollider")
+        ->FindField("radius")
+        ->set(capsule, Value(2.0f), ResolveContext{});
     EXPECT_NEAR(static_cast<Collider&>(capsule).bounds().extents.x, 2.0f, 0.01f);
 }
