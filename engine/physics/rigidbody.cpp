@@ -92,23 +92,16 @@ void Rigidbody::SetUseGravity(bool use) {
 
 void Rigidbody::SetIsKinematic(bool kinematic) {
     if (kinematic == isKinematic_) return;
-    if (entry_ != nullptr && kinematic) {
-        // Keep the motion to hand back when it turns dynamic again.
-        velocity_ = FromBt(entry_->body->getLinearVelocity());
-        angularVelocity_ = FromBt(entry_->body->getAngularVelocity());
-    }
     isKinematic_ = kinematic;
-    if (auto* world = WorldOf(entry_)) {
-        world->BodyChanged(*entry_);
-        if (kinematic) {
-            entry_->body->setLinearVelocity(btVector3(0, 0, 0));
-            entry_->body->setAngularVelocity(btVector3(0, 0, 0));
-        } else {
-            entry_->body->setLinearVelocity(ToBt(velocity_) * entry_->body->getLinearFactor());
-            entry_->body->setAngularVelocity(ToBt(angularVelocity_) *
-                                             entry_->body->getAngularFactor());
-        }
-    }
+    // A kinematic body carries no simulated motion; turned dynamic again it starts from rest
+    // (or from a velocity set meanwhile).
+    if (kinematic) velocity_ = angularVelocity_ = Vec3(0.0f);
+    auto* world = WorldOf(entry_);
+    if (world == nullptr) return;
+    world->BodyChanged(*entry_);
+    btRigidBody& body = *entry_->body;
+    body.setLinearVelocity(ToBt(velocity_) * body.getLinearFactor());
+    body.setAngularVelocity(ToBt(angularVelocity_) * body.getAngularFactor());
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {

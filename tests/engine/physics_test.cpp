@@ -491,6 +491,20 @@ TEST_F(PhysicsTest, TransformMovedByCodeTeleportsTheBodyAndKeepsItsVelocity) {
     EXPECT_NEAR(ball.GetComponent<Rigidbody>()->velocity().x, 1.0f, 1e-5f);
 }
 
+TEST_F(PhysicsTest, BodyMadeKinematicStopsAndStartsFromRestWhenDynamicAgain) {
+    GameObject& ball = Ball("ball", Vec3(0), 0.5f, Vec3(3, 0, 0));
+    auto& rb = *ball.GetComponent<Rigidbody>();
+    Steps(5);
+    rb.SetIsKinematic(true);
+    Steps(5);
+    const float x = ball.transform().position().x;
+    EXPECT_NEAR(x, 0.3f, 1e-4f);  // held where it was made kinematic
+    rb.SetIsKinematic(false);
+    Steps(5);
+    EXPECT_EQ(rb.velocity(), Vec3(0.0f));
+    EXPECT_FLOAT_EQ(ball.transform().position().x, x);
+}
+
 TEST_F(PhysicsTest, KinematicMovePositionMovesTheTransformAndPushesABox) {
     GameObject& crate = engine.CreateObject("crate");
     crate.transform().SetPosition(Vec3(1.2f, 0, 0));
