@@ -76,7 +76,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 
 Bounds Collider::bounds() const {
     if (auto* world = WorldOf(entry_)) return world->ColliderBounds(*entry_);
-    return Bounds{transform().position(), Vec3(0.0f)};
+    return Bounds(transform().position(), Vec3(0.0f));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #pragma once
 #include <memory>
 
+#include "engine/core/geometry.hpp"
 #include "engine/core/object.hpp"
 
 namespace engine {
@@ -29,19 +30,6 @@ namespace physics_detail {
 struct ColliderEntry;
 class WorldImpl;
 }  // namespace physics_detail
-
-/// An axis-aligned box in world space.
-struct Bounds {
-    Vec3 center{0.0f};
-    Vec3 extents{0.0f};  // half the size
-    [[nodiscard]] Vec3 min() const noexcept { return center - extents; }
-    [[nodiscard]] Vec3 max() const noexcept { return center + extents; }
-    [[nodiscard]] Vec3 size() const noexcept { return extents * 2.0f; }
-    [[nodiscard]] bool Contains(const Vec3& p) const noexcept {
-        const Vec3 d = glm::abs(p - center);
-        return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;
-    }
-};
 
 class Collider : public Component {
 public:

@@ -710,9 +710,9 @@ Bounds WorldImpl::ColliderBounds(const ColliderEntry& ce) const {
     } else if (ce.role == Role::CompoundChild) {
         ce.shape->getAabb(BodyFrame(*ce.body) * ce.local, lo, hi);
     } else {
-        return Bounds{ce.collider->transform().position(), Vec3(0.0f)};
+        return Bounds(ce.collider->transform().position(), Vec3(0.0f));
     }
-    return Bounds{FromBt((lo + hi) * 0.5f), FromBt((hi - lo) * 0.5f)};
+    return Bounds::FromMinMax(FromBt(lo), FromBt(hi));
 }
 
 // ---------------------------------------------------------------------------------------------
