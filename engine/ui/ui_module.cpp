@@ -14,6 +14,7 @@ void RegisterUiTypes(TypeRegistry& registry) {
     registry.Register<ScreenText>("ScreenText");
     registry.Register<ScreenPicture>("ScreenPicture");
     registry.Register<TextMesh>("TextMesh");
+    registry.Register<AxisPedal>("AxisPedal");
 }
 
 UiSystem& InstallUi(Engine& engine) {

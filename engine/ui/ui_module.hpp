@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/core/engine.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/ui/axis_pedal.hpp"
 #include "engine/ui/gui.hpp"
 #include "engine/ui/screen_elements.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -12,7 +13,7 @@
 namespace engine {
 
 /// Registers Canvas, RectLayout, CanvasGroup, Text, Image, Button, ScreenText, ScreenPicture
-/// and TextMesh for scene files.
+/// TextMesh and AxisPedal for scene files.
 void RegisterUiTypes(TypeRegistry& registry);
 
 /// Adds the UI system to `engine` (and the input system before it, when missing) and returns

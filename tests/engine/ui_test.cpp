@@ -553,3 +553,41 @@ TEST_F(UiTest, ScreenSpaceElementsArePlacedByTheirTransform) {
     t.pixelOffset = {8, -8};
     EXPECT_EQ(t.ScreenPosition(), Vec2(488, 1072));
 }
+
+// ---------------------------------------------------------------------------------------------
+// On-screen pedals
+
+TEST_F(UiTest, PedalHoldsItsAxisWhilePressedAndLetsGoWhenLiftedOrHidden) {
+    input.DefineAxis({.name = "Throttle", .source = AxisSource::Analog});
+    GameObject& canvas = MakeCanvas();
+    GameObject& gas = MakeWidget("Gas", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                                 {200, 200});
+    auto& pedal = gas.AddComponent<AxisPedal>();
+    pedal.axisName = "Throttle";
+    pedal.value = 0.75f;
+
+    // Two fingers on the pedal: the axis holds until the last one lifts.
+    input.QueueTouch(0, TouchPhase::Began, kCentre);
+    Frames(2);  // the pedal queues the value in the frame of the press; it is read the next
+    EXPECT_FLOAT_EQ(Input::GetAxis("Throttle"), 0.75f);
+    input.QueueTouch(1, TouchPhase::Began, kCentre + Vec2(50, 0));
+    input.QueueTouch(0, TouchPhase::Ended, kCentre);
+    Frames(2);
+    EXPECT_EQ(pedal.pressCount(), 1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Throttle"), 0.75f);
+    input.QueueTouch(1, TouchPhase::Ended, kCentre + Vec2(50, 0));
+    Frames(2);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Throttle"), 0.0f);
+
+    // Hidden under a finger: the axis goes back to 0 and the late lift changes nothing.
+    input.QueueTouch(2, TouchPhase::Began, kCentre);
+    Frames(2);
+    ASSERT_FLOAT_EQ(Input::GetAxis("Throttle"), 0.75f);
+    gas.SetActive(false);
+    Frames(1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Throttle"), 0.0f);
+    input.QueueTouch(2, TouchPhase::Ended, kCentre);
+    Frames(2);
+    EXPECT_EQ(pedal.pressCount(), 0);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Throttle"), 0.0f);
+}
