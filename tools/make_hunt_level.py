@@ -1,0 +1,642 @@
+#!/usr/bin/env python3
+"""Writes the hunt level: scenes/hunt.json and the templates it is built from.
+
+    python3 tools/make_hunt_level.py            # writes the files under scenes/
+    python3 tools/make_hunt_level.py --check    # fails when the files on disk differ
+
+The level is made here rather than by hand because it holds hundreds of props, a herd and a
+large HUD whose references must agree. Everything is placed from one seeded generator, so the
+output only changes when this script does. Heights come from the terrain at load time: props,
+spawn points and the car's start carry a TerrainSnap and the files give only x and z.
+
+Inputs: scenes/cars.json (the garage's cars and paints, shared with the garage) and
+scenes/materials.json (every material named here must exist there).
+Outputs: scenes/hunt.json, scenes/templates/{animal kinds, trees, rocks, map icons,
+FloatingMessage, BloodDecal}.json.
+
+Sections: output helpers · animal kinds · templates · the level · main.
+"""
+import argparse
+import json
+import math
+import random
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SCENES = ROOT / "scenes"
+TEMPLATES = SCENES / "templates"
+
+MAP_SIZE = 500.0          # the terrain's width and length (scenes/terrains/hunt.json)
+CAR_PARK = (60.0, 60.0)   # the flat circle of the terrain file, where the car starts
+MINIMAP_LAYER = 9         # map icons: seen by the minimap camera only
+MINIMAP_MASK = 1 | (1 << MINIMAP_LAYER)
+WORLD_MASK = -1 & ~(1 << MINIMAP_LAYER)  # the driving camera leaves the icons out
+
+# ---------------------------------------------------------------------------------------------
+# Output helpers
+
+
+def comp(type_, **fields):
+    """One component of an object."""
+    out = {"type": type_}
+    out.update(fields)
+    return out
+
+
+def obj(name, components=(), children=(), **keys):
+    """One object; keys are position, rotation, scale, tag, layer, active."""
+    out = {"name": name}
+    out.update(keys)
+    if components:
+        out["components"] = list(components)
+    if children:
+        out["children"] = list(children)
+    return out
+
+
+def r3(v, digits=2):
+    return [round(float(x), digits) for x in v]
+
+
+def _tidy(value):
+    """Whole numbers without a decimal point, the rest to four decimals."""
+    if isinstance(value, float):
+        value = round(value, 4)
+        return int(value) if value.is_integer() else value
+    if isinstance(value, list):
+        return [_tidy(v) for v in value]
+    if isinstance(value, dict):
+        return {k: _tidy(v) for k, v in value.items()}
+    return value
+
+
+def _inline(value):
+    """True for values short and flat enough to print on one line."""
+    if isinstance(value, list):
+        flat = all(not isinstance(v, (list, dict)) for v in value)
+        single = len(value) == 1 and isinstance(value[0], dict) and _inline(value[0])
+        return (flat or single) and len(json.dumps(value)) <= 100
+    if isinstance(value, dict):
+        return all(not isinstance(v, (list, dict)) or _inline(v) for v in value.values()) and \
+            len(json.dumps(value)) <= 130
+    return True
+
+
+def dumps(value, indent=0):
+    """JSON with flat lists and small records on one line, the rest indented by two."""
+    value = _tidy(value)
+    if _inline(value) or not isinstance(value, (list, dict)):
+        return json.dumps(value, ensure_ascii=False)
+    pad = "  " * (indent + 1)
+    end = "  " * indent
+    if isinstance(value, list):
+        return "[\n" + ",\n".join(pad + dumps(v, indent + 1) for v in value) + "\n" + end + "]"
+    items = [pad + json.dumps(k) + ": " + dumps(v, indent + 1) for k, v in value.items()]
+    return "{\n" + ",\n".join(items) + "\n" + end + "}"
+
+
+# ---------------------------------------------------------------------------------------------
+# Animal kinds
+#
+# body: the capsule's radius and length (along z, caps included), the leg height under it and
+# the head's radius. Speeds in units per second, ranges in units. Predators have an attack
+# state and strike within attackRange; the others only flee.
+
+KINDS = {
+    "Rabbit": dict(animal="rabbit", mass=3, r=0.16, length=0.5, leg=0.1, head=0.11, fur="FurGrey",
+                   walk=1.5, run=7, hp=40, maxRange=15, attackRange=0, award=1500, score=5),
+    "Fox": dict(animal="fox", mass=8, r=0.18, length=0.8, leg=0.28, head=0.13, fur="FurRed",
+                walk=2, run=8, hp=60, maxRange=18, attackRange=0, award=3000, score=10),
+    "Gazelle": dict(animal="gazelle", mass=35, r=0.25, length=1.1, leg=0.6, head=0.15, fur="FurTan",
+                    walk=2.5, run=11, hp=70, maxRange=35, attackRange=0, award=6000, score=15),
+    "Stag": dict(animal="stag", mass=150, r=0.38, length=1.7, leg=0.8, head=0.21, fur="FurBrown",
+                 walk=2, run=10, hp=120, maxRange=30, attackRange=0, award=10000, score=25),
+    "Wolf": dict(animal="wolf", mass=40, r=0.25, length=1.2, leg=0.45, head=0.17, fur="FurGrey",
+                 walk=2.5, run=9, hp=100, maxRange=28, attackRange=2, award=12000, score=30),
+    "Buffalo": dict(animal="buffalo", mass=700, r=0.62, length=2.4, leg=0.7, head=0.32, fur="FurDark",
+                    walk=1.5, run=7, hp=300, maxRange=22, attackRange=0, award=16000, score=35),
+    "Bear": dict(animal="bear", mass=300, r=0.55, length=1.9, leg=0.45, head=0.3, fur="FurBear",
+                 walk=1.5, run=8, hp=250, maxRange=25, attackRange=3, award=20000, score=45),
+    "Lion": dict(animal="lion", mass=190, r=0.42, length=1.8, leg=0.6, head=0.26, fur="FurTan",
+                 walk=2, run=10, hp=180, maxRange=32, attackRange=3, award=25000, score=60),
+}
+
+HERD = {"Rabbit": 2, "Fox": 2, "Gazelle": 3, "Stag": 3, "Wolf": 2, "Buffalo": 2, "Bear": 2, "Lion": 2}
+
+STATES = [  # name, seconds, loops
+    ("idle1", 2.0, True), ("idle2", 3.0, True), ("walk", 1.0, True), ("run", 0.6, True),
+    ("death", 1.5, False),
+]
+ATTACK_STATE = ("attack", 0.8, False)
+WANDER = ["idle1", "idle2", "walk", "walk", "run"]  # a wander decision picks one of these
+
+
+def part(name, mesh, material, position, rotation=None, **shape):
+    keys = {"position": r3(position, 3)}
+    if rotation:
+        keys["rotation"] = r3(rotation, 1)
+    return obj(name, [comp("MeshFilter", mesh=mesh, **shape), comp("MeshRenderer", materials=[material])],
+               **keys)
+
+
+def extras(kind, k, body_y, head_pos):
+    """The parts that tell one kind from another."""
+    hx, hy, hz = head_pos
+    h = k["head"]
+    back = -k["length"] / 2
+    if kind == "Rabbit":
+        return [part("EarL", "Box", k["fur"], (hx - 0.04, hy + 0.14, hz - 0.02), size=[0.03, 0.16, 0.05]),
+                part("EarR", "Box", k["fur"], (hx + 0.04, hy + 0.14, hz - 0.02), size=[0.03, 0.16, 0.05])]
+    if kind in ("Fox", "Wolf"):
+        return [part("Tail", "Capsule", k["fur"], (0, body_y + 0.02, back - 0.15), (120, 0, 0),
+                     radius=k["r"] * 0.35, height=k["length"] * 0.55)]
+    if kind == "Gazelle":
+        return [part("HornL", "Box", "Horn", (hx - 0.05, hy + 0.2, hz - 0.05), (-20, 0, 0), size=[0.03, 0.3, 0.03]),
+                part("HornR", "Box", "Horn", (hx + 0.05, hy + 0.2, hz - 0.05), (-20, 0, 0), size=[0.03, 0.3, 0.03])]
+    if kind == "Stag":
+        return [part("AntlerL", "Box", "Horn", (hx - 0.16, hy + 0.35, hz - 0.05), (0, 0, 25), size=[0.05, 0.55, 0.05]),
+                part("AntlerR", "Box", "Horn", (hx + 0.16, hy + 0.35, hz - 0.05), (0, 0, -25), size=[0.05, 0.55, 0.05])]
+    if kind == "Buffalo":
+        return [part("Horns", "Box", "Horn", (hx, hy + 0.22, hz - 0.05), size=[1.0, 0.1, 0.12]),
+                part("Hump", "Sphere", k["fur"], (0, body_y + 0.35, k["length"] * 0.22), radius=k["r"] * 0.7)]
+    if kind == "Bear":
+        return [part("EarL", "Sphere", k["fur"], (hx - 0.18, hy + 0.24, hz - 0.05), radius=0.08),
+                part("EarR", "Sphere", k["fur"], (hx + 0.18, hy + 0.24, hz - 0.05), radius=0.08)]
+    if kind == "Lion":
+        return [part("Mane", "Sphere", "FurMane", (hx, hy - 0.02, hz - h * 0.6), radius=h * 1.45),
+                part("Tail", "Capsule", k["fur"], (0, body_y, back - 0.35), (135, 0, 0), radius=0.05, height=0.9)]
+    return []
+
+
+def animal_template(kind):
+    k = KINDS[kind]
+    predator = k["attackRange"] > 0
+    r, length, leg, head = k["r"], k["length"], k["leg"], k["head"]
+    body_y = leg + r
+    head_pos = (0.0, body_y + r * 0.55 + head * 0.5, length / 2 + head * 0.55)
+    states = [{"name": n, "length": s, "loop": loop} for n, s, loop in STATES]
+    if predator:
+        states.append({"name": ATTACK_STATE[0], "length": ATTACK_STATE[1], "loop": ATTACK_STATE[2]})
+    icon = "Predator" if predator else "Animal"
+    enemy = dict(
+        animal=k["animal"], walkSpeed=k["walk"], runSpeed=k["run"], hp=k["hp"], maxRange=k["maxRange"],
+        attackRange=k["attackRange"], moneyAward=k["award"], anims=WANDER,
+        idle1AnimName="idle1", idle2AnimName="idle2", walkAnimName="walk", runAnimName="run",
+        deathAnimName="death", attackAnimName="attack" if predator else "", body=".")
+    sounds = [comp("PlaySoundScript", stateName="death", soundClip="call_" + k["animal"])]
+    if predator:
+        sounds.append(comp("PlaySoundScript", stateName="attack", soundClip="call_" + k["animal"]))
+    leg_r = max(0.025, r * 0.18)
+    legs = []
+    for name, x, z in (("LegFL", -1, 1), ("LegFR", 1, 1), ("LegBL", -1, -1), ("LegBR", 1, -1)):
+        legs.append(part(name, "Cylinder", k["fur"], (x * r * 0.55, leg / 2 + 0.02, z * length * 0.3),
+                         radius=leg_r, height=leg + 0.04))
+    model = obj("Model", children=[
+        part("Torso", "Capsule", k["fur"], (0, body_y, 0), (90, 0, 0), radius=r, height=length),
+        *legs,
+        *extras(kind, k, body_y, head_pos),
+    ])
+    head_obj = obj("Head", [
+        comp("SphereCollider", radius=head),
+        comp("Hit_Head", rootObject=".", hitSounds=["hit_head"], decalTemplate="BloodDecal", decayTime=8),
+        comp("MeshFilter", mesh="Sphere", radius=head),
+        comp("MeshRenderer", materials=[k["fur"]]),
+    ], position=r3(head_pos, 3))
+    return obj(kind, [
+        comp("Rigidbody", mass=k["mass"], drag=1, angularDrag=0.5, constraints=80),  # rotation X, Z frozen
+        comp("CapsuleCollider", center=[0, round(body_y, 3), 0], radius=r, height=length, direction=2),
+        comp("BoxCollider", center=[0, round(leg / 2 + 0.01, 3), 0],
+             size=[round(r * 1.3, 3), round(leg, 3), round(length * 0.7, 3)]),
+        comp("TerrainSnap", heightOffset=0.05),
+        comp("Enemy2", **enemy),
+        comp("Animator", states=states),
+        comp("AudioSource", playOnAwake=False, spatialBlend=1, minDistance=3, maxDistance=120),
+        *sounds,
+        comp("Hit_Body", rootObject=".", hitSounds=["hit_body"], decalTemplate="BloodDecal", decayTime=8),
+        comp("EnemyIcon", iconPrefabNear=icon + "IconNear", iconPrefabFar=icon + "IconFar",
+             objectsDistance=50, maxDistance=220),
+    ], [model, head_obj], tag="Enemy")
+
+
+# ---------------------------------------------------------------------------------------------
+# Templates: props, map icons, the floating message, the blood decal
+
+
+def tree(name, trunk_r, trunk_h, trunk_mat, crown_mesh, crown_size, crown_y, leaves):
+    crown = dict(radius=crown_size[0]) if crown_mesh == "Sphere" else dict(radius=crown_size[0], height=crown_size[1])
+    return obj(name, [
+        comp("CapsuleCollider", center=[0, trunk_h / 2, 0], radius=trunk_r + 0.05, height=trunk_h),
+        comp("TerrainSnap", heightOffset=-0.15),
+        comp("HitHandler", soundOnHit=True, hitSounds=["hit_ground"], decalTemplate="BulletHole"),
+    ], [
+        part("Trunk", "Cylinder", trunk_mat, (0, trunk_h / 2, 0), radius=trunk_r, height=trunk_h),
+        part("Crown", crown_mesh, leaves, (0, crown_y, 0), **crown),
+    ])
+
+
+def rock(name, mesh, size, snap):
+    shape = dict(size=size) if mesh == "Box" else dict(radius=size[0])
+    collider = comp("BoxCollider", center=[0, 0, 0], size=size) if mesh == "Box" else \
+        comp("SphereCollider", radius=size[0])
+    return obj(name, [
+        collider,
+        comp("MeshFilter", mesh=mesh, **shape),
+        comp("MeshRenderer", materials=["Rock"]),
+        comp("TerrainSnap", **snap),
+        comp("HitHandler", soundOnHit=True, hitSounds=["hit_ground"], decalTemplate="BulletHole"),
+    ])
+
+
+def icon(name, material, size):
+    # Map icons lie flat under the minimap camera once turned by their owner (pitch 90).
+    return obj(name, [comp("MeshFilter", mesh="Box", size=size), comp("MeshRenderer", materials=[material])],
+               layer=MINIMAP_LAYER)
+
+
+def templates():
+    out = {kind: animal_template(kind) for kind in KINDS}
+    out["Pine"] = tree("Pine", 0.22, 4.5, "Bark", "Capsule", (1.5, 6.5), 6.0, "PineLeaves")
+    out["Oak"] = tree("Oak", 0.38, 3.5, "Bark", "Sphere", (2.8,), 5.4, "Leaves")
+    out["Birch"] = tree("Birch", 0.16, 5.0, "BirchBark", "Capsule", (1.3, 4.0), 6.2, "BirchLeaves")
+    out["Rock"] = rock("Rock", "Box", [2.2, 1.4, 1.7], dict(heightOffset=0.35, alignToNormal=True))
+    out["Boulder"] = rock("Boulder", "Sphere", [1.3], dict(heightOffset=0.5))
+    # Near icons stand in the x-y plane (turned flat by pitch 90); far icons lie in x-z and
+    # point along z, at the player they look at.
+    out["AnimalIconNear"] = icon("AnimalIconNear", "IconAnimal", [6, 6, 0.5])
+    out["AnimalIconFar"] = icon("AnimalIconFar", "IconAnimal", [4, 0.5, 7])
+    out["PredatorIconNear"] = icon("PredatorIconNear", "IconPredator", [7, 7, 0.5])
+    out["PredatorIconFar"] = icon("PredatorIconFar", "IconPredator", [4.5, 0.5, 8])
+    out["FloatingMessage"] = obj("FloatingMessage", [
+        comp("RectLayout", sizeDelta=[500, 90]),
+        comp("Text", text="+0", fontSize=60, alignment="MiddleCenter", color="#ffd34d", raycastTarget=False),
+        comp("FloatingMessages", speed=100),
+    ])
+    out["BloodDecal"] = obj("BloodDecal", [
+        comp("MeshFilter", mesh="Plane", size=[0.14, 0, 0.14]),
+        comp("MeshRenderer", materials=["Blood"]),
+    ])
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# The level
+
+
+def poisson(rng, count, min_dist, accept, tries=20000):
+    """Up to `count` points in the map, at least `min_dist` apart, each passing `accept`."""
+    points = []
+    for _ in range(tries):
+        if len(points) == count:
+            break
+        p = (rng.uniform(0, MAP_SIZE), rng.uniform(0, MAP_SIZE))
+        if accept(p) and all(math.dist(p, q) >= min_dist for q in points):
+            points.append(p)
+    if len(points) < count:
+        sys.exit(f"could only place {len(points)} of {count} points {min_dist} apart")
+    return points
+
+
+def spawn_points(rng):
+    def ok(p):
+        return 25 <= p[0] <= MAP_SIZE - 25 and 25 <= p[1] <= MAP_SIZE - 25 and math.dist(p, CAR_PARK) >= 90
+    return poisson(rng, 32, 55, ok)
+
+
+def props(rng, spawns):
+    """Trees in forest patches and rocks scattered over the open ground."""
+    forests = [(rng.uniform(60, 440), rng.uniform(60, 440), rng.uniform(35, 70)) for _ in range(9)]
+
+    def density(p):
+        return min(1.0, 0.06 + sum(math.exp(-(math.dist(p, (x, z)) / r) ** 2) for x, z, r in forests))
+
+    def clear(p, park, spawn):
+        inside = 6 <= p[0] <= MAP_SIZE - 6 and 6 <= p[1] <= MAP_SIZE - 6
+        return inside and math.dist(p, CAR_PARK) >= park and all(math.dist(p, s) >= spawn for s in spawns)
+
+    trees = []
+    kinds = ["Pine", "Pine", "Oak", "Birch"]
+    for _ in range(40000):
+        if len(trees) == 260:
+            break
+        p = (rng.uniform(0, MAP_SIZE), rng.uniform(0, MAP_SIZE))
+        if rng.random() > density(p) or not clear(p, 40, 9):
+            continue
+        if any(math.dist(p, q) < 7 for q, _ in trees):
+            continue
+        trees.append((p, rng.choice(kinds)))
+    rocks = []
+    for _ in range(20000):
+        if len(rocks) == 60:
+            break
+        p = (rng.uniform(0, MAP_SIZE), rng.uniform(0, MAP_SIZE))
+        if not clear(p, 35, 8) or any(math.dist(p, q) < 5 for q, _ in trees + rocks):
+            continue
+        rocks.append((p, rng.choice(["Rock", "Rock", "Boulder"])))
+
+    def instance(i, p, name):
+        s = rng.uniform(0.8, 1.25)
+        return {"template": name, "name": f"{name}{i:03d}", "position": [round(p[0], 2), 0, round(p[1], 2)],
+                "rotation": [0, round(rng.uniform(0, 360), 1), 0], "scale": [round(s, 2)] * 3}
+
+    return ([instance(i, p, n) for i, (p, n) in enumerate(trees, 1)],
+            [instance(i, p, n) for i, (p, n) in enumerate(rocks, 1)])
+
+
+def herd(rng, spawns):
+    animals = []
+    order = [kind for kind, n in HERD.items() for _ in range(n)]
+    for i, kind in enumerate(order):
+        count = sum(1 for k in order[: i + 1] if k == kind)
+        x, z = spawns[i]  # where it stands until the spawn-point manager scatters the herd
+        animals.append({"template": kind, "name": f"{kind}{count}", "position": [round(x, 2), 0, round(z, 2)],
+                        "rotation": [0, round(rng.uniform(0, 360), 1), 0]})
+    return animals
+
+
+def rect(anchor_min, anchor_max, size, pivot=None, position=(0, 0)):
+    fields = dict(anchorMin=list(anchor_min), anchorMax=list(anchor_max), sizeDelta=list(size))
+    if pivot is not None:
+        fields["pivot"] = list(pivot)
+    return comp("RectLayout", **fields), [position[0], position[1], 0]
+
+
+def widget(name, anchor, size, pivot=None, position=(0, 0), components=(), children=(), anchor_max=None,
+           **keys):
+    layout, pos = rect(anchor, anchor_max or anchor, size, pivot, position)
+    return obj(name, [layout, *components], children, position=pos, **keys)
+
+
+def label(name, text, size, font, align="MiddleCenter", color="#ffffff", anchor=(0.5, 0.5), pivot=None,
+          position=(0, 0)):
+    return widget(name, anchor, size, pivot, position,
+                  [comp("Text", text=text, fontSize=font, alignment=align, color=color, raycastTarget=False)])
+
+
+def button(name, text, anchor, size, position, calls, pivot=None, color=(0.1, 0.12, 0.1, 0.75), active=True,
+           font=40):
+    keys = {} if active else {"active": False}
+    return widget(name, anchor, size, pivot, position,
+                  [comp("Image", color=list(color)), comp("Button", onClick=calls)],
+                  [label("Label", text, list(size), font)], **keys)
+
+
+def call(target, component, method, argument=None):
+    out = {"target": target, "component": component, "method": method}
+    if argument is not None:
+        out["argument"] = argument
+    return out
+
+
+def pedal(name, text, axis, value, position, size):
+    return widget(name, (1, 0) if axis != "Steer" else (0, 0), size, (1, 0) if axis != "Steer" else (0, 0),
+                  position, [comp("Image", color=[1, 1, 1, 0.25]), comp("AxisPedal", axisName=axis, value=value)],
+                  [label("Label", text, list(size), 44)])
+
+
+def hud():
+    full = dict(anchor=(0, 0), anchor_max=(1, 1), size=(0, 0))
+    rows = []
+    for i, kind in enumerate(KINDS):
+        y = 230 - i * 62
+        rows.append(widget(kind, (0.5, 0.5), (760, 56), position=(0, y), children=[
+            label("Name", kind, (360, 56), 36, "MiddleLeft", position=(-200, 0)),
+            label("Count", "0", (160, 56), 36, "MiddleRight", position=(110, 0)),
+            label("Points", "0", (180, 56), 36, "MiddleRight", position=(280, 0)),
+        ]))
+    claws = []
+    for n, x in (("Claw1", -260), ("Claw2", 240)):
+        stripes = [widget(f"Stripe{j}", (0.5, 0.5), (26, 420), position=(x + j * 60, 40 - j * 30),
+                          components=[comp("Image", color=[0.35, 0, 0, 0.9], raycastTarget=False)])
+                   for j in range(3)]
+        claws.append(widget(n, **full, children=stripes, active=False))
+    return obj("HUD", [comp("Canvas", referenceResolution=[1920, 1080], matchWidthOrHeight=0.5)], [
+        label("Money", "0", (460, 70), 56, "MiddleLeft", "#ffd34d", (0, 1), (0, 1), (40, -30)),
+        label("Score", "Score 0", (520, 60), 44, anchor=(0.5, 1), pivot=(0.5, 1), position=(0, -30)),
+        button("StatsBtn", "STATS", (0, 1), (200, 70), (40, -115), [call("HUD/StatisticPanel", "GameObject",
+                                                                           "SetActive", True)], pivot=(0, 1), font=34),
+        widget("CarControls", **full, children=[
+            pedal("Gas", "GAS", "Throttle", 1, (-60, 60), (180, 280)),
+            pedal("Brake", "BRAKE", "Brake", 1, (-270, 60), (180, 200)),
+            pedal("SteerLeft", "<", "Steer", -1, (60, 60), (200, 200)),
+            pedal("SteerRight", ">", "Steer", 1, (290, 60), (200, 200)),
+            button("ExitCarBtn", "GET OUT", (1, 0.5), (240, 90), (-60, 60),
+                   [call("GameController", "GameController2", "ExitCar")], pivot=(1, 0.5)),
+        ]),
+        widget("FpsControls", **full, active=False, children=[
+            button("EnterCarBtn", "GET IN", (0.5, 0), (260, 90), (0, 330),
+                   [call("GameController", "GameController2", "EnterCar")], active=False),
+        ]),
+        widget("Messages", (0.5, 0.5), (600, 100), position=(0, 160)),
+        widget("Damaged", **full, active=False, components=[
+            comp("Image", color=[0.8, 0, 0, 0.35], raycastTarget=False),
+            comp("LionClaw", image=["HUD/Damaged/Claw1", "HUD/Damaged/Claw2"]),
+        ], children=claws),
+        widget("GameOver", **full, active=False, components=[comp("Image", color=[0, 0, 0, 0.6])], children=[
+            label("Title", "GAME OVER", (900, 110), 90, anchor=(0.5, 1), pivot=(0.5, 1), position=(0, -30),
+                  color="#ff5040"),
+            button("RestartBtn", "RESTART", (0.5, 0), (300, 90), (-180, 40),
+                   [call("GameController", "Utils2", "LoadScene", 2)], pivot=(0.5, 0)),
+            button("MenuBtn", "MENU", (0.5, 0), (300, 90), (180, 40),
+                   [call("GameController", "Utils2", "LoadScene", 1)], pivot=(0.5, 0)),
+        ]),
+        widget("StatisticPanel", (0.5, 0.5), (900, 760), active=False,
+               components=[comp("Image", color=[0.05, 0.07, 0.05, 0.88])], children=[
+                   label("Title", "HUNTING STATISTICS", (800, 70), 48, anchor=(0.5, 1), pivot=(0.5, 1),
+                         position=(0, -20)),
+                   widget("Header", (0.5, 0.5), (760, 50), position=(0, 292), children=[
+                       label("Name", "ANIMAL", (360, 50), 30, "MiddleLeft", "#c8c8a0", position=(-200, 0)),
+                       label("Count", "BAGGED", (160, 50), 30, "MiddleRight", "#c8c8a0", position=(110, 0)),
+                       label("Points", "POINTS", (180, 50), 30, "MiddleRight", "#c8c8a0", position=(280, 0)),
+                   ]),
+                   widget("Rows", (0.5, 0.5), (760, 500), children=rows),
+                   widget("Total", (0.5, 0), (760, 60), (0.5, 0), (0, 110), children=[
+                       label("Label", "SCORE", (360, 60), 40, "MiddleLeft", position=(-200, 0)),
+                       label("Value", "0", (340, 60), 40, "MiddleRight", "#ffd34d", position=(200, 0)),
+                   ]),
+                   button("BackBtn", "BACK", (0.5, 0), (240, 80), (0, 20),
+                          [call("HUD/StatisticPanel", "GameObject", "SetActive", False)], pivot=(0.5, 0), font=34),
+               ]),
+    ])
+
+
+def level(cars):
+    rng = random.Random(2024)
+    spawns = spawn_points(rng)
+    trees, rocks = props(rng, spawns)
+    animals = herd(rng, spawns)
+    paints = [c["material"] for c in cars[0]["colors"]]
+    half = MAP_SIZE / 2
+
+    def wall(name, center, size):
+        return obj(name, [comp("BoxCollider", center=[0, 0, 0], size=size)], position=center)
+
+    stats_rows = [dict(animalType=k["animal"], animalScore=k["score"],
+                       animalKillCountTxt=f"HUD/StatisticPanel/Rows/{kind}/Count",
+                       animalScoreSumTxt=f"HUD/StatisticPanel/Rows/{kind}/Points")
+                  for kind, k in KINDS.items()]
+    objects = [
+        obj("Sun", [comp("Light", lightType="Directional", color=[1, 0.96, 0.88, 1], intensity=1.1)],
+            rotation=[50, 35, 0]),
+        obj("Environment", [comp("RenderSettings", fog=True, fogColor=[0.68, 0.76, 0.82, 1], fogDensity=0.0035,
+                                 ambientLight=[0.36, 0.38, 0.4, 1])]),
+        obj("Terrain", [
+            comp("Terrain", terrainData="hunt"),
+            comp("TerrainCollider"),
+            comp("MeshFilter", mesh="Terrain", terrain="hunt", size=[MAP_SIZE, 36, MAP_SIZE]),
+            comp("MeshRenderer", materials=["Grass"]),
+            comp("HitHandler", soundOnHit=True, hitSounds=["hit_ground"], decalTemplate="BulletHole"),
+        ], tag="Terrain"),
+        # The map's edge: the car and the walker stay on the terrain.
+        obj("Bounds", children=[
+            wall("North", [half, 20, MAP_SIZE + 1], [MAP_SIZE + 4, 80, 2]),
+            wall("South", [half, 20, -1], [MAP_SIZE + 4, 80, 2]),
+            wall("East", [MAP_SIZE + 1, 20, half], [2, 80, MAP_SIZE + 4]),
+            wall("West", [-1, 20, half], [2, 80, MAP_SIZE + 4]),
+        ]),
+        obj("CarSpawnPoint", [comp("TerrainSnap", heightOffset=1.0)], position=[CAR_PARK[0], 0, CAR_PARK[1]],
+            rotation=[0, 45, 0]),
+        obj("SpawnPoints", [comp("SpawnPoints", animals="Animals")], [
+            obj(f"SpawnPoint{i:02d}", [comp("TerrainSnap", heightOffset=0.3)],
+                position=[round(x, 2), 0, round(z, 2)]) for i, (x, z) in enumerate(spawns, 1)
+        ]),
+        obj("Animals", children=animals),
+        obj("Props", children=[obj("Trees", children=trees), obj("Rocks", children=rocks)]),
+        obj("CarCamera", [
+            comp("Camera", fieldOfView=60, nearClipPlane=0.3, farClipPlane=900, cullingMask=WORLD_MASK),
+            comp("AudioListener"),
+            comp("CarCamera", distance=7, height=2.6, lookHeight=1.2),
+        ], tag="MainCamera", position=[CAR_PARK[0] - 5, 4, CAR_PARK[1] - 5]),
+        obj("MiniMapCamera", [
+            comp("Camera", orthographic=True, orthographicSize=80, nearClipPlane=1, farClipPlane=1000,
+                 depth=-1, clearFlags="SolidColor", backgroundColor=[0.1, 0.16, 0.1, 1],
+                 cullingMask=MINIMAP_MASK, targetTexture="MiniMap"),
+        ], position=[CAR_PARK[0], 600, CAR_PARK[1]], rotation=[90, 0, 0]),
+        obj("MiniMapIndicators", children=[
+            obj("PlayerIndicator", [comp("MeshFilter", mesh="Box", size=[6, 9, 0.5]),
+                                    comp("MeshRenderer", materials=["IconPlayer"])], layer=MINIMAP_LAYER),
+            obj("CarIndicatorNear", [comp("MeshFilter", mesh="Box", size=[7, 11, 0.5]),
+                                     comp("MeshRenderer", materials=["IconCar"])], layer=MINIMAP_LAYER),
+            obj("CarIndicatorFar", [comp("MeshFilter", mesh="Box", size=[5, 8, 0.5]),
+                                    comp("MeshRenderer", materials=["IconCar"])], layer=MINIMAP_LAYER,
+                active=False),
+        ]),
+        # The round map picture in the top-right corner (the window draws it as a disc).
+        obj("MiniMap", [
+            comp("ScreenPicture", texture="MiniMap", textureWidth=256, textureHeight=256),
+            comp("MiniMap", playerFpsIndicatorTransform="MiniMapIndicators/PlayerIndicator",
+                 playerCarIndicatorTransformNear="MiniMapIndicators/CarIndicatorNear",
+                 playerCarIndicatorTransformFar="MiniMapIndicators/CarIndicatorFar",
+                 miniMapCamera="MiniMapCamera", carDistance=45),
+        ], position=[0.89, 0.79, 1], scale=[0.17, 0.3, 1]),
+        obj("CarArrow", [
+            comp("CarArrow", offsetY=6),
+            comp("MeshFilter", mesh="Box", size=[0.8, 0.8, 1.6]),
+            comp("MeshRenderer", materials=["ArrowMarker"]),
+        ]),
+        obj("Music", [
+            comp("MusicPlayer", audioClipGame=["music_1", "music_2", "music_3", "music_4"],
+                 audioClipPause="music_3", audioClipLeaderboard="win", gameMusic="Music#0", pauseMusic="Music#1"),
+            comp("AudioSource", volume=0.5, playOnAwake=False, spatialBlend=0, ignoreListenerPause=True),
+            comp("AudioSource", volume=0.5, playOnAwake=False, spatialBlend=0, loop=True, ignoreListenerPause=True),
+        ]),
+        obj("GameController", [
+            comp("GameController2",
+                 playerFirstPersonPrefab="PlayerFPS",
+                 playerCarPrefab=[c["template"] for c in cars],
+                 carMaterial=paints,
+                 floatingMessages="FloatingMessage",
+                 playerCarCamera="CarCamera",
+                 carSpawnPoint="CarSpawnPoint",
+                 animalSpawnPoints="SpawnPoints",
+                 stats="GameController",
+                 playerCarGui="HUD/CarControls",
+                 playerFpsGui="HUD/FpsControls",
+                 damagedGui="HUD/Damaged",
+                 gameOverGui="HUD/GameOver",
+                 statisticPanel="HUD/StatisticPanel",
+                 messagesGUI="HUD/Messages",
+                 enterCarBtn="HUD/FpsControls/EnterCarBtn",
+                 backStatsBtn="HUD/StatisticPanel/BackBtn"),
+            comp("PlayerMoney", withSound=False, moneyTxt=["HUD/Money"]),
+            comp("Stats", scoreTableTxt="HUD/StatisticPanel/Total/Value", scoreScreenTxt="HUD/Score",
+                 animalEntity=stats_rows),
+            comp("Utils2"),
+        ], tag="MAIN"),
+        hud(),
+    ]
+    return {"objects": objects}
+
+
+# ---------------------------------------------------------------------------------------------
+# Main
+
+
+def check_cars(cars):
+    paints = [c["material"] for c in cars[0]["colors"]]
+    for i, car in enumerate(cars):
+        if [c["material"] for c in car["colors"]] != paints:
+            sys.exit(f"scenes/cars.json: car {i} must offer the paints of car 0 in the same order")
+
+
+def materials_used(value, found):
+    if isinstance(value, dict):
+        for k, v in value.items():
+            if k in ("materials", "carMaterial"):
+                found.update(v)
+            else:
+                materials_used(v, found)
+    elif isinstance(value, list):
+        for v in value:
+            materials_used(v, found)
+
+
+def strip(value, types):
+    if not types:
+        return value
+    if isinstance(value, dict):
+        out = {k: strip(v, types) for k, v in value.items()}
+        if "components" in out:
+            out["components"] = [c for c in out["components"] if c["type"] not in types]
+        return out
+    if isinstance(value, list):
+        return [strip(v, types) for v in value]
+    return value
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--check", action="store_true", help="fail when the files on disk differ")
+    parser.add_argument("--without", default="", help="comma-separated component types to leave out")
+    args = parser.parse_args()
+    without = set(filter(None, args.without.split(",")))
+
+    cars = json.loads((SCENES / "cars.json").read_text())["cars"]
+    check_cars(cars)
+    files = {SCENES / "hunt.json": level(cars)}
+    for name, template in templates().items():
+        files[TEMPLATES / f"{name}.json"] = template
+
+    library = json.loads((SCENES / "materials.json").read_text())["materials"]
+    used = set()
+    for content in files.values():
+        materials_used(content, used)
+    missing = sorted(used - set(library))
+    if missing:
+        sys.exit("scenes/materials.json lacks " + ", ".join(missing))
+
+    stale = []
+    for path, content in files.items():
+        text = dumps(strip(content, without)) + "\n"
+        if args.check:
+            if not path.exists() or path.read_text() != text:
+                stale.append(path.relative_to(ROOT))
+        else:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+    if stale:
+        sys.exit("out of date (run tools/make_hunt_level.py): " + ", ".join(map(str, stale)))
+
+
+if __name__ == "__main__":
+    main()
