@@ -63,6 +63,8 @@ void BM_WeaponsPlayerWalkingInTheRuntime(benchmark::State& state) {
 
     std::chrono::nanoseconds spent{0};
     std::size_t allocations = 0;
+    double walked = 0;
+    Vec3 last = player.transform().position();
     for (auto _ : state) {
         const std::size_t before = bench::AllocationCount();
         const auto start = std::chrono::steady_clock::now();
@@ -76,9 +78,16 @@ void BM_WeaponsPlayerWalkingInTheRuntime(benchmark::State& state) {
         }
         spent += std::chrono::steady_clock::now() - start;
         allocations += bench::AllocationCount() - before;
+        state.PauseTiming();
+        const Vec3 at = player.transform().position();
+        walked += glm::length(Vec2(at.x - last.x, at.z - last.z));
+        last = at;
+        state.ResumeTiming();
     }
     Report(state, spent, allocations);
     state.counters["grounded"] = motor.grounded() ? 1 : 0;
+    // A straight line between samples: a little under the 4.5 units/s walked along the circle.
+    state.counters["speed"] = walked / (static_cast<double>(state.iterations()) * kFrames * kFrame);
 }
 BENCHMARK(BM_WeaponsPlayerWalkingInTheRuntime)->Unit(benchmark::kMillisecond);
 

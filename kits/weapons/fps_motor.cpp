@@ -168,8 +168,8 @@ void FirstPersonMotor::Update() {
         settle(startFeet, false);
     }
 
-    transform().SetPosition(feet - Vec3(0.0f, shape.bottom, 0.0f));
     const Vec3 moved = feet - startFeet;
+    if (moved != Vec3(0.0f)) transform().SetPosition(feet - Vec3(0.0f, shape.bottom, 0.0f));
     Footsteps(grounded_ ? glm::length(Vec3(moved.x, 0.0f, moved.z)) : 0.0f);
 }
 
@@ -195,8 +195,9 @@ Vec3 FirstPersonMotor::MoveHorizontally(Vec3 feet, Vec3 delta) {
             auto hit =
                 Physics::SphereCast(feet + Vec3(0.0f, probe, 0.0f), castRadius, dir,
                                     length + skinWidth, layerMask, QueryTriggers::Ignore, ignore);
-            // Walkable ground ahead is climbed by the ground probe, not bumped into.
-            if (!hit || Walkable(hit->normal)) continue;
+            // Walkable ground ahead is climbed by the ground probe, not bumped into; a surface
+            // facing along the move is one the body is leaving (it started in contact).
+            if (!hit || Walkable(hit->normal) || glm::dot(hit->normal, dir) >= 0) continue;
             if (!best || hit->distance < best->distance) best = hit;
         }
         if (!best) {

@@ -51,15 +51,13 @@ public:
     std::vector<Bullet> bullets;
 };
 
-// Counts trigger enters on its object.
+// Counts the on-foot player's trigger enters on its object.
 class EnterCounter : public Behaviour {
 public:
     void OnTriggerEnter(Collider& other) override {
-        ++enters;
-        last = other.gameObject().name();
+        if (other.gameObject().name() == "PlayerFPS") ++enters;
     }
-    int enters = 0;
-    std::string last;
+    int enters = 0;  // of the player
 };
 
 class WeaponsTest : public ::testing::Test {
@@ -616,8 +614,41 @@ TEST_F(MotorTest, WalksUpAHillOfTheHuntTerrainOnItsSurfaceAndEntersATrigger) {
     EXPECT_GT(feet.y, bottomHeight + 7.0f);
     EXPECT_LT(worst, 0.02f);  // the heightfield's triangles against its bilinear samples
     EXPECT_EQ(gateProbe.enters, 1);
-    EXPECT_EQ(gateProbe.last, "PlayerFPS");
     EXPECT_EQ(engine.failureCount(), 0);
+}
+
+TEST_F(MotorTest, EntersTheTriggerOfACarBesideItsDoor) {
+    Ground();
+    GameObject& car = engine.CreateObject("Car");
+    car.transform().SetPosition(Vec3(2, 0.8f, 6));
+    car.AddComponent<Rigidbody>().SetMass(1200);
+    GameObject& hull = engine.CreateObject("Hull");
+    hull.transform().SetParent(&car.transform(), false);
+    hull.AddComponent<BoxCollider>().SetSize(Vec3(1.8f, 1.4f, 4));
+    GameObject& entrance = engine.CreateObject("Entrance");
+    entrance.transform().SetParent(&car.transform(), false);
+    entrance.transform().SetLocalPosition(Vec3(-1.6f, 0, 0));
+    auto& trigger = entrance.AddComponent<BoxCollider>();
+    trigger.SetSize(Vec3(1.2f, 2, 2));
+    trigger.SetIsTrigger(true);
+    auto& probe = entrance.AddComponent<EnterCounter>();
+    GameObject& player = Player(Vec3(0.4f, 0, 0));
+    Frames(30);  // the car settles on its wheels' stand-in
+
+    Walk(player, 90);
+
+    EXPECT_EQ(probe.enters, 1);
+    EXPECT_GT(player.transform().position().z, 6.0f);  // walked on past the door
+    EXPECT_EQ(engine.failureCount(), 0);
+}
+
+TEST_F(MotorTest, WalksAwayFromAColliderItStartedAgainst) {
+    Ground();
+    Box("Door", Vec3(0, 1, 0.3f), Vec3(2, 2, 0.2f));  // overlapping the body's front
+    GameObject& player = Player(Vec3(0), 180);
+    Frames(2);
+    Walk(player, 30);
+    EXPECT_LT(player.transform().position().z, -1.5f);
 }
 
 struct ObstacleCase {
@@ -816,6 +847,28 @@ TEST_F(WeaponsTest, RagdollCopyTakesAPoseFallsAsOneBodyAndTheActionCameraWatches
     const Vec3 toHead = head->transform().position() - cameraObject.transform().position();
     EXPECT_LT(math::Angle(cameraObject.transform().forward(), toHead), 1.0f);
     EXPECT_EQ(engine.failureCount(), 0);
+}
+
+TEST_F(WeaponsTest, SceneFilesSetHitHandlersWithSoundsAndADecalTemplate) {
+    const Blueprint bp = SceneFiles::Read(R"({"name": "Rock", "components": [
+        {"type": "BoxCollider"},
+        {"type": "HitHandler", "hitSounds": ["hit_ground"], "soundOnHit": true,
+         "decalTemplate": "BulletHole", "decayTime": 4}]})",
+                                          "rock.json", true);
+    GameObject& rock = Instantiate(std::make_shared<Template>("Rock", bp));
+    auto* handler = rock.GetComponent<HitHandler>();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_EQ(handler->hitSounds.size(), 1u);
+    EXPECT_EQ(handler->hitSounds[0]->name(), "hit_ground");
+    ASSERT_TRUE(handler->decalTemplate);
+    EXPECT_EQ(handler->decalTemplate->name(), "BulletHole");
+
+    Shooter s = MakeShooter();
+    rock.transform().SetPosition(Vec3(0, 1.6f, 8));
+    Frames(1);
+    s.handler->Shoot();
+    EXPECT_NE(engine.Find("BulletHole"), nullptr);
+    EXPECT_NE(engine.Find("One shot audio"), nullptr);
 }
 
 TEST_F(WeaponsTest, TypesAreRegisteredUnderTheirNames) {
