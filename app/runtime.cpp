@@ -15,6 +15,7 @@
 #include "engine/render/render_module.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
+#include "kits/vehicle/vehicle_module.hpp"
 
 namespace app {
 
@@ -31,6 +32,7 @@ void RegisterAllTypes() {
         engine::RegisterAudioTypes(registry);
         engine::RegisterUiTypes(registry);
         engine::RegisterPhysicsTypes(registry);
+        kits::RegisterVehicleTypes(registry);
         game::RegisterEconomyTypes(registry);
         game::RegisterShellTypes(registry);
         return true;
