@@ -53,7 +53,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{options_.seed});
     engine::Engine& e = *engine_;
     // Systems take part in the frame in the order they are added: input is sampled first.
-    engine::InstallInput(e);
+    kits::DefineVehicleInput(engine::InstallInput(e));  // the car's pedals exist before any car
     engine::InstallUi(e);
     engine::InstallPlatform(e);
     engine::InstallSettings(e, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
