@@ -127,6 +127,8 @@ TEST_P(CarTemplateTest, TemplateHasTheBodyColliderEntranceAndPaintableParts) {
 
     Transform* entrance = root.transform().Find("Entrance");
     ASSERT_NE(entrance, nullptr);
+    EXPECT_EQ(entrance->gameObject().tag(),
+              "CarEntrance");  // where a mission level's player gets out
     ASSERT_NE(entrance->gameObject().GetComponent<BoxCollider>(), nullptr);
     EXPECT_TRUE(entrance->gameObject().GetComponent<BoxCollider>()->isTrigger());
     // Beside the driver's door: the left side, outside the body.
