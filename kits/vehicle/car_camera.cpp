@@ -35,6 +35,10 @@ void CarCamera::Reflect(engine::TypeBuilder<CarCamera>& t) {
         .Field("groundClearance", &CarCamera::groundClearance);
 }
 
+void CarCamera::OnEnable() {
+    followed_ = nullptr;  // in place again at the next frame
+}
+
 void CarCamera::SetTarget(Transform* car) {
     target = car;
     followed_ = nullptr;

@@ -8,8 +8,9 @@
 // The heading follows the car's yaw through a spring of its own (rotationSmoothTime): turns
 // swing the camera round, while the car's pitch, roll and bumps do not shake it. The springs
 // also smooth out the car's motion in fixed physics steps, so the camera glides at any frame
-// rate. It keeps `groundClearance` above the ground below it. A new target (or the first frame
-// with one) puts the camera in place at once.
+// rate. It keeps `groundClearance` above the ground below it. A new target, the first frame
+// with one and the first frame after the camera is enabled again (the player got back into the
+// car) put the camera in place at once.
 #pragma once
 #include "engine/core/object.hpp"
 #include "engine/core/reflect.hpp"
@@ -33,6 +34,7 @@ public:
     /// Follows `car` from now on (nullptr: none), placing the camera behind it at once.
     void SetTarget(engine::Transform* car);
 
+    void OnEnable() override;
     void LateUpdate() override;
 
 private:

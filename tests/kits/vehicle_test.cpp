@@ -546,3 +546,32 @@ TEST_F(VehicleTest, FollowCameraSwingsRoundBehindANewTargetAtOnce) {
     engine.Frame(1.0f / 60.0f);  // no target: stays where it is
     EXPECT_NEAR(cam.position().x, second.transform().position().x - camera.distance, 0.05f);
 }
+
+TEST_F(VehicleTest, FollowCameraStaysAboveAHillBehindTheCarAndSnapsBackWhenEnabledAgain) {
+    // A 45 % slope rising toward +z; the target faces down it, so the ground behind it is high.
+    const int n = 5;
+    std::vector<float> heights(n * n);
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) heights[z * n + x] = 45.0f * z;
+    auto slope = std::make_shared<TerrainData>("steep", Vec3(400, 180, 400), n, std::move(heights));
+    Ground(slope, Vec3(-200, 0, -200));
+    GameObject& marker = engine.CreateObject("Marker");  // any transform can be followed
+    marker.transform().SetPositionAndRotation(Vec3(0, slope->SampleHeight(200, 200), 0),
+                                              math::Euler(0, 180, 0));
+    GameObject& cameraObject = engine.CreateObject("CarCamera");
+    auto& camera = cameraObject.AddComponent<CarCamera>();
+    camera.target = &marker.transform();
+    Transform& cam = cameraObject.transform();
+    for (int i = 0; i < 60; ++i) engine.Frame(1.0f / 60.0f);
+    const float ground = slope->SampleHeight(cam.position().x + 200, cam.position().z + 200);
+    EXPECT_GT(cam.position().z, 5.0f);  // behind it, up the slope
+    EXPECT_GT(cam.position().y, ground + 0.9f * camera.groundClearance);
+
+    // Off while the player walks; the target moves; back on, it is behind the target at once.
+    cameraObject.SetActive(false);
+    marker.transform().SetPosition(Vec3(50, slope->SampleHeight(250, 200), 0));
+    engine.Frame(1.0f / 60.0f);
+    cameraObject.SetActive(true);
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_NEAR(cam.position().x, 50.0f, 0.01f);
+}
