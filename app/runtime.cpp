@@ -7,6 +7,7 @@
 #include "economy/economy_module.hpp"
 #include "engine/anim/anim_module.hpp"
 #include "engine/input/input_module.hpp"
+#include "engine/physics/physics_module.hpp"
 #include "engine/ui/ui_module.hpp"
 #include "shell/shell_module.hpp"
 #include "engine/audio/audio_module.hpp"
@@ -29,6 +30,7 @@ void RegisterAllTypes() {
         engine::RegisterAnimTypes(registry);
         engine::RegisterAudioTypes(registry);
         engine::RegisterUiTypes(registry);
+        engine::RegisterPhysicsTypes(registry);
         game::RegisterEconomyTypes(registry);
         game::RegisterShellTypes(registry);
         return true;
@@ -54,6 +56,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     engine::InstallPlatform(e);
     engine::InstallSettings(e, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
                                                              : options_.settingsPath);
+    engine::InstallPhysics(e, root.string());
     engine::InstallRender(e, engine::RenderOptions{(root / "scenes" / "materials.json").string()});
     engine::InstallAnim(e);
     engine::InstallAudio(e);

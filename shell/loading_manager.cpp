@@ -83,7 +83,9 @@ Routine Utils2::LoadAfterDelay(int id) {
 
 void Utils2::TimeScale(float scale) { Time::SetTimeScale(scale); }
 
-void LoadImage::Reflect(TypeBuilder<LoadImage>&) {}
+void LoadImage::Reflect(TypeBuilder<LoadImage>& t) {
+    t.Field("t", &LoadImage::t, FieldRole::Code);
+}
 
 void LoadImage::Start() {
     cg = GetComponent<CanvasGroup>();

@@ -65,9 +65,11 @@ public:
 };
 
 struct UiTest : ::testing::Test {
-    void SetUp() override {
+    // Registered before the members below create components of these types.
+    static bool RegisterTypes() {
         RegisterUiTypes(TypeRegistry::Global());
         TypeRegistry::Global().Register<ClickProbe>("ClickProbe");
+        return true;
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
@@ -105,6 +107,7 @@ struct UiTest : ::testing::Test {
         Frames(2);
     }
 
+    bool registered = RegisterTypes();
     Engine engine;
     UiSystem& ui = InstallUi(engine);
     InputSystem& input = *engine.GetSystem<InputSystem>();

@@ -1,0 +1,234 @@
+// Inside the physics world: the Bullet objects behind bodies and colliders. Included by the
+// physics module's .cpp files only.
+//
+// Bullet objects per collider:
+//   static solid        its own btCollisionObject (group Static, asleep: a body asleep on it
+//                       costs nothing)
+//   static trigger      its own btCollisionObject, no contact response (group StaticTrigger)
+//   trigger on a body   its own btCollisionObject flagged kinematic and kept awake, placed on
+//                       the body every step (group BodyTrigger)
+//   solid on a body     a child of the body's compound shape (or the body's shape itself when
+//                       it is the only one and sits at the centre of mass)
+// Group masks let triggers see kinematic and static colliders (Bullet's defaults would not) and
+// keep static-with-static pairs out; a pair filter drops pairs within one body.
+#pragma once
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/collider.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/physics/terrain.hpp"
+
+namespace engine::physics_detail {
+
+// -- Conversions ------------------------------------------------------------------------------
+
+inline btVector3 ToBt(const Vec3& v) noexcept {
+    return {v.x, v.y, v.z};
+}
+inline btQuaternion ToBt(const Quat& q) noexcept {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 FromBt(const btVector3& v) noexcept {
+    return {v.x(), v.y(), v.z()};
+}
+inline Quat FromBt(const btQuaternion& q) noexcept {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+// -- Kinds and groups -------------------------------------------------------------------------
+
+/// btCollisionObject::getUserIndex(): what the user pointer points at.
+enum ObjectKind : int {
+    kKindSolid = 1,    // a static solid collider: ColliderEntry
+    kKindBody = 2,     // a body: BodyEntry
+    kKindTrigger = 3,  // a trigger, static or on a body: ColliderEntry
+};
+
+enum Group : int {
+    kGroupDynamic = 1 << 0,
+    kGroupStatic = 1 << 1,
+    kGroupKinematic = 1 << 2,
+    kGroupStaticTrigger = 1 << 3,
+    kGroupBodyTrigger = 1 << 4,
+    kGroupSolids = kGroupDynamic | kGroupStatic | kGroupKinematic,
+    kGroupTriggers = kGroupStaticTrigger | kGroupBodyTrigger,
+    kGroupAll = kGroupSolids | kGroupTriggers,
+};
+
+inline constexpr int kMaskDynamic = kGroupAll;
+inline constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
+inline constexpr int kMaskKinematic = kGroupDynamic | kGroupTriggers;
+inline constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
+inline constexpr int kMaskBodyTrigger = kGroupAll;
+
+// -- Entries ----------------------------------------------------------------------------------
+
+struct BodyEntry;
+
+enum class Role : std::uint8_t {
+    None,  // joined but not in Bullet (no shape, or waiting to leave)
+    StaticSolid,
+    Trigger,        // static or following a body
+    CompoundChild,  // a solid part of a body
+};
+
+struct ColliderEntry {
+    Collider* collider = nullptr;
+    std::uint32_t serial = 0;  // join order
+    Role role = Role::None;
+    BodyEntry* body = nullptr;
+    std::unique_ptr<btCollisionShape> shape;
+    std::shared_ptr<const TerrainData> terrain;           // keeps a heightfield's heights alive
+    std::unique_ptr<btCollisionObject> object;            // StaticSolid and Trigger
+    btTransform centerPose = btTransform::getIdentity();  // shape pose in the collider's frame
+    btTransform local = btTransform::getIdentity();       // shape pose in the body's frame
+    std::uint32_t seenChange = 0;  // transform change count the world last matched
+    float volume = 0.0f;           // for the centre of mass
+    bool isTerrain = false;
+    bool stranded = false;  // its body left while its object was going inactive
+    bool warned = false;    // told once that it has no shape
+};
+
+struct BodyEntry {
+    Rigidbody* rigidbody = nullptr;
+    std::uint32_t serial = 0;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    btEmptyShape empty;
+    std::vector<ColliderEntry*> solids;            // by serial; compound child i = solids[i]
+    std::vector<ColliderEntry*> triggers;          // by serial
+    bool direct = false;                           // solids[0]'s shape is the body's shape
+    btTransform com = btTransform::getIdentity();  // centre of mass in the body's frame
+    btTransform lastWritten = btTransform::getIdentity();
+    std::uint32_t seenChange = 0;
+    bool movePosition = false, moveRotation = false;
+    Vec3 movePositionTo{0.0f};
+    Quat moveRotationTo{1, 0, 0, 0};
+};
+
+enum class NoticeKind : std::uint8_t { Enter, Stay, Exit };
+
+/// A pair of colliders touching, lower join serial first.
+struct PairRecord {
+    std::uint64_t key = 0;
+    ColliderEntry* a = nullptr;
+    ColliderEntry* b = nullptr;
+};
+
+/// A notice waiting for delivery. Raw pointers are fine: the queue empties within the step or
+/// the call that filled it, and components are released only at the end of the frame.
+struct Notice {
+    NoticeKind kind;
+    std::uint64_t key;
+    Collider* a;
+    Collider* b;
+    Rigidbody* bodyA;
+    Rigidbody* bodyB;
+};
+
+/// Drops pairs by group and mask, and pairs within one body.
+struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// -- The world --------------------------------------------------------------------------------
+
+class WorldImpl {
+public:
+    WorldImpl();
+    ~WorldImpl();
+    WorldImpl(const WorldImpl&) = delete;
+    WorldImpl& operator=(const WorldImpl&) = delete;
+
+    // Membership (called from OnEnable / OnDisable).
+    void AddBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb);
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    /// A collider's shape or trigger flag changed.
+    void ColliderChanged(Collider& c);
+    /// A body's kinematic flag, mass or centre of mass changed: rebuilt and re-added.
+    void BodyChanged(BodyEntry& be);
+    /// Drag, gravity and constraints, applied in place.
+    void ApplyBodySettings(BodyEntry& be);
+
+    void Step(float dt);
+    void SyncTransforms();
+
+    // Queries.
+    std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                                      QueryTriggers triggers, QueryIgnore ignore) const;
+    List<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                                QueryTriggers triggers, QueryIgnore ignore) const;
+    std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction,
+                                         float maxDistance, int layerMask, QueryTriggers triggers,
+                                         QueryIgnore ignore) const;
+    List<Collider*> OverlapSphere(Vec3 center, float radius, int layerMask,
+                                  QueryTriggers triggers) const;
+    Bounds ColliderBounds(const ColliderEntry& ce) const;
+
+    /// The collider a Bullet object (and a compound child index) stands for.
+    static ColliderEntry* Resolve(const btCollisionObject* object, int childIndex) noexcept;
+    /// The serial a body's Bullet objects carry as user index 2, or −1 for none.
+    static int BodySerial(const Rigidbody* rb) noexcept {
+        return rb != nullptr && rb->entry_ != nullptr ? static_cast<int>(rb->entry_->serial) : -1;
+    }
+    /// Body frame (the body's object pose) from Bullet's pose at the centre of mass.
+    static btTransform BodyFrame(const BodyEntry& be) noexcept {
+        return be.body->getWorldTransform() * be.com.inverse();
+    }
+
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+    std::vector<std::unique_ptr<BodyEntry>> bodies;         // join order
+    std::vector<std::unique_ptr<ColliderEntry>> colliders;  // join order
+    std::vector<PairRecord> current;                        // sorted by key
+
+private:
+    // Placement of a collider in Bullet, by its role.
+    void Place(ColliderEntry& ce);
+    void Unplace(ColliderEntry& ce, bool rebuildBody);
+    bool BuildShape(ColliderEntry& ce);
+    void RebuildBody(BodyEntry& be);
+    void AddBodyToWorld(BodyEntry& be);
+    void DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out);
+    BodyEntry* FindBody(const Collider& c) const;
+    btTransform ColliderWorldPose(const ColliderEntry& ce) const;
+    void UpdateLocal(ColliderEntry& ce, const btTransform& bodyFrame);
+    void PlaceFollowers(BodyEntry& be);
+
+    // The step.
+    void SyncBodies();
+    void SyncStatics();
+    void Teleport(BodyEntry& be, const btTransform& frame);
+    void WriteBack();
+    void ScanTriggers();
+    void QueueExits(ColliderEntry& ce);
+    void Flush();
+    void Deliver(GameObject& object, Collider& other, NoticeKind kind);
+    void SetDamping(BodyEntry& be) const;
+    [[nodiscard]] bool IsCurrent(std::uint64_t key) const noexcept;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    PairFilter filter_;
+    std::uint32_t nextSerial_ = 1;
+    float stepDt_ = 0.02f;           // the step damping is converted for
+    std::vector<PairRecord> found_;  // scratch of the trigger scan
+    std::vector<PairRecord> previous_;
+    std::vector<Notice> queue_;
+    bool flushing_ = false;
+
+    friend class ::engine::PhysicsWorld;
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,22 @@
+#include "engine/physics/physics_module.hpp"
+
+namespace engine {
+
+void RegisterPhysicsTypes(TypeRegistry& registry) {
+    registry.Register<Rigidbody>("Rigidbody");
+    registry.Register<BoxCollider>("BoxCollider");
+    registry.Register<SphereCollider>("SphereCollider");
+    registry.Register<CapsuleCollider>("CapsuleCollider");
+    registry.Register<TerrainCollider>("TerrainCollider");
+    registry.Register<Terrain>("Terrain");
+}
+
+PhysicsWorld& InstallPhysics(Engine& engine, const std::filesystem::path& dataRoot) {
+    if (PhysicsWorld* existing = engine.GetSystem<PhysicsWorld>()) return *existing;
+    PhysicsWorld& world = engine.AddSystem(std::make_unique<PhysicsWorld>());
+    InstallTerrainLoader(engine, TerrainFolder(dataRoot));
+    world.AdoptExisting(engine);
+    return world;
+}
+
+}  // namespace engine

@@ -1,0 +1,1193 @@
+// The physics world on Bullet.
+//
+// Sections: helpers · membership (bodies, colliders, placement) · the step (sync, write-back,
+// trigger scan, delivery) · queries · PhysicsWorld and the Physics facade.
+#include "engine/physics/physics_world.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/physics/physics_internal.hpp"
+
+namespace engine {
+namespace physics_detail {
+namespace {
+
+constexpr float kMinExtent = 1.0e-3f;      // smallest shape dimension, world units
+constexpr float kBoxMargin = 0.04f;        // Bullet's usual convex margin
+constexpr float kMaxQueryLength = 1.0e5f;  // longer rays are cut here (float precision)
+// Below these speeds for Bullet's deactivation time (2 s) a body falls asleep. Bullet's own
+// defaults (0.8, 1.0) would freeze a slowly rolling body.
+constexpr float kSleepLinear = 0.1f;
+constexpr float kSleepAngular = 0.1f;
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) noexcept {
+    return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
+}
+
+btTransform Translation(const btVector3& v) noexcept {
+    return btTransform(btQuaternion::getIdentity(), v);
+}
+
+btTransform FrameOf(const Transform& t) {
+    return btTransform(ToBt(glm::normalize(t.rotation())), ToBt(t.position()));
+}
+
+bool NearlyIdentity(const btTransform& t) noexcept {
+    return t.getOrigin().length2() < 1e-12f &&
+           std::fabs(std::fabs(t.getRotation().w()) - 1.0f) < 1e-7f;
+}
+
+bool SameTransform(const btTransform& a, const btTransform& b) noexcept {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
+           std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
+}
+
+float MaxOf(const Vec3& v) noexcept {
+    return std::max(v.x, std::max(v.y, v.z));
+}
+float MinOf(const Vec3& v) noexcept {
+    return std::min(v.x, std::min(v.y, v.z));
+}
+
+Rigidbody* BodyOf(const ColliderEntry& ce) noexcept {
+    return ce.body != nullptr ? ce.body->rigidbody : nullptr;
+}
+
+void InsertBySerial(std::vector<ColliderEntry*>& list, ColliderEntry* ce) {
+    auto at = std::lower_bound(
+        list.begin(), list.end(), ce,
+        [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
+    list.insert(at, ce);
+}
+
+void EraseFrom(std::vector<ColliderEntry*>& list, const ColliderEntry* ce) {
+    list.erase(std::remove(list.begin(), list.end(), ce), list.end());
+}
+
+bool LayerAllowed(const ColliderEntry& ce, int layerMask) noexcept {
+    const int layer = ce.collider->gameObject().layer();
+    return layer >= 0 && layer < 32 && ((static_cast<unsigned>(layerMask) >> layer) & 1u) != 0;
+}
+
+// Filters shared by every query: layers, triggers, the ignored collider and body.
+struct QueryFilter {
+    int layerMask = kAllLayers;
+    const Collider* ignoreCollider = nullptr;
+    int ignoreBody = -1;  // body serial
+
+    QueryFilter(int mask, const QueryIgnore& ignore)
+        : layerMask(mask),
+          ignoreCollider(ignore.collider),
+          ignoreBody(WorldImpl::BodySerial(ignore.body)) {}
+    bool ObjectAllowed(const btCollisionObject* o) const noexcept {
+        if (ignoreBody >= 0 && o->getUserIndex2() == ignoreBody) return false;
+        if (o->getUserIndex() == kKindBody) return true;  // decided per part
+        const auto* ce = static_cast<const ColliderEntry*>(o->getUserPointer());
+        return ce->collider != ignoreCollider && LayerAllowed(*ce, layerMask);
+    }
+    bool PartAllowed(const ColliderEntry& ce) const noexcept {
+        return ce.collider != ignoreCollider && LayerAllowed(ce, layerMask);
+    }
+};
+
+int QueryMask(QueryTriggers triggers) noexcept {
+    return kGroupSolids | (triggers == QueryTriggers::Collide ? kGroupTriggers : 0);
+}
+
+// Collects the nearest hit, or the nearest hit of every collider.
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+    RayCallback(const QueryFilter& f, bool all) : filter(f), collectAll(all) {
+        m_collisionFilterGroup = kGroupAll;
+        m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return RayResultCallback::needsCollision(proxy) &&
+               filter.ObjectAllowed(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
+        const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderEntry* ce = WorldImpl::Resolve(r.m_collisionObject, child);
+        if (ce == nullptr || !filter.PartAllowed(*ce)) return m_closestHitFraction;
+        const btVector3 n =
+            normalInWorldSpace
+                ? r.m_hitNormalLocal
+                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (collectAll) {
+            auto it = std::find_if(hits.begin(), hits.end(),
+                                   [ce](const Hit& h) { return h.entry == ce; });
+            if (it == hits.end()) {
+                hits.push_back({ce, r.m_hitFraction, n});
+            } else if (r.m_hitFraction < it->fraction) {
+                *it = {ce, r.m_hitFraction, n};
+            }
+            m_collisionObject = r.m_collisionObject;
+            return m_closestHitFraction;  // keep looking past this hit
+        }
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        best = {ce, r.m_hitFraction, n};
+        return r.m_hitFraction;
+    }
+
+    struct Hit {
+        ColliderEntry* entry;
+        btScalar fraction;
+        btVector3 normal;
+    };
+    const QueryFilter& filter;
+    bool collectAll;
+    Hit best{nullptr, 1.0f, btVector3(0, 0, 0)};
+    std::vector<Hit> hits;
+};
+
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+    explicit SweepCallback(const QueryFilter& f) : filter(f) { m_collisionFilterGroup = kGroupAll; }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ConvexResultCallback::needsCollision(proxy) &&
+               filter.ObjectAllowed(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
+        const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderEntry* ce = WorldImpl::Resolve(r.m_hitCollisionObject, child);
+        if (ce == nullptr || !filter.PartAllowed(*ce)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        entry = ce;
+        point = r.m_hitPointLocal;  // world space for sweeps
+        normal = normalInWorldSpace
+                     ? r.m_hitNormalLocal
+                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+    const QueryFilter& filter;
+    ColliderEntry* entry = nullptr;
+    btVector3 point{0, 0, 0};
+    btVector3 normal{0, 0, 0};
+};
+
+struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
+    OverlapCallback(const QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {
+        m_collisionFilterGroup = kGroupAll;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ContactResultCallback::needsCollision(proxy) &&
+               filter.ObjectAllowed(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/,
+                             int index0, const btCollisionObjectWrapper* w1, int /*part1*/,
+                             int index1) override {
+        if (cp.getDistance() > 0) return 0;
+        const bool probeFirst = w0->getCollisionObject() == probe;
+        const btCollisionObject* other =
+            probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+        ColliderEntry* ce = WorldImpl::Resolve(other, probeFirst ? index1 : index0);
+        if (ce != nullptr && filter.PartAllowed(*ce) &&
+            std::find(found.begin(), found.end(), ce) == found.end()) {
+            found.push_back(ce);
+        }
+        return 0;
+    }
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    std::vector<ColliderEntry*> found;
+};
+
+RaycastHit MakeHit(const ColliderEntry& ce, const Vec3& origin, const Vec3& dir, float distance,
+                   const btVector3& normal) {
+    RaycastHit hit;
+    hit.collider = ce.collider;
+    hit.distance = distance;
+    hit.point = origin + dir * distance;
+    hit.normal = math::Normalized(FromBt(normal));
+    return hit;
+}
+
+// Direction and length of a query; false for a degenerate one.
+bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& length) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0)) return false;
+    unit = direction / len;
+    length = std::min(maxDistance, kMaxQueryLength);
+    return true;
+}
+
+}  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
+        (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0) {
+        return false;
+    }
+    const int b0 = static_cast<const btCollisionObject*>(p0->m_clientObject)->getUserIndex2();
+    const int b1 = static_cast<const btCollisionObject*>(p1->m_clientObject)->getUserIndex2();
+    return b0 < 0 || b0 != b1;  // parts of one body never pair
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+WorldImpl::WorldImpl()
+    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                       solver_.get(), config_.get())) {
+    world_->setGravity(ToBt(gravity));
+    // Static objects get their bounds refreshed when they are moved, not every step.
+    world_->setForceUpdateAllAabbs(false);
+    world_->getPairCache()->setOverlapFilterCallback(&filter_);
+}
+
+WorldImpl::~WorldImpl() {
+    // Components still joined are alive (they leave in OnDisable); unhook them.
+    for (auto& ce : colliders) {
+        if (ce->object) world_->removeCollisionObject(ce->object.get());
+        ce->collider->entry_ = nullptr;
+    }
+    for (auto& be : bodies) {
+        world_->removeRigidBody(be->body.get());
+        be->rigidbody->entry_ = nullptr;
+    }
+    world_.reset();
+    solver_.reset();
+    broadphase_.reset();
+    dispatcher_.reset();
+    config_.reset();
+    colliders.clear();
+    bodies.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bodies
+
+void WorldImpl::AddBody(Rigidbody& rb) {
+    if (rb.entry_ != nullptr) return;
+    auto owned = std::make_unique<BodyEntry>();
+    BodyEntry& be = *owned;
+    be.rigidbody = &rb;
+    be.serial = nextSerial_++;
+    btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, &be.empty, btVector3(1, 1, 1));
+    be.body = std::make_unique<btRigidBody>(info);
+    be.body->setUserPointer(&be);
+    be.body->setUserIndex(kKindBody);
+    be.body->setUserIndex2(static_cast<int>(be.serial));
+    be.body->setSleepingThresholds(kSleepLinear, kSleepAngular);
+    const btTransform frame = FrameOf(rb.transform());
+    be.body->setWorldTransform(frame);
+    be.body->setInterpolationWorldTransform(frame);
+    be.seenChange = rb.transform().changeCount();
+    bodies.push_back(std::move(owned));
+    rb.entry_ = &be;
+    RebuildBody(be);
+    if (!rb.isKinematic_) {
+        be.body->setLinearVelocity(ToBt(rb.velocity_) * be.body->getLinearFactor());
+        be.body->setAngularVelocity(ToBt(rb.angularVelocity_) * be.body->getAngularFactor());
+    }
+    // Colliders below that now move with this body.
+    for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>()) {
+        ColliderEntry* ce = c->entry_;
+        if (ce == nullptr || ce->isTerrain || FindBody(*c) == ce->body) continue;
+        Unplace(*ce, true);
+        Place(*ce);
+    }
+}
+
+void WorldImpl::RemoveBody(Rigidbody& rb) {
+    BodyEntry* be = rb.entry_;
+    if (be == nullptr) return;
+    rb.velocity_ = FromBt(be->body->getLinearVelocity());
+    rb.angularVelocity_ = FromBt(be->body->getAngularVelocity());
+    // When the body's object is going inactive its colliders leave right after it.
+    const bool leaving = !rb.gameObject().activeInHierarchy();
+    world_->removeRigidBody(be->body.get());
+    std::vector<ColliderEntry*> detached;
+    DetachColliders(*be, detached);
+    rb.entry_ = nullptr;
+    bodies.erase(
+        std::find_if(bodies.begin(), bodies.end(), [be](const auto& p) { return p.get() == be; }));
+    for (ColliderEntry* ce : detached) {
+        if (leaving) {
+            ce->stranded = true;
+        } else {
+            Place(*ce);
+        }
+    }
+}
+
+void WorldImpl::DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out) {
+    for (ColliderEntry* ce : be.triggers) {
+        world_->removeCollisionObject(ce->object.get());
+        ce->object.reset();
+    }
+    out.insert(out.end(), be.solids.begin(), be.solids.end());
+    out.insert(out.end(), be.triggers.begin(), be.triggers.end());
+    for (ColliderEntry* ce : out) {
+        ce->role = Role::None;
+        ce->body = nullptr;
+    }
+    be.solids.clear();
+    be.triggers.clear();
+    std::sort(out.begin(), out.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
+}
+
+void WorldImpl::BodyChanged(BodyEntry& be) {
+    RebuildBody(be);
+}
+
+void WorldImpl::RebuildBody(BodyEntry& be) {
+    btRigidBody& body = *be.body;
+    const Rigidbody& rb = *be.rigidbody;
+    const btTransform frame = BodyFrame(be);
+    if (body.isInWorld()) world_->removeRigidBody(&body);
+
+    // Centre of mass: set by code, or the volume-weighted centre of the solid parts.
+    btVector3 com(0, 0, 0);
+    if (rb.centerOfMassSet_) {
+        com = ToBt(rb.centerOfMass_);
+    } else if (!be.solids.empty()) {
+        btScalar total = 0;
+        for (const ColliderEntry* ce : be.solids) {
+            const btScalar w = std::max(ce->volume, 1e-9f);
+            com += ce->local.getOrigin() * w;
+            total += w;
+        }
+        com /= total;
+    }
+    be.com = Translation(com);
+
+    // Shape: the only part itself when it sits at the centre of mass, else a compound.
+    std::unique_ptr<btCompoundShape> old = std::move(be.compound);
+    const btTransform toCom = be.com.inverse();
+    btCollisionShape* shape = &be.empty;
+    be.direct = be.solids.size() == 1 && NearlyIdentity(toCom * be.solids[0]->local);
+    if (be.direct) {
+        shape = be.solids[0]->shape.get();
+    } else if (!be.solids.empty()) {
+        be.compound = std::make_unique<btCompoundShape>(be.solids.size() > 4,
+                                                        static_cast<int>(be.solids.size()));
+        for (ColliderEntry* ce : be.solids)
+            be.compound->addChildShape(toCom * ce->local, ce->shape.get());
+        shape = be.compound.get();
+    }
+    body.setCollisionShape(shape);
+
+    if (rb.isKinematic_) {
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0, btVector3(0, 0, 0));
+        // Kept awake, or it would never meet a static trigger.
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        btVector3 inertia(1, 1, 1);
+        if (shape != &be.empty) shape->calculateLocalInertia(rb.mass_, inertia);
+        body.setMassProps(rb.mass_, inertia);
+        if (body.getActivationState() == DISABLE_DEACTIVATION)
+            body.forceActivationState(ACTIVE_TAG);
+        body.activate(true);
+    }
+    body.updateInertiaTensor();
+
+    const btTransform pose = frame * be.com;
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    be.lastWritten = pose;
+    ApplyBodySettings(be);
+    AddBodyToWorld(be);
+    body.updateInertiaTensor();
+}
+
+void WorldImpl::AddBodyToWorld(BodyEntry& be) {
+    if (be.rigidbody->isKinematic_) {
+        world_->addRigidBody(be.body.get(), kGroupKinematic, kMaskKinematic);
+    } else {
+        world_->addRigidBody(be.body.get(), kGroupDynamic, kMaskDynamic);
+    }
+}
+
+void WorldImpl::ApplyBodySettings(BodyEntry& be) {
+    const Rigidbody& rb = *be.rigidbody;
+    btRigidBody& body = *be.body;
+    auto free = [&](RigidbodyConstraints flag) {
+        return HasAll(rb.constraints_, flag) ? 0.0f : 1.0f;
+    };
+    const btVector3 linear(free(RigidbodyConstraints::FreezePositionX),
+                           free(RigidbodyConstraints::FreezePositionY),
+                           free(RigidbodyConstraints::FreezePositionZ));
+    const btVector3 angular(free(RigidbodyConstraints::FreezeRotationX),
+                            free(RigidbodyConstraints::FreezeRotationY),
+                            free(RigidbodyConstraints::FreezeRotationZ));
+    body.setLinearFactor(linear);
+    body.setAngularFactor(angular);
+    body.setLinearVelocity(body.getLinearVelocity() * linear);
+    body.setAngularVelocity(body.getAngularVelocity() * angular);
+    if (rb.useGravity_ && !rb.isKinematic_) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(ToBt(gravity));
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    SetDamping(be);
+    if (!rb.isKinematic_) body.activate(true);
+}
+
+void WorldImpl::SetDamping(BodyEntry& be) const {
+    // Bullet scales velocity by (1 − d)^dt each step; drag wants max(0, 1 − drag·dt).
+    const float dt = stepDt_;
+    auto damping = [dt](float drag) {
+        const float factor = 1.0f - drag * dt;
+        if (factor <= 0.0f) return 1.0f;
+        return 1.0f - std::pow(factor, 1.0f / dt);
+    };
+    be.body->setDamping(damping(be.rigidbody->drag_), damping(be.rigidbody->angularDrag_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colliders
+
+void WorldImpl::AddCollider(Collider& c) {
+    if (c.entry_ != nullptr) return;
+    auto owned = std::make_unique<ColliderEntry>();
+    ColliderEntry& ce = *owned;
+    ce.collider = &c;
+    ce.serial = nextSerial_++;
+    colliders.push_back(std::move(owned));
+    c.entry_ = &ce;
+    Place(ce);
+}
+
+void WorldImpl::RemoveCollider(Collider& c) {
+    ColliderEntry* ce = c.entry_;
+    if (ce == nullptr) return;
+    QueueExits(*ce);
+    Unplace(*ce, true);
+    c.entry_ = nullptr;
+    colliders.erase(std::find_if(colliders.begin(), colliders.end(),
+                                 [ce](const auto& p) { return p.get() == ce; }));
+    Flush();
+}
+
+void WorldImpl::ColliderChanged(Collider& c) {
+    ColliderEntry* ce = c.entry_;
+    if (ce == nullptr) return;
+    Unplace(*ce, true);
+    Place(*ce);
+}
+
+BodyEntry* WorldImpl::FindBody(const Collider& c) const {
+    if (dynamic_cast<const TerrainCollider*>(&c) != nullptr) return nullptr;
+    for (const Transform* t = &c.transform(); t != nullptr; t = t->parent()) {
+        for (const auto& comp : t->gameObject().components()) {
+            auto* rb = dynamic_cast<const Rigidbody*>(comp.get());
+            if (rb != nullptr && rb->entry_ != nullptr) return rb->entry_;
+        }
+    }
+    return nullptr;
+}
+
+btTransform WorldImpl::ColliderWorldPose(const ColliderEntry& ce) const {
+    const Transform& t = ce.collider->transform();
+    if (ce.isTerrain) return Translation(ToBt(t.position())) * ce.centerPose;
+    return FrameOf(t) * ce.centerPose;
+}
+
+void WorldImpl::UpdateLocal(ColliderEntry& ce, const btTransform& bodyFrame) {
+    const Transform& bodyTransform = ce.body->rigidbody->transform();
+    const Transform* t = &ce.collider->transform();
+    if (t == &bodyTransform) {
+        ce.local = ce.centerPose;  // exact: a part on the body's own object
+        return;
+    }
+    // Down the chain of local poses rather than through world poses: no large world numbers, so
+    // a part that only moved along with its body gets exactly the same local pose again.
+    glm::mat4 chain(1.0f);
+    Quat turn = math::Identity();
+    for (; t != nullptr && t != &bodyTransform; t = t->parent()) {
+        glm::mat4 local = glm::mat4_cast(t->localRotation());
+        local[0] *= t->localScale().x;
+        local[1] *= t->localScale().y;
+        local[2] *= t->localScale().z;
+        local[3] = glm::vec4(t->localPosition(), 1.0f);
+        chain = local * chain;
+        turn = t->localRotation() * turn;
+    }
+    if (t == nullptr) {  // not below the body's transform after all
+        ce.local = bodyFrame.inverse() * ColliderWorldPose(ce);
+        return;
+    }
+    const Vec3 offset = bodyTransform.lossyScale() * Vec3(chain[3]);
+    ce.local = btTransform(ToBt(glm::normalize(turn)), ToBt(offset)) * ce.centerPose;
+}
+
+bool WorldImpl::BuildShape(ColliderEntry& ce) {
+    Collider& c = *ce.collider;
+    const Vec3 scale = glm::abs(c.transform().lossyScale());
+    std::unique_ptr<btCollisionShape> shape;
+    std::shared_ptr<const TerrainData> terrain;
+    btTransform centerPose = btTransform::getIdentity();
+    float volume = 0.0f;
+    bool isTerrain = false;
+
+    if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+        const Vec3 half = glm::max(box->size() * scale * 0.5f, Vec3(kMinExtent));
+        auto b = std::make_unique<btBoxShape>(ToBt(half));
+        b->setMargin(std::min(kBoxMargin, 0.25f * MinOf(half)));
+        shape = std::move(b);
+        volume = 8.0f * half.x * half.y * half.z;
+        centerPose = Translation(ToBt(box->center() * scale));
+    } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
+        const float r = std::max(sphere->radius() * MaxOf(scale), kMinExtent);
+        shape = std::make_unique<btSphereShape>(r);
+        volume = 4.0f / 3.0f * math::kPi * r * r * r;
+        centerPose = Translation(ToBt(sphere->center() * scale));
+    } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&c)) {
+        const int axis = capsule->direction();
+        const float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+        const float r = std::max(capsule->radius() * across, kMinExtent);
+        const float cylinder = std::max(capsule->height() * scale[axis] - 2.0f * r, 0.0f);
+        if (axis == 0) {
+            shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+        } else if (axis == 2) {
+            shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        } else {
+            shape = std::make_unique<btCapsuleShape>(r, cylinder);
+        }
+        volume = math::kPi * r * r * cylinder + 4.0f / 3.0f * math::kPi * r * r * r;
+        centerPose = Translation(ToBt(capsule->center() * scale));
+    } else if (auto* tc = dynamic_cast<TerrainCollider*>(&c)) {
+        std::shared_ptr<const TerrainData> data = tc->terrainData();
+        if (!data) {
+            if (const Terrain* t = c.GetComponent<Terrain>()) data = t->terrainData;
+        }
+        if (!data) {
+            if (!ce.warned) {
+                Log::Warning(
+                    "TerrainCollider on \"{0}\" has no terrain data: it stays out of the world",
+                    c.gameObject().Path());
+                ce.warned = true;
+            }
+            return false;
+        }
+        const float lo = data->minHeight();
+        const float hi = std::max(data->maxHeight(), lo + 1e-3f);
+        const int n = data->resolution();
+        // The heights are not copied: `terrain` below keeps them alive with the shape.
+        auto hf = std::make_unique<btHeightfieldTerrainShape>(n, n, data->heights().data(), lo, hi,
+                                                              1, false);
+        hf->setLocalScaling(btVector3(data->cellSizeX(), 1.0f, data->cellSizeZ()));
+        hf->buildAccelerator();
+        shape = std::move(hf);
+        // Bullet centres a heightfield on its middle sample and on the middle of its height range.
+        const Vec3 size = data->size();
+        centerPose = Translation(btVector3(size.x * 0.5f, (lo + hi) * 0.5f, size.z * 0.5f));
+        terrain = std::move(data);
+        isTerrain = true;
+    } else {
+        return false;
+    }
+    ce.shape = std::move(shape);  // the old shape is out of Bullet by now (see Unplace)
+    ce.terrain = std::move(terrain);
+    ce.centerPose = centerPose;
+    ce.volume = volume;
+    ce.isTerrain = isTerrain;
+    ce.warned = false;
+    return true;
+}
+
+void WorldImpl::Place(ColliderEntry& ce) {
+    ce.stranded = false;
+    if (!BuildShape(ce)) {
+        ce.role = Role::None;
+        return;
+    }
+    Collider& c = *ce.collider;
+    ce.seenChange = c.transform().changeCount();
+    BodyEntry* be = ce.isTerrain ? nullptr : FindBody(c);
+    ce.body = be;
+
+    if (c.isTrigger_) {
+        auto object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(ce.shape.get());
+        object->setUserPointer(&ce);
+        object->setUserIndex(kKindTrigger);
+        int group, mask;
+        if (be != nullptr) {
+            object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            object->setUserIndex2(static_cast<int>(be->serial));
+            const btTransform frame = BodyFrame(*be);
+            UpdateLocal(ce, frame);
+            object->setWorldTransform(frame * ce.local);
+            object->forceActivationState(DISABLE_DEACTIVATION);
+            InsertBySerial(be->triggers, &ce);
+            group = kGroupBodyTrigger;
+            mask = kMaskBodyTrigger;
+        } else {
+            object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            object->setWorldTransform(ColliderWorldPose(ce));
+            group = kGroupStaticTrigger;
+            mask = kMaskStaticTrigger;
+        }
+        world_->addCollisionObject(object.get(), group, mask);
+        ce.object = std::move(object);
+        ce.role = Role::Trigger;
+    } else if (be != nullptr) {
+        UpdateLocal(ce, BodyFrame(*be));
+        InsertBySerial(be->solids, &ce);
+        ce.role = Role::CompoundChild;
+        RebuildBody(*be);
+    } else {
+        auto object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(ce.shape.get());
+        object->setUserPointer(&ce);
+        object->setUserIndex(kKindSolid);
+        object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        object->setWorldTransform(ColliderWorldPose(ce));
+        world_->addCollisionObject(object.get(), kGroupStatic, kMaskStatic);
+        // Asleep: bodies asleep on it are not tested against it every step.
+        object->setActivationState(ISLAND_SLEEPING);
+        ce.object = std::move(object);
+        ce.role = Role::StaticSolid;
+    }
+}
+
+void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
+    switch (ce.role) {
+        case Role::StaticSolid:
+        case Role::Trigger:
+            world_->removeCollisionObject(ce.object.get());
+            ce.object.reset();
+            if (ce.body != nullptr) EraseFrom(ce.body->triggers, &ce);
+            break;
+        case Role::CompoundChild:
+            EraseFrom(ce.body->solids, &ce);
+            if (rebuildBody) RebuildBody(*ce.body);
+            break;
+        case Role::None:
+            break;
+    }
+    ce.role = Role::None;
+    ce.body = nullptr;
+}
+
+void WorldImpl::PlaceFollowers(BodyEntry& be) {
+    if (be.triggers.empty()) return;
+    const btTransform frame = BodyFrame(be);
+    for (ColliderEntry* ce : be.triggers) {
+        ce->object->setWorldTransform(frame * ce->local);
+        world_->updateSingleAabb(ce->object.get());
+    }
+}
+
+ColliderEntry* WorldImpl::Resolve(const btCollisionObject* object, int childIndex) noexcept {
+    switch (object->getUserIndex()) {
+        case kKindSolid:
+        case kKindTrigger:
+            return static_cast<ColliderEntry*>(object->getUserPointer());
+        case kKindBody: {
+            auto* be = static_cast<BodyEntry*>(object->getUserPointer());
+            if (be->direct) return be->solids.front();
+            if (childIndex >= 0 && childIndex < static_cast<int>(be->solids.size())) {
+                return be->solids[static_cast<std::size_t>(childIndex)];
+            }
+            return nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+Bounds WorldImpl::ColliderBounds(const ColliderEntry& ce) const {
+    btVector3 lo, hi;
+    if (ce.object) {
+        ce.shape->getAabb(ce.object->getWorldTransform(), lo, hi);
+    } else if (ce.role == Role::CompoundChild) {
+        ce.shape->getAabb(BodyFrame(*ce.body) * ce.local, lo, hi);
+    } else {
+        return Bounds(ce.collider->transform().position(), Vec3(0.0f));
+    }
+    return Bounds::FromMinMax(FromBt(lo), FromBt(hi));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The step
+
+void WorldImpl::Step(float dt) {
+    if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    if (dt != stepDt_) {
+        stepDt_ = dt;
+        for (auto& be : bodies) SetDamping(*be);
+    }
+    SyncTransforms();
+    world_->stepSimulation(dt, 0, dt);  // no substeps: exactly one step of dt
+    WriteBack();
+    ScanTriggers();
+    Flush();
+}
+
+void WorldImpl::SyncTransforms() {
+    SyncBodies();
+    SyncStatics();
+}
+
+void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
+    btRigidBody& body = *be.body;
+    const btTransform pose = frame * be.com;
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);  // no velocity from a teleport
+    if (!be.rigidbody->isKinematic_) body.activate(true);
+    world_->updateSingleAabb(&body);
+    be.lastWritten = pose;
+    be.seenChange = be.rigidbody->transform().changeCount();
+}
+
+void WorldImpl::SyncBodies() {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& be = *bodies[i];
+        Rigidbody& rb = *be.rigidbody;
+        const Transform& t = rb.transform();
+        if (t.changeCount() != be.seenChange) Teleport(be, FrameOf(t));
+        if (be.movePosition || be.moveRotation) {
+            btTransform frame = BodyFrame(be);
+            if (be.movePosition) frame.setOrigin(ToBt(be.movePositionTo));
+            if (be.moveRotation) frame.setRotation(ToBt(be.moveRotationTo));
+            if (rb.isKinematic_) {
+                // Only the target: Bullet derives the kinematic velocity from the move.
+                be.body->setWorldTransform(frame * be.com);
+                world_->updateSingleAabb(be.body.get());
+            } else {
+                Teleport(be, frame);
+                be.movePosition = be.moveRotation = false;
+            }
+        }
+        // Parts on other objects moved by code relative to the body.
+        bool reshape = false;
+        const btTransform frame = BodyFrame(be);
+        auto check = [&](ColliderEntry& ce, bool solid) {
+            const Transform& ct = ce.collider->transform();
+            if (&ct == &t || ct.changeCount() == ce.seenChange) return;
+            ce.seenChange = ct.changeCount();
+            if (FindBody(*ce.collider) != &be) {
+                reshape = true;  // moved out from under this body: placed again below
+                return;
+            }
+            const btTransform before = ce.local;
+            UpdateLocal(ce, frame);
+            if (solid && !SameTransform(before, ce.local)) reshape = true;
+        };
+        for (ColliderEntry* ce : be.solids) check(*ce, true);
+        for (ColliderEntry* ce : be.triggers) check(*ce, false);
+        if (reshape) {
+            std::vector<ColliderEntry*> moved;
+            for (ColliderEntry* ce : be.solids) {
+                if (FindBody(*ce->collider) != &be) moved.push_back(ce);
+            }
+            for (ColliderEntry* ce : be.triggers) {
+                if (FindBody(*ce->collider) != &be) moved.push_back(ce);
+            }
+            for (ColliderEntry* ce : moved) Unplace(*ce, false);
+            RebuildBody(be);
+            for (ColliderEntry* ce : moved) Place(*ce);
+        }
+        PlaceFollowers(be);
+    }
+}
+
+void WorldImpl::SyncStatics() {
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        ColliderEntry& ce = *colliders[i];
+        if (ce.role == Role::None) {
+            if (ce.stranded) Place(ce);  // its body left without it
+            continue;
+        }
+        if (ce.body != nullptr) continue;  // moves with its body
+        const Transform& t = ce.collider->transform();
+        if (t.changeCount() == ce.seenChange) continue;
+        ce.seenChange = t.changeCount();
+        if (!ce.isTerrain && FindBody(*ce.collider) != nullptr) {
+            Unplace(ce, true);  // moved under a body
+            Place(ce);
+            continue;
+        }
+        ce.object->setWorldTransform(ColliderWorldPose(ce));
+        world_->updateSingleAabb(ce.object.get());
+    }
+}
+
+void WorldImpl::WriteBack() {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry& be = *bodies[i];
+        Rigidbody& rb = *be.rigidbody;
+        const btTransform& pose = be.body->getWorldTransform();
+        if (rb.isKinematic_) {
+            if (!be.movePosition && !be.moveRotation) continue;
+            be.movePosition = be.moveRotation = false;
+        } else if (pose == be.lastWritten) {
+            continue;  // asleep or still
+        }
+        be.lastWritten = pose;
+        const btTransform frame = BodyFrame(be);
+        Transform& t = rb.transform();
+        t.SetPositionAndRotation(FromBt(frame.getOrigin()),
+                                 glm::normalize(FromBt(frame.getRotation())));
+        be.seenChange = t.changeCount();
+        for (ColliderEntry* ce : be.solids)
+            ce->seenChange = ce->collider->transform().changeCount();
+        for (ColliderEntry* ce : be.triggers)
+            ce->seenChange = ce->collider->transform().changeCount();
+        PlaceFollowers(be);
+    }
+}
+
+void WorldImpl::ScanTriggers() {
+    found_.clear();
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (o0->getUserIndex() != kKindTrigger && o1->getUserIndex() != kKindTrigger) continue;
+        auto isCompound = [](const btCollisionObject* o) {
+            return o->getUserIndex() == kKindBody &&
+                   !static_cast<const BodyEntry*>(o->getUserPointer())->direct;
+        };
+        const bool parts = isCompound(o0) || isCompound(o1);
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            if (p.getDistance() > 0) continue;  // within the margin but not touching
+            ColliderEntry* a = Resolve(o0, p.m_index0);
+            ColliderEntry* b = Resolve(o1, p.m_index1);
+            if (a != nullptr && b != nullptr && a != b) {
+                if (b->serial < a->serial) std::swap(a, b);
+                found_.push_back({PairKey(a->serial, b->serial), a, b});
+                if (!parts) break;  // one pair per manifold between single shapes
+            }
+        }
+        // A kept point is only re-measured along its old normal, so one passing through a
+        // trigger would look ever deeper inside. A trigger is always awake, so its pairs are
+        // tested again next step: start them from fresh points.
+        m->clearManifold();
+    }
+    std::sort(found_.begin(), found_.end(),
+              [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
+    found_.erase(
+        std::unique(found_.begin(), found_.end(),
+                    [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
+        found_.end());
+
+    std::swap(previous_, current);
+    std::swap(current, found_);
+
+    auto notice = [](NoticeKind kind, const PairRecord& p) {
+        return Notice{kind, p.key, p.a->collider, p.b->collider, BodyOf(*p.a), BodyOf(*p.b)};
+    };
+    // Enters, then stays, then exits; each in key order (both lists are sorted).
+    std::size_t o = 0;
+    for (const PairRecord& p : current) {
+        while (o < previous_.size() && previous_[o].key < p.key) ++o;
+        if (o == previous_.size() || previous_[o].key != p.key)
+            queue_.push_back(notice(NoticeKind::Enter, p));
+    }
+    o = 0;
+    for (const PairRecord& p : current) {
+        while (o < previous_.size() && previous_[o].key < p.key) ++o;
+        if (o < previous_.size() && previous_[o].key == p.key)
+            queue_.push_back(notice(NoticeKind::Stay, p));
+    }
+    std::size_t n = 0;
+    for (const PairRecord& p : previous_) {
+        while (n < current.size() && current[n].key < p.key) ++n;
+        if (n == current.size() || current[n].key != p.key)
+            queue_.push_back(notice(NoticeKind::Exit, p));
+    }
+}
+
+void WorldImpl::QueueExits(ColliderEntry& ce) {
+    for (const PairRecord& p : current) {
+        if (p.a == &ce || p.b == &ce) {
+            queue_.push_back(Notice{NoticeKind::Exit, p.key, p.a->collider, p.b->collider,
+                                    BodyOf(*p.a), BodyOf(*p.b)});
+        }
+    }
+    std::erase_if(current, [&ce](const PairRecord& p) { return p.a == &ce || p.b == &ce; });
+}
+
+bool WorldImpl::IsCurrent(std::uint64_t key) const noexcept {
+    auto it = std::lower_bound(current.begin(), current.end(), key,
+                               [](const PairRecord& p, std::uint64_t k) { return p.key < k; });
+    return it != current.end() && it->key == key;
+}
+
+void WorldImpl::Flush() {
+    if (flushing_) return;  // a notice being delivered left more: the loop below takes them
+    flushing_ = true;
+    struct Reset {
+        WorldImpl& w;
+        ~Reset() {
+            w.queue_.clear();
+            w.flushing_ = false;
+        }
+    } reset{*this};
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+        const Notice n = queue_[i];  // a copy: delivery may grow the queue
+        // A pair that ended while earlier notices were delivered gets its exit instead.
+        if (n.kind != NoticeKind::Exit && !IsCurrent(n.key)) continue;
+        GameObject& objectA = n.a->gameObject();
+        GameObject& objectB = n.b->gameObject();
+        Deliver(objectA, *n.b, n.kind);
+        if (n.bodyA != nullptr && &n.bodyA->gameObject() != &objectA)
+            Deliver(n.bodyA->gameObject(), *n.b, n.kind);
+        Deliver(objectB, *n.a, n.kind);
+        if (n.bodyB != nullptr && &n.bodyB->gameObject() != &objectB)
+            Deliver(n.bodyB->gameObject(), *n.a, n.kind);
+    }
+}
+
+void WorldImpl::Deliver(GameObject& object, Collider& other, NoticeKind kind) {
+    if (object.IsDestroyed() || !object.activeInHierarchy()) return;
+    Engine* engine = Engine::TryCurrent();
+    if (engine == nullptr) return;
+    const char* name = kind == NoticeKind::Enter  ? "OnTriggerEnter"
+                       : kind == NoticeKind::Stay ? "OnTriggerStay"
+                                                  : "OnTriggerExit";
+    const auto& components = object.components();
+    for (std::size_t i = 0; i < components.size(); ++i) {  // a receiver may add components
+        Component* c = components[i].get();
+        if (c->IsDestroyed() || !c->isActiveAndEnabled()) continue;
+        engine->Contain(c, name, [&] {
+            switch (kind) {
+                case NoticeKind::Enter:
+                    c->OnTriggerEnter(other);
+                    break;
+                case NoticeKind::Stay:
+                    c->OnTriggerStay(other);
+                    break;
+                case NoticeKind::Exit:
+                    c->OnTriggerExit(other);
+                    break;
+            }
+        });
+        if (!object.activeInHierarchy()) return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+std::optional<RaycastHit> WorldImpl::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                             int layerMask, QueryTriggers triggers,
+                                             QueryIgnore ignore) const {
+    Vec3 dir;
+    float length;
+    if (!PrepareRay(direction, maxDistance, dir, length)) return std::nullopt;
+    const QueryFilter filter(layerMask, ignore);
+    RayCallback cb(filter, false);
+    cb.m_collisionFilterMask = QueryMask(triggers);
+    world_->rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+    if (cb.best.entry == nullptr) return std::nullopt;
+    return MakeHit(*cb.best.entry, origin, dir, cb.best.fraction * length, cb.best.normal);
+}
+
+List<RaycastHit> WorldImpl::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                       int layerMask, QueryTriggers triggers,
+                                       QueryIgnore ignore) const {
+    List<RaycastHit> out;
+    Vec3 dir;
+    float length;
+    if (!PrepareRay(direction, maxDistance, dir, length)) return out;
+    const QueryFilter filter(layerMask, ignore);
+    RayCallback cb(filter, true);
+    cb.m_collisionFilterMask = QueryMask(triggers);
+    world_->rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+    std::sort(cb.hits.begin(), cb.hits.end(),
+              [](const RayCallback::Hit& a, const RayCallback::Hit& b) {
+                  return a.fraction != b.fraction ? a.fraction < b.fraction
+                                                  : a.entry->serial < b.entry->serial;
+              });
+    out.reserve(cb.hits.size());
+    for (const auto& h : cb.hits)
+        out.push_back(MakeHit(*h.entry, origin, dir, h.fraction * length, h.normal));
+    return out;
+}
+
+std::optional<RaycastHit> WorldImpl::SphereCast(Vec3 origin, float radius, Vec3 direction,
+                                                float maxDistance, int layerMask,
+                                                QueryTriggers triggers, QueryIgnore ignore) const {
+    Vec3 dir;
+    float length;
+    if (!PrepareRay(direction, maxDistance, dir, length) || !(radius > 0)) return std::nullopt;
+    const QueryFilter filter(layerMask, ignore);
+    SweepCallback cb(filter);
+    cb.m_collisionFilterMask = QueryMask(triggers);
+    btSphereShape sphere(radius);
+    world_->convexSweepTest(&sphere, Translation(ToBt(origin)),
+                            Translation(ToBt(origin + dir * length)), cb);
+    if (cb.entry == nullptr) return std::nullopt;
+    RaycastHit hit;
+    hit.collider = cb.entry->collider;
+    hit.distance = cb.m_closestHitFraction * length;
+    hit.point = FromBt(cb.point);
+    hit.normal = math::Normalized(FromBt(cb.normal));
+    return hit;
+}
+
+List<Collider*> WorldImpl::OverlapSphere(Vec3 center, float radius, int layerMask,
+                                         QueryTriggers triggers) const {
+    List<Collider*> out;
+    if (!(radius > 0)) return out;
+    const QueryFilter filter(layerMask, {});
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(Translation(ToBt(center)));
+    OverlapCallback cb(filter, &probe);
+    cb.m_collisionFilterMask = QueryMask(triggers);
+    world_->contactTest(&probe, cb);
+    std::sort(cb.found.begin(), cb.found.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
+    out.reserve(cb.found.size());
+    for (ColliderEntry* ce : cb.found) out.push_back(ce->collider);
+    return out;
+}
+
+}  // namespace physics_detail
+
+// ---------------------------------------------------------------------------------------------
+// PhysicsWorld
+
+namespace {
+PhysicsWorld* g_world = nullptr;
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_detail::WorldImpl>()) {
+    if (g_world != nullptr)
+        Log::Warning("a second physics world was created; the first is replaced");
+    g_world = this;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    if (g_world == this) g_world = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::Current() noexcept {
+    return g_world;
+}
+
+void PhysicsWorld::FixedStep(float dt) {
+    impl_->Step(dt);
+}
+
+Vec3 PhysicsWorld::gravity() const noexcept {
+    return impl_->gravity;
+}
+
+void PhysicsWorld::SetGravity(Vec3 gravity) {
+    impl_->gravity = gravity;
+    impl_->world_->setGravity(physics_detail::ToBt(gravity));
+    for (auto& be : impl_->bodies) impl_->ApplyBodySettings(*be);
+}
+
+void PhysicsWorld::SyncTransforms() {
+    impl_->SyncTransforms();
+}
+
+void PhysicsWorld::AdoptExisting(Engine& engine) {
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> colliders;
+    engine.ForEachObject([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb != nullptr && !rb->IsInWorld())
+                bodies.push_back(rb);
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col != nullptr && !col->IsInWorld())
+                colliders.push_back(col);
+        }
+    });
+    for (Rigidbody* rb : bodies) impl_->AddBody(*rb);
+    for (Collider* c : colliders) impl_->AddCollider(*c);
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                                int layerMask, QueryTriggers triggers,
+                                                QueryIgnore ignore) const {
+    return impl_->Raycast(origin, direction, maxDistance, layerMask, triggers, ignore);
+}
+
+List<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                          int layerMask, QueryTriggers triggers,
+                                          QueryIgnore ignore) const {
+    return impl_->RaycastAll(origin, direction, maxDistance, layerMask, triggers, ignore);
+}
+
+std::optional<RaycastHit> PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction,
+                                                   float maxDistance, int layerMask,
+                                                   QueryTriggers triggers,
+                                                   QueryIgnore ignore) const {
+    return impl_->SphereCast(origin, radius, direction, maxDistance, layerMask, triggers, ignore);
+}
+
+List<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, int layerMask,
+                                            QueryTriggers triggers) const {
+    return impl_->OverlapSphere(center, radius, layerMask, triggers);
+}
+
+int PhysicsWorld::bodyCount() const noexcept {
+    return static_cast<int>(impl_->bodies.size());
+}
+int PhysicsWorld::colliderCount() const noexcept {
+    return static_cast<int>(impl_->colliders.size());
+}
+int PhysicsWorld::triggerPairCount() const noexcept {
+    return static_cast<int>(impl_->current.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Physics facade
+
+namespace Physics {
+
+std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                                  QueryTriggers triggers, QueryIgnore ignore) {
+    const PhysicsWorld* w = PhysicsWorld::Current();
+    return w != nullptr ? w->Raycast(origin, direction, maxDistance, layerMask, triggers, ignore)
+                        : std::nullopt;
+}
+
+List<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                            QueryTriggers triggers, QueryIgnore ignore) {
+    const PhysicsWorld* w = PhysicsWorld::Current();
+    return w != nullptr ? w->RaycastAll(origin, direction, maxDistance, layerMask, triggers, ignore)
+                        : List<RaycastHit>{};
+}
+
+std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                                     int layerMask, QueryTriggers triggers, QueryIgnore ignore) {
+    const PhysicsWorld* w = PhysicsWorld::Current();
+    return w != nullptr
+               ? w->SphereCast(origin, radius, direction, maxDistance, layerMask, triggers, ignore)
+               : std::nullopt;
+}
+
+List<Collider*> OverlapSphere(Vec3 center, float radius, int layerMask, QueryTriggers triggers) {
+    const PhysicsWorld* w = PhysicsWorld::Current();
+    return w != nullptr ? w->OverlapSphere(center, radius, layerMask, triggers) : List<Collider*>{};
+}
+
+Vec3 gravity() {
+    const PhysicsWorld* w = PhysicsWorld::Current();
+    return w != nullptr ? w->gravity() : Vec3(0.0f, -9.81f, 0.0f);
+}
+
+void SetGravity(Vec3 gravity) {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->SetGravity(gravity);
+}
+
+}  // namespace Physics
+}  // namespace engine

@@ -1,0 +1,72 @@
+// A running game for behaviour tests: the real runtime with every module, a throwaway settings
+// store, and a scenes folder of the test's own (real scene files can be copied in).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/runtime.hpp"
+#include "engine/core/log.hpp"
+#include "engine/settings/settings_module.hpp"
+
+namespace testing_support {
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = std::filesystem::temp_directory_path() /
+                ("hunt4x4-game-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "scenes" / "templates");
+        std::filesystem::create_directories(root_ / "config");
+        std::filesystem::copy_file(app::DataRoot() / "config" / "build.json", root_ / "config" / "build.json");
+        std::filesystem::copy_file(app::DataRoot() / "scenes" / "materials.json", root_ / "scenes" / "materials.json");
+    }
+    void TearDown() override {
+        runtime_.reset();
+        std::filesystem::remove_all(root_);
+    }
+
+    /// Writes a scene (or "templates/Name") file of the test's own.
+    void WriteScene(const std::string& name, const std::string& json) {
+        std::ofstream(root_ / "scenes" / (name + ".json")) << json;
+    }
+    /// Copies a scene file of the game into the test's scenes folder.
+    void CopyScene(const std::string& name) {
+        std::filesystem::copy_file(app::DataRoot() / "scenes" / (name + ".json"),
+                                   root_ / "scenes" / (name + ".json"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void WriteBuildList(const std::string& json) { WriteScene("build", json); }
+
+    /// Starts the runtime (after the scene files are written).
+    engine::Engine& Start(std::uint32_t seed = 1) {
+        app::RuntimeOptions options;
+        options.seed = seed;
+        options.settingsPath = engine::SettingsStore::kInMemory;
+        options.dataRoot = root_;
+        options.configPath = (root_ / "config" / "build.json").string();
+        runtime_ = std::make_unique<app::Runtime>(options);
+        return runtime_->engine();
+    }
+    engine::Engine& engine() { return runtime_->engine(); }
+    engine::SceneManager& scenes() { return runtime_->scenes(); }
+    void Frames(int n, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < n; ++i) runtime_->engine().Frame(dt);
+    }
+    engine::GameObject& Object(const std::string& path) {
+        engine::GameObject* o = runtime_->engine().FindByPath(path);
+        if (o == nullptr) throw std::runtime_error("no object at " + path);
+        return *o;
+    }
+
+    engine::ScopedLogCapture log;
+    std::filesystem::path root_;
+    std::unique_ptr<app::Runtime> runtime_;
+};
+
+}  // namespace testing_support
