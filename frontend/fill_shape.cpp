@@ -112,7 +112,11 @@ void FillPolygon(const engine::Rect& rect, FillMethod method, int origin, bool c
         if (s > 1e-5f && s < sweep - 1e-5f) stops[count++] = s;
     }
     stops[count++] = sweep;
-    std::sort(stops.begin(), stops.begin() + static_cast<std::ptrdiff_t>(count));
+    // At most six stops: a plain insertion sort (std::sort's small-range path trips GCC's
+    // bounds analysis on a fixed array).
+    for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t j = i; j > 0 && stops[j - 1] > stops[j]; --j) std::swap(stops[j - 1], stops[j]);
+    }
 
     out.push_back(pivot);
     for (std::size_t i = 0; i < count; ++i) {
