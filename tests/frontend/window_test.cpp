@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/windowed.hpp"
+#include "engine/ui/gui.hpp"
 #include "frontend/screenshot.hpp"
 #include "frontend/window.hpp"
 
@@ -46,6 +47,20 @@ std::size_t Colours(const Picture& p) {
     }
     return seen.size();
 }
+
+/// Draws one immediate-mode box, button and label (rectangles from the top-left, y down).
+class GuiProbe : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<GuiProbe>&) {}
+    void OnGUI() override {
+        engine::GuiStyle big;
+        big.fontSize = 40;
+        big.alignment = engine::TextAnchor::MiddleCenter;
+        engine::Gui::Box({40, 200, 300, 120}, "BOX", big);
+        (void)engine::Gui::Button({400, 200, 300, 120}, "PRESS", big);
+        engine::Gui::Label({760, 200, 400, 120}, "LABEL", big);
+    }
+};
 
 struct WindowTest : ::testing::Test {
     void SetUp() override {
@@ -105,6 +120,21 @@ TEST_F(WindowTest, TestSceneShowsTheWorldAndTheHud) {
     auto dark = [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; };
     EXPECT_GT(Count(p, {1126, 566, 1186, 626}, dark), 3000);
     EXPECT_EQ(Count(p, {1058, 498, 1070, 510}, dark), 0);
+}
+
+TEST_F(WindowTest, ImmediateModeBoxesButtonsAndLabelsAreDrawn) {
+    engine::TypeRegistry::Global().Register<GuiProbe>("FrontendGuiProbe");
+    const Picture p = Run("window_gui", SourceDir() / "tests" / "frontend" / "data", 3);
+    ASSERT_EQ(p.width, 1280);
+    const Region box{40, 200, 340, 320}, button{400, 200, 700, 320}, label{760, 200, 1160, 320};
+    // Each shows its white text; the box and the button darken the grey behind them.
+    for (const Region& r : {box, button, label}) EXPECT_GT(Count(p, r, White), 150);
+    auto shaded = [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; };
+    const int area = 300 * 120;
+    EXPECT_GT(Count(p, box, shaded), area / 2);
+    EXPECT_GT(Count(p, button, shaded), area / 2);
+    EXPECT_EQ(Count(p, label, shaded), 0);
+    EXPECT_EQ(Count(p, {0, 400, 1280, 720}, White), 0);
 }
 
 TEST_F(WindowTest, HuntLevelShowsTheWorldAndTheHud) {
