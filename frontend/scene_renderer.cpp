@@ -31,6 +31,11 @@ using engine::Vec3;
 namespace {
 
 constexpr int kMaxPointLights = 4;
+// Segments around and along rounded shapes, by level of detail.
+constexpr int kSlices[] = {24, 12, 6};
+constexpr int kStacks[] = {16, 8, 4};
+// A shape this many pixels across or more gets the next finer level.
+constexpr float kDetailPixels[] = {96, 32};
 
 constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -114,32 +119,47 @@ void main() {
 }
 )";
 
+// The view ray per corner of the full-screen triangle, worked out in the vertex shader: the
+// far-plane point's w does not change across the screen, so the rays interpolate exactly.
 constexpr const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 a = uInverseViewProjection * vec4(p, -1.0, 1.0);
+    vec4 b = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vRay = b.xyz / b.w - a.xyz / a.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
+uniform bool uSun;
 out vec4 fragColor;
 void main() {
-    vec4 a = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.55))
-                        : mix(uHorizon, uGround, pow(min(-d.y * 4.0, 1.0), 0.5));
-    float s = max(dot(d, uSunDirection), 0.0);
-    c += uSunColor * (pow(s, 600.0) * 2.0 + pow(s, 12.0) * 0.18);
+    vec3 d = normalize(vRay);
+    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(d.y))
+                        : mix(uHorizon, uGround, min(-d.y * 4.0, 1.0));
+    if (uSun) {
+        float s = max(dot(d, uSunDirection), 0.0);
+        // A sharp disc (s^512) in a wide glow (s^12), by squaring rather than pow().
+        float s4 = s * s;
+        s4 *= s4;
+        float s8 = s4 * s4;
+        float disc = s8 * s8;  // s^16
+        disc *= disc;          // s^32
+        disc *= disc;          // s^64
+        disc *= disc;          // s^128
+        disc *= disc;          // s^256
+        disc *= disc;          // s^512
+        c += uSunColor * (disc * 2.0 + s8 * s4 * 0.18);
+    }
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -193,8 +213,10 @@ SceneRenderer::SceneRenderer(engine::Engine& engine)
     instanceBuffer_ = gl::Buffer(gl::NewBuffer());
 
     box_ = Upload(BuildBox());
-    sphere_ = Upload(BuildSphere());
-    cylinder_ = Upload(BuildCylinder());
+    for (int d = 0; d < kDetailLevels; ++d) {
+        spheres_[d] = Upload(BuildSphere(kSlices[d], kStacks[d]));
+        cylinders_[d] = Upload(BuildCylinder(kSlices[d]));
+    }
     plane_ = Upload(BuildPlane());
     quad_ = Upload(BuildQuad());
 
@@ -250,18 +272,27 @@ std::unique_ptr<SceneRenderer::GpuMesh> SceneRenderer::Upload(const MeshData& da
     return mesh;
 }
 
-const SceneRenderer::GpuMesh* SceneRenderer::CapsuleMesh(float radius, float height) {
-    // Millimetres: capsules of one size share one mesh.
-    const auto r = static_cast<std::uint32_t>(std::lround(std::fabs(radius) * 1000.0f));
+int SceneRenderer::DetailFor(const View& view, const Vec3& centre, float radius) noexcept {
+    const float distance = view.orthographic ? 1.0f : std::max(glm::distance(centre, view.position), 1e-3f);
+    const float pixels = 2.0f * radius * view.pixelsPerUnit / distance;
+    return pixels >= kDetailPixels[0] ? 0 : (pixels >= kDetailPixels[1] ? 1 : 2);
+}
+
+const SceneRenderer::GpuMesh* SceneRenderer::CapsuleMesh(float radius, float height, int detail) {
+    // Millimetres: capsules of one size share one mesh per level of detail.
+    const auto r = static_cast<std::uint32_t>(std::lround(std::fabs(radius) * 1000.0f)) & 0x3fffffffu;
     const auto h = static_cast<std::uint32_t>(std::lround(std::fabs(height) * 1000.0f));
-    const std::uint64_t key = (static_cast<std::uint64_t>(r) << 32) | h;
+    const std::uint64_t key = (static_cast<std::uint64_t>(r) << 32 | static_cast<std::uint64_t>(detail) << 62) | h;
     for (auto& c : capsules_) {
         if (c.key == key) {
             c.lastFrame = frame_;
             return c.mesh.get();
         }
     }
-    capsules_.push_back({key, Upload(BuildCapsule(static_cast<float>(r) / 1000.0f, static_cast<float>(h) / 1000.0f)), frame_});
+    capsules_.push_back({key,
+                         Upload(BuildCapsule(static_cast<float>(r) / 1000.0f, static_cast<float>(h) / 1000.0f,
+                                             kSlices[detail], kStacks[detail])),
+                         frame_});
     return capsules_.back().mesh.get();
 }
 
@@ -444,8 +475,10 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
     glScissor(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
 
-    const View view{camera.viewProjectionMatrix(), camera.transform().position(),
-                    static_cast<std::uint32_t>(camera.cullingMask)};
+    const glm::mat4 projection = camera.projectionMatrix();
+    const View view{projection * camera.worldToCameraMatrix(), camera.transform().position(),
+                    static_cast<std::uint32_t>(camera.cullingMask),
+                    projection[1][1] * static_cast<float>(h) * 0.5f, camera.orthographic};
     glDepthMask(GL_TRUE);
     switch (camera.clearFlags) {
         case engine::CameraClearFlags::Skybox:
@@ -503,7 +536,8 @@ void SceneRenderer::Collect(const View& view) {
         const engine::Renderer* r = ref.Get();
         if (r == nullptr || !r->isActiveAndEnabled()) continue;
         if ((view.mask & LayerBit(r->gameObject().layer())) == 0) continue;
-        if (!frustum.Intersects(r->bounds())) continue;
+        const engine::Bounds bounds = r->bounds();
+        if (!frustum.Intersects(bounds)) continue;
 
         const engine::Material* material = r->materials.empty() ? nullptr : r->materials.begin()->get();
         const Color base = material != nullptr ? material->color : Color::White();
@@ -536,11 +570,11 @@ void SceneRenderer::Collect(const View& view) {
                 model = glm::scale(at, filter->size);
                 break;
             case engine::MeshPrimitive::Sphere:
-                mesh = sphere_.get();
+                mesh = spheres_[DetailFor(view, bounds.center, glm::length(bounds.extents))].get();
                 model = glm::scale(at, Vec3(d));
                 break;
             case engine::MeshPrimitive::Cylinder:
-                mesh = cylinder_.get();
+                mesh = cylinders_[DetailFor(view, bounds.center, glm::length(bounds.extents))].get();
                 model = glm::scale(at, Vec3(d, filter->height, d));
                 break;
             case engine::MeshPrimitive::Plane:
@@ -548,7 +582,8 @@ void SceneRenderer::Collect(const View& view) {
                 model = glm::scale(at, Vec3(filter->size.x, 1.0f, filter->size.z));
                 break;
             case engine::MeshPrimitive::Capsule:
-                mesh = CapsuleMesh(filter->radius, filter->height);
+                mesh = CapsuleMesh(filter->radius, filter->height,
+                                   DetailFor(view, bounds.center, glm::length(bounds.extents)));
                 break;
             case engine::MeshPrimitive::Terrain: {
                 const auto* terrain = TerrainMesh(filter->terrain);
@@ -665,6 +700,7 @@ void SceneRenderer::DrawSky(const glm::mat4& viewProjection) {
     Uniform(program, "uGround", glm::mix(horizon, Vec3(0.28f, 0.27f, 0.25f), 0.6f));
     Uniform(program, "uSunDirection", sunDirection_);
     Uniform(program, "uSunColor", sunColor_);
+    glUniform1i(glGetUniformLocation(program, "uSun"), glm::dot(sunColor_, sunColor_) > 0 ? 1 : 0);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);

@@ -116,10 +116,17 @@ private:
         glm::mat4 viewProjection;
         engine::Vec3 position;
         std::uint32_t mask;
+        float pixelsPerUnit;  // on screen, of a unit at distance 1 (perspective) or anywhere
+        bool orthographic;
     };
+    /// Rounded shapes come in three levels of detail: 0 for shapes large on the screen, 2 for
+    /// the few pixels of a far one.
+    static constexpr int kDetailLevels = 3;
 
     std::unique_ptr<GpuMesh> Upload(const MeshData& data);
-    const GpuMesh* CapsuleMesh(float radius, float height);
+    const GpuMesh* CapsuleMesh(float radius, float height, int detail);
+    /// The level of detail for a box of `radius` (world units) around `centre`.
+    [[nodiscard]] static int DetailFor(const View& view, const engine::Vec3& centre, float radius) noexcept;
     /// The mesh of a heightfield asset (in the asset's own units) and the asset; none when the
     /// asset library has no terrain of that name.
     const Cached<std::shared_ptr<engine::TerrainData>>* TerrainMesh(const std::string& name);
@@ -146,7 +153,8 @@ private:
     gl::Buffer textBuffer_;
     std::size_t textCapacity_ = 0;
 
-    std::unique_ptr<GpuMesh> box_, sphere_, cylinder_, plane_, quad_;
+    std::unique_ptr<GpuMesh> box_, plane_, quad_;
+    std::unique_ptr<GpuMesh> spheres_[kDetailLevels], cylinders_[kDetailLevels];
     std::vector<Cached<std::uint64_t>> capsules_;
     std::vector<Cached<std::shared_ptr<engine::TerrainData>>> terrains_;
     std::vector<std::unique_ptr<Target>> targets_;
