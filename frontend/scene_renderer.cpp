@@ -148,7 +148,7 @@ void main() {
                         : mix(uHorizon, uGround, min(-d.y * 4.0, 1.0));
     if (uSun) {
         float s = max(dot(d, uSunDirection), 0.0);
-        // A sharp disc (s^512) in a wide glow (s^12), by squaring rather than pow().
+        // A sharp disc (s^2048) in a wide glow (s^12), by squaring rather than pow().
         float s4 = s * s;
         s4 *= s4;
         float s8 = s4 * s4;
@@ -158,7 +158,9 @@ void main() {
         disc *= disc;          // s^128
         disc *= disc;          // s^256
         disc *= disc;          // s^512
-        c += uSunColor * (disc * 2.0 + s8 * s4 * 0.18);
+        disc *= disc;          // s^1024
+        disc *= disc;          // s^2048
+        c += uSunColor * (disc * 2.0 + s8 * s4 * 0.12);
     }
     fragColor = vec4(c, 1.0);
 }
