@@ -8,6 +8,8 @@
 #include "app/runtime.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "frontend/frontend.hpp"
 
 namespace app {
@@ -64,6 +66,11 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
     Runtime runtime(ro);
     engine::Engine& engine = runtime.engine();
     engine::Application::ClearQuitRequest();
+
+    // The screen is the window's from the start: behaviours created by the scene load read it.
+    const frontend::ScreenMapping screen = window->mapping();
+    if (auto* render = engine.GetSystem<engine::RenderSystem>()) render->SetScreenSize(screen.pixelWidth, screen.pixelHeight);
+    if (auto* ui = engine.GetSystem<engine::UiSystem>()) ui->SetScreenSize(screen.pixelWidth, screen.pixelHeight);
 
     const std::string scene = StartScene(runtime.scenes(), options.scene);
     if (scene.empty()) {

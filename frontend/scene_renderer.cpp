@@ -315,16 +315,18 @@ const SceneRenderer::Cached<std::shared_ptr<engine::TerrainData>>* SceneRenderer
 }
 
 void SceneRenderer::EvictUnused() {
-    // Meshes of shapes no renderer has drawn for a few seconds go; so do their batches.
+    // When capsules of many sizes have come and gone, those no renderer has drawn for a few
+    // seconds go, and so do their batches. Terrains stay: a level has one or two, and meshing
+    // one again would stall a frame.
     constexpr std::int64_t kKeepFrames = 600;
     bool evicted = false;
-    auto old = [&](const auto& c) {
-        const bool gone = frame_ - c.lastFrame > kKeepFrames;
-        evicted = evicted || gone;
-        return gone;
-    };
-    if (capsules_.size() > 32) std::erase_if(capsules_, old);
-    std::erase_if(terrains_, old);
+    if (capsules_.size() > 32) {
+        std::erase_if(capsules_, [&](const auto& c) {
+            const bool gone = frame_ - c.lastFrame > kKeepFrames;
+            evicted = evicted || gone;
+            return gone;
+        });
+    }
     std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return t->asset.expired(); });
     if (evicted) {
         batches_.clear();

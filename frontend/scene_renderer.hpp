@@ -19,7 +19,6 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
