@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <set>
 
+#include "app/runtime.hpp"
 #include "app/windowed.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "frontend/frontend.hpp"
 #include "engine/ui/gui.hpp"
 #include "frontend/screenshot.hpp"
 #include "frontend/window.hpp"
@@ -135,6 +138,50 @@ TEST_F(WindowTest, ImmediateModeBoxesButtonsAndLabelsAreDrawn) {
     EXPECT_GT(Count(p, button, shaded), area / 2);
     EXPECT_EQ(Count(p, label, shaded), 0);
     EXPECT_EQ(Count(p, {0, 400, 1280, 720}, White), 0);
+}
+
+TEST_F(WindowTest, TheScreenFollowsTheWindowAndF12AsksForAScreenshot) {
+    frontend::WindowOptions wo;
+    wo.width = 640;
+    wo.height = 400;
+    wo.vsync = false;
+    frontend::Window window(wo);
+    app::RuntimeOptions ro;
+    ro.headless = false;
+    ro.settingsPath = ":memory:";
+    ro.configPath = (SourceDir() / "config" / "build.json").string();
+    ro.dataRoot = SourceDir() / "tests" / "frontend" / "data";
+    app::Runtime runtime(ro);
+    ASSERT_TRUE(runtime.scenes().LoadSceneNow("window_test"));
+    frontend::FrontendOptions fo;
+    fo.sound = false;
+    frontend::Frontend fe(window, runtime.engine(), fo);
+
+    auto frame = [&] {
+        fe.PollEvents();
+        fe.BeforeFrame();
+        runtime.engine().Frame(1.0f / 60.0f);
+        fe.Draw(1.0f / 60.0f);
+        fe.Present(1.0 / 60.0);
+    };
+    frame();
+    EXPECT_EQ(engine::Screen::Size(), engine::Vec2(640, 400));
+
+    SDL_SetWindowSize(window.handle(), 800, 600);
+    for (int i = 0; i < 50 && engine::Screen::Width() != 800; ++i) {
+        SDL_Delay(5);
+        frame();
+    }
+    EXPECT_EQ(engine::Screen::Size(), engine::Vec2(800, 600));
+    EXPECT_EQ(fe.Capture().width, 800);
+
+    SDL_Event f12{};
+    f12.type = SDL_KEYDOWN;
+    f12.key.keysym.scancode = SDL_SCANCODE_F12;
+    SDL_PushEvent(&f12);
+    frame();
+    EXPECT_TRUE(fe.TakeScreenshotRequest());
+    EXPECT_FALSE(fe.TakeScreenshotRequest());
 }
 
 TEST_F(WindowTest, HuntLevelShowsTheWorldAndTheHud) {
