@@ -137,7 +137,7 @@ void HudRenderer::Draw(const SceneScan& scan, const SceneRenderer& pictures) {
     ImGui::SetCurrentContext(context_);
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     DrawLegacy(list, scan, pictures);
-    if (const engine::UiSystem* ui = engine::UiSystem::Current()) {
+    if (const auto* ui = engine_.GetSystem<engine::UiSystem>()) {
         ui->CollectDrawItems(items_);
         for (const engine::UiSystem::DrawItem& item : items_) DrawImage(list, item, pictures);
     }
@@ -269,7 +269,8 @@ void HudRenderer::DrawImage(ImDrawList* list, const engine::UiSystem::DrawItem& 
     const Rect& r = item.rect;
     if (const auto* text = dynamic_cast<const engine::Text*>(g)) {
         // Canvas units → pixels: the text's frame says how many pixels a unit is here.
-        const float unit = engine::ui_detail::FrameOf(text->gameObject(), engine::Screen::Size()).unit.y;
+        const Vec2 screen{static_cast<float>(width_), static_cast<float>(height_)};
+        const float unit = engine::ui_detail::FrameOf(text->gameObject(), screen).unit.y;
         float pixels = static_cast<float>(text->fontSize) * unit;
         if (text->bestFit) {
             pixels = BestFit(text->text, static_cast<float>(text->minSize) * unit,
@@ -293,7 +294,7 @@ void HudRenderer::DrawImage(ImDrawList* list, const engine::UiSystem::DrawItem& 
 // Legacy screen-space elements
 
 void HudRenderer::DrawLegacy(ImDrawList* list, const SceneScan& scan, const SceneRenderer& pictures) {
-    if (engine::UiSystem::Current() == nullptr) return;  // they are placed in screen fractions
+    if (engine_.GetSystem<engine::UiSystem>() == nullptr) return;  // placed in screen fractions
     legacy_.clear();
     for (const engine::ScreenPicture* p : scan.screenPictures) legacy_.push_back({p->transform().position().z, nullptr, p});
     for (const engine::ScreenText* t : scan.screenTexts) legacy_.push_back({t->transform().position().z, t, nullptr});
@@ -324,10 +325,10 @@ void HudRenderer::DrawLegacy(ImDrawList* list, const SceneScan& scan, const Scen
 // Immediate-mode commands
 
 void HudRenderer::DrawGui(ImDrawList* list) {
-    const engine::UiSystem* ui = engine::UiSystem::Current();
+    const auto* ui = engine_.GetSystem<engine::UiSystem>();
     if (ui == nullptr) return;
     const engine::GuiDrawList& gui = ui->guiDrawList();
-    const engine::InputSystem* input = engine::InputSystem::Current();
+    const auto* input = engine_.GetSystem<engine::InputSystem>();
     const Vec2 mouse = input != nullptr ? input->mousePosition() : Vec2(-1, -1);
     const ImVec2 pointer(mouse.x, Top(mouse.y));
     const bool held = input != nullptr && input->GetMouseButton(0);

@@ -13,7 +13,8 @@ void Visit(const engine::GameObject& o, SceneScan& scan) {
     for (const auto& c : o.components()) {
         if (!c->isActiveAndEnabled()) continue;
         // Exact type checks: far cheaper than casts over thousands of components.
-        const std::type_info& type = typeid(*c);
+        const engine::Component& component = *c;
+        const std::type_info& type = typeid(component);
         if (type == typeid(engine::ScreenText)) {
             scan.screenTexts.push_back(static_cast<const engine::ScreenText*>(c.get()));
         } else if (type == typeid(engine::ScreenPicture)) {
