@@ -5,7 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/audio_module.hpp"
 #include "engine/core/log.hpp"
@@ -18,12 +21,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 /// A one-second tone whose synthesis takes `delay` of wall time.
-std::shared_ptr<AudioClip> SlowClip(std::string name, std::chrono::milliseconds delay,
-                                    std::atomic<int>* renders = nullptr) {
-    return AudioClip::Generated(std::move(name), 48000, 48000, 1, [delay, renders](std::span<float> out, int) {
+std::shared_ptr<AudioClip> SlowClip(std::string name, std::chrono::milliseconds delay) {
+    return AudioClip::Generated(std::move(name), 48000, 48000, 1, [delay](std::span<float> out, int) {
         std::this_thread::sleep_for(delay);
         for (float& s : out) s = 0.25f;
-        if (renders != nullptr) ++*renders;
     });
 }
 
@@ -40,20 +41,28 @@ bool WaitFor(F done, std::chrono::milliseconds limit = 5000ms) {
 }  // namespace
 
 TEST(ClipPrefetcher, RendersRequestedClipsOnceUrgentOnesFirst) {
-    std::atomic<int> renders{0};
-    const auto a = SlowClip("a", 60ms, &renders), b = SlowClip("b", 1ms, &renders), c = SlowClip("c", 1ms, &renders);
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::atomic<int> started{0};
+    auto clip = [&](std::string name, std::chrono::milliseconds delay) {
+        return AudioClip::Generated(name, 4800, 48000, 1, [&, name, delay](std::span<float>, int) {
+            ++started;
+            std::this_thread::sleep_for(delay);
+            const std::lock_guard lock(mutex);
+            order.push_back(name);
+        });
+    };
+    const auto a = clip("a", 60ms), b = clip("b", 1ms), c = clip("c", 1ms);
     frontend::ClipPrefetcher prefetch;
-    prefetch.Request(a, false);  // the worker picks this up at once
-    std::this_thread::sleep_for(10ms);
+    prefetch.Request(a, false);
+    ASSERT_TRUE(WaitFor([&] { return started.load() == 1; }));  // the worker is busy with `a`
     prefetch.Request(b, false);
     prefetch.Request(c, true);  // jumps the queue while `a` renders
     prefetch.Request(c, true);
-    prefetch.Request(a, true);  // already being rendered: not again
-    ASSERT_TRUE(WaitFor([&] { return c->IsRendered(); }));
-    EXPECT_FALSE(b->IsRendered());
-    ASSERT_TRUE(WaitFor([&] { return prefetch.pending() == 0 && b->IsRendered(); }));
-    EXPECT_TRUE(a->IsRendered());
-    EXPECT_EQ(renders.load(), 3);
+    prefetch.Request(a, true);  // being rendered: not again
+    ASSERT_TRUE(WaitFor([&] { return prefetch.pending() == 0 && a->IsRendered() && b->IsRendered() && c->IsRendered(); }));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "b"}));
 }
 
 TEST(AudioOutput, AFrameNeverWaitsForAClipToRender) {
