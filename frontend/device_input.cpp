@@ -233,7 +233,6 @@ void DeviceInput::CloseController(SDL_JoystickID id) {
 
 void DeviceInput::ReleaseControllers() {
     for (int a = 0; a < kPadAxisCount; ++a) Axis(static_cast<PadAxis>(a), 0);
-    Button("Jump", jumpHeld_, false);
     Button("Fire1", fire1Held_, false);
     Button("Fire2", fire2Held_, false);
 }
@@ -260,7 +259,7 @@ void DeviceInput::OnControllerAxis(const SDL_ControllerAxisEvent& e) {
 void DeviceInput::OnControllerButton(const SDL_ControllerButtonEvent& e) {
     const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
     switch (e.button) {
-        case SDL_CONTROLLER_BUTTON_A: Button("Jump", jumpHeld_, down); break;
+        case SDL_CONTROLLER_BUTTON_A: Key(Key::Space, down); break;  // jump on foot, handbrake in the car
         case SDL_CONTROLLER_BUTTON_B: Key(Key::Escape, down); break;
         case SDL_CONTROLLER_BUTTON_START: Key(Key::Escape, down); break;
         case SDL_CONTROLLER_BUTTON_X: Key(Key::E, down); break;

@@ -60,6 +60,13 @@ SDL_Event PadAxis(Uint8 axis, Sint16 value) {
     return e;
 }
 
+SDL_Event PadButton(Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = button;
+    return e;
+}
+
 /// A button's bound method records its calls.
 class ClickProbe : public Behaviour {
 public:
@@ -191,8 +198,18 @@ TEST_F(DeviceInputTest, ControllerSticksAndTriggersDriveTheAxes) {
     EXPECT_FLOAT_EQ(input.GetAxis("Throttle"), 1.0f);
     EXPECT_TRUE(input.GetButtonDown("Fire1"));
 
+    // Buttons are the keys a player would press: A Space, Y Q (out of the car), X E (in).
+    devices.Handle(PadButton(SDL_CONTROLLER_BUTTON_A, true));
+    devices.Handle(PadButton(SDL_CONTROLLER_BUTTON_Y, true));
+    Frame();
+    EXPECT_TRUE(input.GetButtonDown("Jump"));
+    devices.Handle(PadButton(SDL_CONTROLLER_BUTTON_Y, false));
+    Frame();
+    EXPECT_TRUE(input.GetKeyUp(Key::Q));
+
     devices.ReleaseAll();
     Frame();
+    EXPECT_TRUE(input.GetKeyUp(Key::Space));
     EXPECT_EQ(input.GetAxis("Throttle"), 0.0f);
     EXPECT_TRUE(input.GetButtonUp("Fire1"));
     EXPECT_EQ(input.GetAxisRaw("Horizontal"), 0.0f);
