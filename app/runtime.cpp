@@ -5,6 +5,7 @@
 #include "engine/core/config.hpp"
 #include "engine/core/log.hpp"
 #include "economy/economy_module.hpp"
+#include "hunt/hunt_module.hpp"
 #include "engine/anim/anim_module.hpp"
 #include "engine/input/input_module.hpp"
 #include "engine/physics/physics_module.hpp"
@@ -32,6 +33,7 @@ void RegisterAllTypes() {
         engine::RegisterUiTypes(registry);
         engine::RegisterPhysicsTypes(registry);
         game::RegisterEconomyTypes(registry);
+        game::RegisterHuntTypes(registry);
         game::RegisterShellTypes(registry);
         return true;
     }();
