@@ -1,4 +1,5 @@
 #include "engine/physics/physics_module.hpp"
+#include "engine/physics/terrain_snap.hpp"
 
 namespace engine {
 
@@ -9,6 +10,7 @@ void RegisterPhysicsTypes(TypeRegistry& registry) {
     registry.Register<CapsuleCollider>("CapsuleCollider");
     registry.Register<TerrainCollider>("TerrainCollider");
     registry.Register<Terrain>("Terrain");
+    registry.Register<TerrainSnap>("TerrainSnap");
 }
 
 PhysicsWorld& InstallPhysics(Engine& engine, const std::filesystem::path& dataRoot) {

@@ -29,6 +29,19 @@ struct Rect {
     [[nodiscard]] constexpr Vec2 center() const noexcept {
         return {x + width * 0.5f, y + height * 0.5f};
     }
+    /// The same pixels with a positive width and height (a negative scale mirrors a rectangle).
+    [[nodiscard]] constexpr Rect Normalized() const noexcept {
+        Rect r = *this;
+        if (r.width < 0) {
+            r.x += r.width;
+            r.width = -r.width;
+        }
+        if (r.height < 0) {
+            r.y += r.height;
+            r.height = -r.height;
+        }
+        return r;
+    }
     /// Inside, lower edges included and upper edges excluded.
     [[nodiscard]] constexpr bool Contains(Vec2 p) const noexcept {
         return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;

@@ -31,17 +31,9 @@ Rect ScreenPicture::GetScreenRect() const {
     const Vec3 s = transform().lossyScale();
     const Vec2 size = Vec2(s.x, s.y) * screen;
     const Vec2 corner = Vec2(p.x, p.y) * screen - size * 0.5f;
-    Rect r{corner.x + pixelInset.x, corner.y + pixelInset.y, size.x + pixelInset.width,
-           size.y + pixelInset.height};
-    if (r.width < 0) {
-        r.x += r.width;
-        r.width = -r.width;
-    }
-    if (r.height < 0) {
-        r.y += r.height;
-        r.height = -r.height;
-    }
-    return r;
+    return Rect{corner.x + pixelInset.x, corner.y + pixelInset.y, size.x + pixelInset.width,
+                size.y + pixelInset.height}
+        .Normalized();
 }
 
 void TextMesh::Reflect(TypeBuilder<TextMesh>& t) {

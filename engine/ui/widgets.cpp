@@ -75,17 +75,7 @@ Rect RectLayout::GetScreenRect() const {
 namespace ui_detail {
 
 Rect LayoutFrame::rect() const noexcept {
-    Rect r{min.x, min.y, size.x, size.y};
-    // A negative scale mirrors the rectangle; it still covers the same pixels.
-    if (r.width < 0) {
-        r.x += r.width;
-        r.width = -r.width;
-    }
-    if (r.height < 0) {
-        r.y += r.height;
-        r.height = -r.height;
-    }
-    return r;
+    return Rect{min.x, min.y, size.x, size.y}.Normalized();
 }
 
 LayoutFrame CanvasFrame(const Canvas& canvas, Vec2 screen) {

@@ -11,6 +11,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/physics/physics_module.hpp"
+#include "engine/physics/terrain_snap.hpp"
 
 using namespace engine;
 
@@ -786,4 +787,35 @@ TEST_F(PhysicsTest, TypesAreRegisteredWithTheirFields) {
         ->FindField("radius")
         ->set(capsule, Value(2.0f), ResolveContext{});
     EXPECT_NEAR(static_cast<Collider&>(capsule).bounds().extents.x, 2.0f, 0.01f);
+}
+
+TEST(TerrainSnapTest, PlacesObjectsOnTheSurfaceWhenCreated) {
+    Engine engine;
+    ScopedLogCapture log;
+    // A plane rising toward +x and +z: height = 0.1 x + 0.05 z over 100 × 100 units.
+    const int n = 65;
+    std::vector<float> heights(n * n);
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) heights[z * n + x] = 0.1f * (100.0f * x / (n - 1)) + 0.05f * (100.0f * z / (n - 1));
+    }
+    auto data = std::make_shared<TerrainData>("hills", Vec3(100, 20, 100), n, heights);
+    GameObject& ground = CreateObject("Ground");
+    ground.transform().SetPosition({-10, 2, -10});
+    ground.AddComponent<Terrain>().terrainData = data;
+    GameObject& rock = CreateObject("Rock");
+    rock.SetActive(false);
+    rock.transform().SetPosition({20, 500, 30});
+    auto& snap = rock.AddComponent<TerrainSnap>();
+    snap.heightOffset = 0.5f;
+    rock.SetActive(true);
+    EXPECT_NEAR(rock.transform().position().y, ground.GetComponent<Terrain>()->SampleHeight({20, 0, 30}) + 0.5f, 1e-3f);
+    EXPECT_EQ(rock.transform().position().x, 20.0f);
+    // Without a terrain the object stays put, with a warning.
+    Destroy(ground);
+    engine.Frame(0.01f);
+    GameObject& lone = CreateObject("Lone");
+    lone.transform().SetPosition({1, 7, 1});
+    lone.AddComponent<TerrainSnap>();
+    EXPECT_EQ(lone.transform().position().y, 7.0f);
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "cannot be placed on the terrain"));
 }
