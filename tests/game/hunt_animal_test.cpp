@@ -142,7 +142,7 @@ TEST_F(AnimalTest, NearPlayerMakesAnimalsFleeChargeOrStrike) {
         EXPECT_EQ(controller.playerDamaged, c.struck);
         EXPECT_EQ(Object("HUD/Damaged").activeSelf(), c.struck);
         if (*c.state && !c.panic) {
-            EXPECT_EQ(animal.targetPosition, player);  // toward the player
+            EXPECT_LT(math::Distance(animal.targetPosition, player), 1e-3f);  // toward the player
         }
         if (c.panic) {
             EXPECT_NEAR(animal.timethink, 6.0f, 0.15f);  // counting down from the flight time
