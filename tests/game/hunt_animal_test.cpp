@@ -175,11 +175,15 @@ TEST_F(AnimalTest, BodyAndHeadZonesPassOnceAndThreeTimesTheDamage) {
         EXPECT_EQ(Animal(h.animal).hp, h.hpAfter) << zone;
         EXPECT_EQ(controller.kills, h.killsAfter) << zone;
     }
-    // A zone whose root carries no animal only sounds and marks.
-    GameObject& rock = Object("Animals/Fox2/Torso");
-    rock.GetComponent<game::Hit_Body>()->rootObject = &Object("Floor");
+    // Every hit sounds at the point and leaves the kit's mark; a zone whose root carries no
+    // animal does only that.
+    GameObject& torso = Object("Animals/Fox2/Torso");
+    torso.GetComponent<game::Hit_Body>()->rootObject = &Object("Floor");
+    const int marks = torso.transform().childCount();
     HitZone<game::Hit_Body>("Animals/Fox2/Torso", 40);
     EXPECT_EQ(Animal("Fox2").hp, 100);
+    EXPECT_EQ(torso.transform().childCount(), marks + 1);
+    EXPECT_NE(engine().Find("One shot audio"), nullptr);
     EXPECT_EQ(engine().failureCount(), 0);
 }
 

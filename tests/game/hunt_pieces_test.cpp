@@ -9,6 +9,8 @@
 #include "hunt/car_settings_level.hpp"
 #include "hunt/music_player.hpp"
 #include "hunt/status2.hpp"
+#include "hunt/status3.hpp"
+#include "kits/weapons/ragdoll.hpp"
 #include "support/game_fixture.hpp"
 
 using namespace engine;
@@ -177,5 +179,38 @@ TEST_F(PiecesTest, PlaylistLoopsInOrderAndGoesOnWhileMuted) {
     player.PlayPauseMusic(false);
     EXPECT_FALSE(pause.isPlaying());
     EXPECT_FALSE(game.mute);
+    EXPECT_EQ(engine().failureCount(), 0);
+}
+
+TEST_F(PiecesTest, RagdollExchangeCopiesThePoseAndHandsTheCameraOver) {
+    WriteScene("templates/Ragdoll", R"({"name": "Ragdoll", "components": [{"type": "Ragdoll", "lookAt": "Spine"}],
+        "children": [{"name": "Spine", "children": [{"name": "Head"}]}, {"name": "Tail"}]})");
+    Open(R"({"name": "Deer", "position": [5, 0, 7], "rotation": [0, 45, 0],
+             "components": [{"type": "Status3", "deadbody": ["Ragdoll"]}],
+             "children": [{"name": "Spine", "position": [0, 1, 0], "rotation": [10, 0, 0],
+                           "children": [{"name": "Head", "position": [0, 0.5, 0.5]}]},
+                          {"name": "Leg", "position": [0, 0.5, 0]}]},
+            {"name": "Plain", "components": [{"type": "Status3", "hp": 50}]},
+            {"name": "Camera", "components": [{"type": "ActionCamera", "lookAtRoot": "Deer"}]})");
+    const Vec3 head = Object("Deer/Spine/Head").transform().position();
+    const Quat spine = Object("Deer/Spine").transform().rotation();
+    auto& status = *Object("Deer").GetComponent<game::Status3>();
+    status.ApplyDamage(60, Vec3(0), 0);
+    EXPECT_EQ(status.hp, 40);
+    status.ApplyDamage(60, Vec3(0), 0);
+    EXPECT_EQ(engine().Find("Deer"), nullptr);  // gave way to its copy
+    GameObject* copy = engine().Find("Ragdoll");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_LT(math::Distance(copy->transform().Find("Spine/Head")->position(), head), 1e-4f);
+    EXPECT_LT(math::Angle(copy->transform().Find("Spine")->rotation(), spine), 1e-2f);
+    auto& camera = *Object("Camera").GetComponent<kits::ActionCamera>();
+    EXPECT_EQ(camera.lookAt.Get(), &copy->transform().Find("Spine")->gameObject());
+
+    // Without ragdoll copies the receiver only loses health.
+    auto& plain = *Object("Plain").GetComponent<game::Status3>();
+    plain.ApplyDamage(80, Vec3(0));
+    plain.ApplyDamage(80, Vec3(0));
+    EXPECT_EQ(plain.hp, -30);
+    EXPECT_NE(engine().Find("Plain"), nullptr);
     EXPECT_EQ(engine().failureCount(), 0);
 }
