@@ -16,6 +16,7 @@
 #include "engine/render/render_module.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
+#include "kits/weapons/weapons_module.hpp"
 
 namespace app {
 
@@ -32,6 +33,7 @@ void RegisterAllTypes() {
         engine::RegisterAudioTypes(registry);
         engine::RegisterUiTypes(registry);
         engine::RegisterPhysicsTypes(registry);
+        kits::RegisterWeaponTypes(registry);
         game::RegisterEconomyTypes(registry);
         game::RegisterHuntTypes(registry);
         game::RegisterShellTypes(registry);

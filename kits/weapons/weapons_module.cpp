@@ -1,0 +1,22 @@
+#include "kits/weapons/weapons_module.hpp"
+
+#include "kits/weapons/fps_motor.hpp"
+#include "kits/weapons/gun.hpp"
+#include "kits/weapons/gun_handler.hpp"
+#include "kits/weapons/hit_handler.hpp"
+#include "kits/weapons/ragdoll.hpp"
+#include "kits/weapons/touch_zone.hpp"
+
+namespace kits {
+
+void RegisterWeaponTypes(engine::TypeRegistry& registry) {
+    registry.Register<FirstPersonMotor>("FirstPersonMotor");
+    registry.Register<GunHandler>("GunHandler");
+    registry.Register<Gun>("Gun");
+    registry.Register<HitHandler>("HitHandler");
+    registry.Register<TouchZone>("TouchZone");
+    registry.Register<Ragdoll>("Ragdoll");
+    registry.Register<ActionCamera>("ActionCamera");
+}
+
+}  // namespace kits
