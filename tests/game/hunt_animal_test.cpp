@@ -105,6 +105,78 @@ TEST_F(AnimalTest, FarthestSpawnPointGoesToTheFirstOfEquals) {
     EXPECT_EQ(none.GetFarSpawnPoint(player.transform()), Vec3(0.0f));
 }
 
+TEST_F(AnimalTest, WanderingWalksOrRunsOrOnlyTurnsTowardARandomPoint) {
+    struct Case {
+        const char* state;
+        float speed;  // units per second toward the destination
+    };
+    for (const Case& c : {Case{"walk", 3}, Case{"run", 5}, Case{"attack", 0}}) {
+        SCOPED_TRACE(c.state);
+        runtime_.reset();
+        Start();
+        Open(0);
+        Enemy2& fox = Animal("Fox");
+        fox.anims = {c.state};
+        Frames(1);  // the first frame decides
+        const Vec3 target = fox.targetPosition;
+        EXPECT_EQ(target.x, std::floor(target.x));
+        EXPECT_GE(target.x, 0.0f);
+        EXPECT_LE(target.x, 499.0f);
+        EXPECT_GE(target.z, 0.0f);
+        EXPECT_LE(target.z, 499.0f);
+        EXPECT_GE(fox.timethink, 2.1f);
+        EXPECT_LE(fox.timethink, 10.0f);
+        EXPECT_EQ(Object("Animals/Fox").GetComponent<Animator>()->currentStateName(), c.state);
+        Transform& t = Object("Animals/Fox").transform();
+        EXPECT_EQ(target.y, t.position().y);  // all movement is horizontal
+        const Vec3 from = t.position();
+        const float turnedBefore = math::Angle(t.forward(), math::Normalized(target - from));
+        Frames(60);
+        EXPECT_NEAR(math::Distance(t.position(), from), c.speed, 0.1f);
+        EXPECT_LT(math::Angle(t.forward(), math::Normalized(target - t.position())), std::max(turnedBefore - 1.0f, 1.0f));
+    }
+}
+
+TEST_F(AnimalTest, StandingAnimalSettlesFiveSecondsAfterItsFirstFrame) {
+    Start();
+    Open(0);
+    Animal("Fox").anims = {"idle1"};
+    const auto& body = *Object("Animals/Fox").GetComponent<Rigidbody>();
+    Frames(1);  // placed on its spawn point
+    const Vec3 where = Object("Animals/Fox").transform().position();
+    Frames(294);
+    EXPECT_FALSE(body.isKinematic());
+    Frames(10);
+    EXPECT_TRUE(body.isKinematic());
+    EXPECT_EQ(Object("Animals/Fox").transform().position(), where);
+    // Nothing moves while the game is paused.
+    Animal("Wolf").anims = {"run"};
+    Animal("Wolf").timethink = 0;
+    engine().SetTimeScale(0.005f);
+    const Vec3 wolf = Object("Animals/Wolf").transform().position();
+    Frames(60);
+    EXPECT_EQ(Object("Animals/Wolf").transform().position(), wolf);
+    EXPECT_FLOAT_EQ(Animal("Wolf").timethink, 0.0f);
+}
+
+TEST_F(AnimalTest, AFleeingAnimalIgnoresFurtherShotsUntilItsNextDecision) {
+    GameController2& controller = OpenOnFoot();
+    Enemy2& fox = Animal("Fox");
+    controller.PlayerShoot();
+    const Vec3 target = fox.targetPosition;
+    Frames(30);
+    controller.PlayerShoot();
+    EXPECT_EQ(Vec2(fox.targetPosition.x, fox.targetPosition.z), Vec2(target.x, target.z));
+    EXPECT_NEAR(fox.timethink, 9.5f, 0.05f);
+    fox.timethink = 0;  // the next decision ends the flight
+    Frames(1);
+    EXPECT_FALSE(Field<bool>(fox, "panic"));
+    fox.timethink = 1000;
+    controller.PlayerShoot();
+    EXPECT_TRUE(Field<bool>(fox, "panic"));
+    EXPECT_FLOAT_EQ(fox.timethink, 10.0f);
+}
+
 TEST_F(AnimalTest, NearPlayerMakesAnimalsFleeChargeOrStrike) {
     struct Case {
         const char* name;

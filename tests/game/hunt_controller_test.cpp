@@ -222,6 +222,22 @@ TEST_F(ControllerTest, TwoStrikesGiveOneGameOverAfterTheFirst) {
     EXPECT_EQ(engine().failureCount(), 0);
 }
 
+TEST_F(ControllerTest, LevelAddedBesideAnotherKeepsItsPlayerAndCar) {
+    Start();
+    ASSERT_TRUE(scenes().LoadSceneNow("empty"));
+    ASSERT_TRUE(scenes().LoadSceneNow("hunt_level", LoadSceneMode::Additive));
+    GameController2& controller = *GameController2::Instance();
+    Scene& level = scenes().GetSceneAt(1);
+    EXPECT_EQ(level.name(), "hunt_level");
+    EXPECT_EQ(controller.playerFirstPerson->scene(), &level);
+    EXPECT_EQ(controller.playerCar->scene(), &level);
+    scenes().UnloadSceneAsync("empty");
+    Frames(2);
+    EXPECT_TRUE(controller.playerFirstPerson);
+    EXPECT_TRUE(controller.playerCar);
+    EXPECT_EQ(engine().failureCount(), 0);
+}
+
 TEST_F(ControllerTest, SecondControllerRemovesItsOwnObject) {
     GameController2& controller = Open(1);
     GameObject& second = engine().CreateObject("Second");
