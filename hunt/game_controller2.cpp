@@ -1,5 +1,7 @@
 #include "hunt/game_controller2.hpp"
 
+#include <fmt/format.h>
+
 #include "economy/player_money.hpp"
 #include "economy/settings_keys.hpp"
 #include "engine/core/log.hpp"
@@ -219,7 +221,7 @@ void GameController2::HideCrosshairZoom() {
 
 void GameController2::PlayerReward(int _reward) {
     Ref<PlayerMoney>(GetComponent<PlayerMoney>())->AddMoney(_reward, false);
-    ShowFloatingMessage("+" + std::to_string(_reward));
+    ShowFloatingMessage(fmt::format("+{0}", _reward));
 }
 
 void GameController2::ShowFloatingMessage(const std::string& _message) {
