@@ -27,5 +27,6 @@ enum class Animal : std::int32_t {
 
 }  // namespace game
 
-ENGINE_ENUM(game::Animal, "rabbit", "fox", "wolf", "stag", "bear", "elephant", "hippopotamus", "lion",
-            "rhinoceros", "zebra", "gazelle", "hyena", "buffalo", "giraffe", "cheetah", "leopard");
+ENGINE_ENUM(game::Animal, "rabbit", "fox", "wolf", "stag", "bear", "elephant", "hippopotamus",
+            "lion", "rhinoceros", "zebra", "gazelle", "hyena", "buffalo", "giraffe", "cheetah",
+            "leopard");

@@ -22,7 +22,8 @@ void CarArrow::Start() {
 void CarArrow::FixedUpdate() {
     const Transform* car = target.Get();
     if (car == nullptr) return;  // no hunt controller, or its car is gone
-    transform().SetPositionAndRotation(car->position() + offset, math::Euler(0, car->eulerAngles().y, 0));
+    transform().SetPositionAndRotation(car->position() + offset,
+                                       math::Euler(0, car->eulerAngles().y, 0));
 }
 
 }  // namespace game

@@ -6,7 +6,9 @@ namespace game {
 
 using namespace engine;
 
-void Damage::Reflect(TypeBuilder<Damage>& t) { t.Field("rootObject", &Damage::rootObject); }
+void Damage::Reflect(TypeBuilder<Damage>& t) {
+    t.Field("rootObject", &Damage::rootObject);
+}
 
 void Damage::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag("PlayerFPS")) return;

@@ -4,7 +4,9 @@ namespace game {
 
 using namespace engine;
 
-void DisableByTime::Reflect(TypeBuilder<DisableByTime>& t) { t.Field("delay", &DisableByTime::delay); }
+void DisableByTime::Reflect(TypeBuilder<DisableByTime>& t) {
+    t.Field("delay", &DisableByTime::delay);
+}
 
 void DisableByTime::OnEnable() {
     // Deactivating the object stops the wait; dropping a wait left from an earlier enabling of

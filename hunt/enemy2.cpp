@@ -52,7 +52,9 @@ void Enemy2::Reflect(TypeBuilder<Enemy2>& t) {
         .Method("Shoot", &Enemy2::Shoot);
 }
 
-GameController2* Enemy2::Controller() noexcept { return GameController2::Instance(); }
+GameController2* Enemy2::Controller() noexcept {
+    return GameController2::Instance();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Creation and first frame
@@ -64,7 +66,8 @@ void Enemy2::Awake() {
 }
 
 void Enemy2::Start() {
-    if (anims.empty()) Log::Warning("{0} has no animation states to wander with", gameObject().Path());
+    if (anims.empty())
+        Log::Warning("{0} has no animation states to wander with", gameObject().Path());
     StartCoroutine(FirstFrame(), "Start");
 }
 
@@ -231,7 +234,8 @@ void Enemy2::Resurrection() {
     body->SetIsTrigger(false);
     body->SetRadius(bodyRadius_);
     rigidbody_->SetDrag(1);
-    rigidbody_->SetConstraints(RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+    rigidbody_->SetConstraints(RigidbodyConstraints::FreezeRotationX |
+                               RigidbodyConstraints::FreezeRotationZ);
     PickAnimation();
     if (EnemyIcon* icon = GetComponent<EnemyIcon>()) icon->SetEnabled(true);
     panic = false;
@@ -246,6 +250,8 @@ void Enemy2::PickAnimation() {
     CrossFade(currentAnimation);
 }
 
-void Enemy2::CrossFade(const std::string& state) { animator_->CrossFade(state, 0); }
+void Enemy2::CrossFade(const std::string& state) {
+    animator_->CrossFade(state, 0);
+}
 
 }  // namespace game

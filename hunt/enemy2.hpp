@@ -20,14 +20,14 @@ public:
 
     // -- Designer fields ----------------------------------------------------------------------
     Animal animal = Animal::rabbit;
-    float walkSpeed = 3;            // units per second
-    float runSpeed = 5;             // units per second
-    float timethink = 0;            // seconds to the next wander decision
+    float walkSpeed = 3;             // units per second
+    float runSpeed = 5;              // units per second
+    float timethink = 0;             // seconds to the next wander decision
     float timethinkShootPanic = 10;  // seconds of flight after a shot
     float timethinkClosePanic = 6;   // seconds of flight, charge or strike when the player is near
     int hp = 100;
-    int maxRange = 20;     // alert radius around the player, units
-    int attackRange = 0;   // strike radius around the player, units
+    int maxRange = 20;    // alert radius around the player, units
+    int attackRange = 0;  // strike radius around the player, units
     int moneyAward = 10000;
     engine::List<std::string> anims;  // states a wander decision picks from
     std::string idle1AnimName;

@@ -85,7 +85,8 @@ void EnemyIcon::Update() {
         Show(indicatorNear, true);
         Transform& near = *m_transformIndicatorNear;
         const Vec3 euler = near.eulerAngles();
-        near.SetPositionAndRotation(Vec3(animal.x, kIndicatorHeight, animal.z), math::Euler(90, euler.y, euler.z));
+        near.SetPositionAndRotation(Vec3(animal.x, kIndicatorHeight, animal.z),
+                                    math::Euler(90, euler.y, euler.z));
     } else if (q < maxDistance * maxDistance) {
         Show(indicatorFar, true);
         Show(indicatorNear, false);

@@ -14,8 +14,8 @@ public:
 
     engine::TemplateRef iconPrefabNear;
     engine::TemplateRef iconPrefabFar;  // optional
-    float objectsDistance = 0;  // world units: near radius and ring radius
-    float maxDistance = 0;      // world units: nothing shown beyond
+    float objectsDistance = 0;          // world units: near radius and ring radius
+    float maxDistance = 0;              // world units: nothing shown beyond
 
     /// Creates a fresh pair of indicators 1 s later (on creation and on every revival); without
     /// a minimap in the scene the marker removes itself.

@@ -14,7 +14,9 @@ void FloatingMessages::Reflect(TypeBuilder<FloatingMessages>& t) {
         .Field("myText", &FloatingMessages::myText, FieldRole::Code);
 }
 
-void FloatingMessages::Start() { StartCoroutine(Life(), "Life"); }
+void FloatingMessages::Start() {
+    StartCoroutine(Life(), "Life");
+}
 
 Routine FloatingMessages::Life() {
     myRectTransform = GetComponent<RectLayout>();
@@ -33,7 +35,8 @@ void FloatingMessages::Update() {
     myText->color = Color{1, 1, 1, alpha > 0 ? alpha : 0};
 }
 
-void SpawnFloatingMessage(const TemplateRef& prefab, const Ref<GameObject>& parent, const std::string& text) {
+void SpawnFloatingMessage(const TemplateRef& prefab, const Ref<GameObject>& parent,
+                          const std::string& text) {
     GameObject& message = Instantiate(prefab, Vec3(0.0f), math::Identity());
     message.transform().SetParent(&parent->transform(), false);
     Ref<Text>(message.GetComponent<Text>())->text = text;

@@ -28,7 +28,7 @@ private:
 
 /// Creates a copy of the message template `prefab` under `parent` (taking its place in the
 /// parent's layout rather than keeping a world position) showing `text`.
-void SpawnFloatingMessage(const engine::TemplateRef& prefab, const engine::Ref<engine::GameObject>& parent,
-                          const std::string& text);
+void SpawnFloatingMessage(const engine::TemplateRef& prefab,
+                          const engine::Ref<engine::GameObject>& parent, const std::string& text);
 
 }  // namespace game

@@ -75,7 +75,8 @@ void FPSInputController::OnGUI() {
     style.textColor = Color::White();
     char label[16];
     const auto written = fmt::format_to_n(label, sizeof label, "x{0}", gun->zoomIndex() + 1);
-    Gui::Label(ZoomLabelRect(width, height), std::string_view(label, std::min(written.size, sizeof label)), style);
+    Gui::Label(ZoomLabelRect(width, height),
+               std::string_view(label, std::min(written.size, sizeof label)), style);
 }
 
 Rect FPSInputController::ZoomLabelRect(float width, float height) const noexcept {
@@ -90,6 +91,8 @@ int FPSInputController::ZoomLabelFontSize(float width) const noexcept {
     return static_cast<int>(static_cast<float>(font) * kScreenUnit * width);
 }
 
-void FPSInputController::SwitchGun() { gunHanddle->SwitchGun(); }
+void FPSInputController::SwitchGun() {
+    gunHanddle->SwitchGun();
+}
 
 }  // namespace game

@@ -72,12 +72,15 @@ GameController2::~GameController2() {
     if (g_instance.id() == id()) g_instance = nullptr;
 }
 
-GameController2* GameController2::Instance() noexcept { return g_instance.Get(); }
+GameController2* GameController2::Instance() noexcept {
+    return g_instance.Get();
+}
 
 int GameController2::StoredIndex(const std::string& key, int count, const char* what) {
     const int stored = Settings::GetInt(key, 0);
     if (stored >= 0 && stored < count) return stored;
-    Log::Warning("stored {0} {1} = {2} names none of the {3} {4}s: {4} 0 is used", what, key, stored, count, what);
+    Log::Warning("stored {0} {1} = {2} names none of the {3} {4}s: {4} 0 is used", what, key,
+                 stored, count, what);
     return 0;
 }
 
@@ -95,15 +98,16 @@ void GameController2::Awake() {
     SceneManager& scenes = SceneManager::Get();
     playerFirstPerson = Instantiate(playerFirstPersonPrefab, Vec3(0.0f), math::Identity());
     playerFirstPerson->SetActive(false);
-    if (scenes.sceneCount() > 1) scenes.MoveGameObjectToScene(*playerFirstPerson, scenes.GetSceneAt(1));
+    if (scenes.sceneCount() > 1)
+        scenes.MoveGameObjectToScene(*playerFirstPerson, scenes.GetSceneAt(1));
     // The gun reports every projectile it fires; each one scares the herd.
     if (auto* hands = playerFirstPerson->GetComponent<kits::GunHandler>()) {
         hands->SubscribeProjectileFired(*this, [this] { PlayerShoot(); });
     }
 
     const int car = StoredIndex(keys::kSelectedCarIndex, playerCarPrefab.Count(), "car");
-    playerCar = Instantiate(playerCarPrefab[static_cast<std::size_t>(car)], carSpawnPoint->position(),
-                            carSpawnPoint->rotation());
+    playerCar = Instantiate(playerCarPrefab[static_cast<std::size_t>(car)],
+                            carSpawnPoint->position(), carSpawnPoint->rotation());
     if (scenes.sceneCount() > 1) scenes.MoveGameObjectToScene(*playerCar, scenes.GetSceneAt(1));
     playerCar->SetActive(true);
 
@@ -126,7 +130,8 @@ void GameController2::Start() {
     } else {
         Log::Error("CarEntrance not found !");
     }
-    Ref<kits::CarCamera>(playerCarCamera->GetComponent<kits::CarCamera>())->SetTarget(&playerCar->transform());
+    Ref<kits::CarCamera>(playerCarCamera->GetComponent<kits::CarCamera>())
+        ->SetTarget(&playerCar->transform());
     playerCarController = playerCar->GetComponent<kits::CarController>();
     playerInCar = true;
 }
@@ -138,7 +143,8 @@ void GameController2::Update() {
     if (Input::GetKeyUp(Key::Q)) ExitCar();
     if (Input::GetKeyUp(Key::E)) EnterCar();
     if (playerInCar) {
-        if (const Transform* exit = exitPoint.Get()) playerFirstPerson->transform().SetPosition(exit->position());
+        if (const Transform* exit = exitPoint.Get())
+            playerFirstPerson->transform().SetPosition(exit->position());
     }
     TimeCheck();
 }
@@ -177,7 +183,8 @@ void GameController2::ExitCar() {
 }
 
 void GameController2::HideFpsControls(bool hide) {
-    Ref<FPSInputController>(playerFirstPerson->GetComponent<FPSInputController>())->SetEnabled(!hide);
+    Ref<FPSInputController>(playerFirstPerson->GetComponent<FPSInputController>())
+        ->SetEnabled(!hide);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,7 +26,7 @@ public:
 
     // -- Designer fields ----------------------------------------------------------------------
     engine::TemplateRef playerFirstPersonPrefab;
-    engine::List<engine::TemplateRef> playerCarPrefab;  // one per garage car index
+    engine::List<engine::TemplateRef> playerCarPrefab;            // one per garage car index
     engine::List<std::shared_ptr<engine::Material>> carMaterial;  // one per paint colour
     engine::TemplateRef floatingMessages;
     engine::Ref<engine::GameObject> playerCarCamera;

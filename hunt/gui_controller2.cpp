@@ -25,7 +25,8 @@ void GUIController2::Reflect(TypeBuilder<GUIController2>& t) {
         .Method("Pause", &GUIController2::Pause)
         .Method("ShowCarControls", &GUIController2::ShowCarControls)
         .Method("ShowEnterExitCarBtn", &GUIController2::ShowEnterExitCarBtn)
-        .Method("ShowMoney", static_cast<void (GUIController2::*)(const std::string&)>(&GUIController2::ShowMoney))
+        .Method("ShowMoney", static_cast<void (GUIController2::*)(const std::string&)>(
+                                 &GUIController2::ShowMoney))
         .Method("ShowFloatingMessage", &GUIController2::ShowFloatingMessage);
 }
 
@@ -47,9 +48,13 @@ void GUIController2::ShowCarControls(bool show) {
     changeCamBtn->SetActive(show);
 }
 
-void GUIController2::ShowEnterExitCarBtn(bool show) { enterExitBtn->SetActive(show); }
+void GUIController2::ShowEnterExitCarBtn(bool show) {
+    enterExitBtn->SetActive(show);
+}
 
-void GUIController2::ShowMoney(const std::string& message) { moneyTxt->text = message; }
+void GUIController2::ShowMoney(const std::string& message) {
+    moneyTxt->text = message;
+}
 
 void GUIController2::ShowMoney(const std::string& message, Color clr) {
     moneyTxt->text = message;

@@ -11,7 +11,8 @@ public:
     static void Reflect(engine::TypeBuilder<MiniMap>& t);
 
     engine::Ref<engine::Transform> playerFpsIndicatorTransform;
-    engine::Ref<engine::Transform> playerCarIndicatorTransformNear;  // also the player's while driving
+    engine::Ref<engine::Transform>
+        playerCarIndicatorTransformNear;  // also the player's while driving
     engine::Ref<engine::Transform> playerCarIndicatorTransformFar;
     engine::Ref<engine::Transform> miniMapCamera;
     float carDistance = 0;  // world units: near radius and ring radius

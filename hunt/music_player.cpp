@@ -31,11 +31,17 @@ void MusicPlayer::Update() {
     curClip = (curClip + 1) % audioClipGame.Count();
 }
 
-void MusicPlayer::PlayPauseMusic(bool play) { PlayOver(audioClipPause, play); }
+void MusicPlayer::PlayPauseMusic(bool play) {
+    PlayOver(audioClipPause, play);
+}
 
-void MusicPlayer::PlayLeaderboardMusic(bool play) { PlayOver(audioClipLeaderboard, play); }
+void MusicPlayer::PlayLeaderboardMusic(bool play) {
+    PlayOver(audioClipLeaderboard, play);
+}
 
-void MusicPlayer::MuteNatureSound(bool _mute) { gameMusic->mute = _mute; }
+void MusicPlayer::MuteNatureSound(bool _mute) {
+    gameMusic->mute = _mute;
+}
 
 void MusicPlayer::PlayOver(const std::shared_ptr<AudioClip>& clip, bool play) {
     if (play) {
@@ -48,7 +54,8 @@ void MusicPlayer::PlayOver(const std::shared_ptr<AudioClip>& clip, bool play) {
     }
     GameController2* controller = GameController2::Instance();
     if (controller != nullptr && controller->playerInCar) {
-        Ref<kits::CarController>(controller->playerCar->GetComponent<kits::CarController>())->engineRunning = !play;
+        Ref<kits::CarController>(controller->playerCar->GetComponent<kits::CarController>())
+            ->engineRunning = !play;
     }
 }
 

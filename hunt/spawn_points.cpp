@@ -32,8 +32,9 @@ void SpawnPoints::Awake() {
 
 void SpawnPoints::Start() {
     if (animalListTmp.Count() > spawnPointsTmp.Count()) {
-        Log::Warning("{0} has {1} animals but only {2} spawn points: the rest stay where they stand",
-                     gameObject().Path(), animalListTmp.Count(), spawnPointsTmp.Count());
+        Log::Warning(
+            "{0} has {1} animals but only {2} spawn points: the rest stay where they stand",
+            gameObject().Path(), animalListTmp.Count(), spawnPointsTmp.Count());
     }
     while (!animalListTmp.empty() && !spawnPointsTmp.empty()) {
         const auto a = static_cast<std::size_t>(Random::Range(0, animalListTmp.Count()));

@@ -15,7 +15,7 @@ struct AnimalClass {
     int animalScore = 0;      // points per collected animal of this kind
     int animalKillCount = 0;  // collected so far
     engine::Ref<engine::Text> animalKillCountTxt;
-    int animalScoreSum = 0;   // points from this kind so far
+    int animalScoreSum = 0;  // points from this kind so far
     engine::Ref<engine::Text> animalScoreSumTxt;
 
     static void Reflect(engine::RecordBuilder<AnimalClass>& r);

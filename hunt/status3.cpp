@@ -28,7 +28,8 @@ void Status3::ApplyDamage(int damage, Vec3 /*velosity*/, int deadIndex) {
 
 void Status3::Dead(int index) {
     if (index < 0 || deadbody.empty() || index >= deadbody.Count()) return;
-    GameObject& copy = Instantiate(deadbody[static_cast<std::size_t>(index)], transform().position(), math::Identity());
+    GameObject& copy = Instantiate(deadbody[static_cast<std::size_t>(index)],
+                                   transform().position(), math::Identity());
     ragdollReplace = copy.GetComponent<kits::Ragdoll>();
     actioncam = Engine::Current().FindObjectOfType<kits::ActionCamera>();
     if (kits::ActionCamera* camera = actioncam.Get()) camera->lookAt = copy;

@@ -15,9 +15,13 @@ SocialInstance::~SocialInstance() {
     if (g_instance.id() == id()) g_instance = nullptr;
 }
 
-SocialInstance* SocialInstance::Instance() noexcept { return g_instance.Get(); }
+SocialInstance* SocialInstance::Instance() noexcept {
+    return g_instance.Get();
+}
 
-void SocialInstance::Init() { g_instance = this; }
+void SocialInstance::Init() {
+    g_instance = this;
+}
 
 std::string SocialInstance::LeaderboardId() {
     return engine::BuildConfig::Current().GetString("leaderboardId", kDefaultLeaderboard);

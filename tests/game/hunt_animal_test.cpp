@@ -40,8 +40,12 @@ protected:
         GameController2::Instance()->playerFirstPerson->transform().SetPosition(p);
         Frames(1);
     }
-    Vec3 PlayerPosition() { return GameController2::Instance()->playerFirstPerson->transform().position(); }
-    std::string State(const Enemy2& animal) { return Field<std::string>(animal, "currentAnimation"); }
+    Vec3 PlayerPosition() {
+        return GameController2::Instance()->playerFirstPerson->transform().position();
+    }
+    std::string State(const Enemy2& animal) {
+        return Field<std::string>(animal, "currentAnimation");
+    }
     static kits::Bullet Shot(int damage) { return kits::Bullet{damage, 20, Vec3(0, 0, 1)}; }
     template <typename Zone>
     void HitZone(const std::string& path, int damage) {
@@ -91,8 +95,8 @@ TEST_F(AnimalTest, FarthestSpawnPointGoesToTheFirstOfEquals) {
         Vec3 player, expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {10, 0, 0}},     // a tie: the earlier point
-        {{10, 0, 0}, {-10, 0, 0}},   // standing on a point never picks it
+        {{0, 0, 0}, {10, 0, 0}},    // a tie: the earlier point
+        {{10, 0, 0}, {-10, 0, 0}},  // standing on a point never picks it
         {{-10, 0, 0}, {10, 0, 0}},
         {{0, 0, 100}, {10, 0, 0}},
     };
@@ -133,7 +137,8 @@ TEST_F(AnimalTest, WanderingWalksOrRunsOrOnlyTurnsTowardARandomPoint) {
         const float turnedBefore = math::Angle(t.forward(), math::Normalized(target - from));
         Frames(60);
         EXPECT_NEAR(math::Distance(t.position(), from), c.speed, 0.1f);
-        EXPECT_LT(math::Angle(t.forward(), math::Normalized(target - t.position())), std::max(turnedBefore - 1.0f, 1.0f));
+        EXPECT_LT(math::Angle(t.forward(), math::Normalized(target - t.position())),
+                  std::max(turnedBefore - 1.0f, 1.0f));
     }
 }
 
@@ -232,10 +237,9 @@ TEST_F(AnimalTest, BodyAndHeadZonesPassOnceAndThreeTimesTheDamage) {
         int killsAfter;
     };
     const Hit hits[] = {
-        {"Fox", false, 60, 0}, {"Fox", false, 20, 0}, {"Fox", false, -20, 1},
-        {"Fox", false, -20, 1},  // a dead animal takes no more damage
-        {"Fox", true, -20, 1},
-        {"Wolf", true, -20, 2},  // 120 at once
+        {"Fox", false, 60, 0},  {"Fox", false, 20, 0},
+        {"Fox", false, -20, 1}, {"Fox", false, -20, 1},  // a dead animal takes no more damage
+        {"Fox", true, -20, 1},  {"Wolf", true, -20, 2},  // 120 at once
     };
     for (const Hit& h : hits) {
         const std::string zone = std::string("Animals/") + h.animal + (h.head ? "/Head" : "/Torso");
@@ -292,8 +296,10 @@ TEST_F(AnimalTest, WalkingIntoTheCarcassCollectsItOnceAndItComesBackFarAway) {
     const Vec3 carcass = kMeadow + Vec3(0, 0, 8);
     foxObject.transform().SetPosition(carcass);
     Frames(60);  // its indicators exist a second after the start
-    ASSERT_TRUE(Field<Ref<GameObject>>(*foxObject.GetComponent<game::EnemyIcon>(), "indicatorNear"));
-    Ref<GameObject> oldIndicator = Field<Ref<GameObject>>(*foxObject.GetComponent<game::EnemyIcon>(), "indicatorNear");
+    ASSERT_TRUE(
+        Field<Ref<GameObject>>(*foxObject.GetComponent<game::EnemyIcon>(), "indicatorNear"));
+    Ref<GameObject> oldIndicator =
+        Field<Ref<GameObject>>(*foxObject.GetComponent<game::EnemyIcon>(), "indicatorNear");
     fox.ApplyDamage(100, Vec3(0));
     EXPECT_TRUE(foxObject.activeSelf());  // dead, waiting for the player
 
@@ -322,7 +328,8 @@ TEST_F(AnimalTest, WalkingIntoTheCarcassCollectsItOnceAndItComesBackFarAway) {
     EXPECT_TRUE(Object("Animals/Fox/Head").GetComponent<Collider>()->enabled());
     EXPECT_FALSE(rb.isKinematic());
     EXPECT_FLOAT_EQ(rb.drag(), 1.0f);
-    EXPECT_EQ(rb.constraints(), RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+    EXPECT_EQ(rb.constraints(),
+              RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
     EXPECT_FALSE(Field<bool>(fox, "getAnimal"));
     // Its marker makes a fresh pair of indicators a second after the revival.
     auto& icon = *foxObject.GetComponent<game::EnemyIcon>();
@@ -342,7 +349,9 @@ TEST_F(AnimalTest, TwoRevivalsWhileThePlayerStandsStillShareTheFarthestPoint) {
     }
     Frames(310);
     for (const char* name : {"Fox", "Wolf"}) {
-        EXPECT_LT(math::Distance(Object(std::string("Animals/") + name).transform().position(), Vec3(10, 0, 10)), 0.5f)
+        EXPECT_LT(math::Distance(Object(std::string("Animals/") + name).transform().position(),
+                                 Vec3(10, 0, 10)),
+                  0.5f)
             << name;
     }
 }

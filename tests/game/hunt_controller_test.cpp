@@ -28,7 +28,8 @@ protected:
     bool Shown(const std::string& path) { return Object(path).activeInHierarchy(); }
     std::vector<kits::Gun*> Guns(GameController2& c) {
         std::vector<kits::Gun*> guns;
-        for (kits::Gun* g : c.playerFirstPerson->GetComponentsInChildren<kits::Gun>(true)) guns.push_back(g);
+        for (kits::Gun* g : c.playerFirstPerson->GetComponentsInChildren<kits::Gun>(true))
+            guns.push_back(g);
         return guns;
     }
 };
@@ -38,7 +39,7 @@ protected:
 TEST_F(ControllerTest, PlayTimeCounterWritesWholeSecondsUntilFive) {
     struct Case {
         const char* name;
-        float stored;  // < 0: absent
+        float stored;                               // < 0: absent
         std::vector<std::pair<int, float>> writes;  // frame of 0.25 s → value written
     };
     const Case cases[] = {
@@ -76,7 +77,8 @@ TEST_F(ControllerTest, AttacksNeedFiveSecondsOfPlayAndMoreThanThreeKills) {
         int kills;
         bool canAttack;
     };
-    const Case cases[] = {{5, 3, false}, {5, 4, true}, {0, 4, false}, {4.9f, 10, false}, {12, 0, false}};
+    const Case cases[] = {
+        {5, 3, false}, {5, 4, true}, {0, 4, false}, {4.9f, 10, false}, {12, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "play time " << c.playTime << ", kills " << c.kills);
         runtime_.reset();
@@ -120,7 +122,9 @@ TEST_F(ControllerTest, StoredCarAndColourPickTheTemplateAndPaint) {
         EXPECT_TRUE(car.activeSelf());
         EXPECT_EQ(car.transform().position(), Vec3(100, 0, 100));
         EXPECT_NEAR(car.transform().eulerAngles().y, 90.0f, 1e-3f);
-        EXPECT_EQ(car.transform().Find("Body")->gameObject().GetComponent<Renderer>()->material()->name(), c.paint);
+        EXPECT_EQ(
+            car.transform().Find("Body")->gameObject().GetComponent<Renderer>()->material()->name(),
+            c.paint);
         EXPECT_EQ(log->Contains(LogLevel::Warning, "is used"), c.warned);
         EXPECT_EQ(engine().failureCount(), 0);
     }
@@ -133,7 +137,8 @@ TEST_F(ControllerTest, LevelStartsDrivingAndSwitchesWithTheKeys) {
     const Vec3 entrance = controller.playerCar->transform().Find("Entrance")->position();
     EXPECT_TRUE(controller.playerInCar);
     EXPECT_EQ(controller.exitPoint.Get(), controller.playerCar->transform().Find("Entrance"));
-    EXPECT_EQ(Object("CarCamera").GetComponent<kits::CarCamera>()->target.Get(), &controller.playerCar->transform());
+    EXPECT_EQ(Object("CarCamera").GetComponent<kits::CarCamera>()->target.Get(),
+              &controller.playerCar->transform());
     EXPECT_EQ(controller.playerCarController.Get(), &car);
     EXPECT_FALSE(player.activeSelf());
     EXPECT_TRUE(Shown("HUD/CarGui"));

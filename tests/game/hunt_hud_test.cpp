@@ -13,7 +13,8 @@ class HudTest : public testing_support::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        WriteScene("templates/Message", R"({"name": "Message", "position": [40, 70, 0], "components": [
+        WriteScene("templates/Message",
+                   R"({"name": "Message", "position": [40, 70, 0], "components": [
             {"type": "RectLayout"}, {"type": "Text", "color": [1, 0, 0, 1]}, {"type": "FloatingMessages"}]})");
         WriteScene("hud", R"({"objects": [
             {"name": "Main", "tag": "MAIN", "components": [{"type": "GUIController2",
@@ -62,8 +63,10 @@ TEST_F(HudTest, PauseSwapsThePanelForThePlayControls) {
         SCOPED_TRACE(testing::Message() << "Pause(" << c.pause << ", " << c.showCarControls << ")");
         gui->Pause(c.pause, c.showCarControls);
         EXPECT_EQ(Shown("Pause"), c.pausePanel);
-        for (const char* name : {"BtnPause", "Buttons", "Messages"}) EXPECT_EQ(Shown(name), c.playControls) << name;
-        for (const char* name : {"Pedals", "ChangeCam"}) EXPECT_EQ(Shown(name), c.carControls) << name;
+        for (const char* name : {"BtnPause", "Buttons", "Messages"})
+            EXPECT_EQ(Shown(name), c.playControls) << name;
+        for (const char* name : {"Pedals", "ChangeCam"})
+            EXPECT_EQ(Shown(name), c.carControls) << name;
     }
     gui->ShowCarControls(false);
     EXPECT_FALSE(Shown("Pedals"));
@@ -106,7 +109,7 @@ TEST_F(HudTest, FloatingMessageRisesFadesAndRemovesItself) {
     EXPECT_NEAR(text.color.a, 0.0f, 1e-5f);
     Frames(30);
     EXPECT_EQ(text.color.a, 0.0f);  // never below transparent
-    Frames(24);  // 1.9 s
+    Frames(24);                     // 1.9 s
     EXPECT_TRUE(message);
     Frames(9);  // 2.05 s
     EXPECT_FALSE(message);

@@ -36,7 +36,8 @@ protected:
         const GuiDrawList& list = UiSystem::Current()->guiDrawList();
         for (const GuiCommand& c : list.commands()) {
             const std::string_view t = list.TextOf(c);
-            if (c.kind == GuiCommandKind::Label && t.size() >= 2 && t[0] == 'x' && std::isdigit(t[1])) {
+            if (c.kind == GuiCommandKind::Label && t.size() >= 2 && t[0] == 'x' &&
+                std::isdigit(t[1])) {
                 if (text) *text = std::string(t);
                 return &c;
             }
@@ -44,7 +45,10 @@ protected:
         return nullptr;
     }
     kits::Gun& Rifle(GameController2& c) {
-        return *c.playerFirstPerson->transform().Find("FPSCamera/Rifle")->gameObject().GetComponent<kits::Gun>();
+        return *c.playerFirstPerson->transform()
+                    .Find("FPSCamera/Rifle")
+                    ->gameObject()
+                    .GetComponent<kits::Gun>();
     }
 };
 
@@ -58,7 +62,7 @@ TEST_F(InputTest, ZoomLabelIsPlacedFromTheBottomRightCorner) {
     EXPECT_NEAR(r.x, 1488.0f, 1e-3f);
     EXPECT_NEAR(r.y, 790.56f, 1e-3f);
     EXPECT_NEAR(r.width, 172.8f, 1e-3f);
-    EXPECT_NEAR(r.height, 172.8f, 1e-3f);  // square: the height comes from the width
+    EXPECT_NEAR(r.height, 172.8f, 1e-3f);             // square: the height comes from the width
     EXPECT_EQ(controls.ZoomLabelFontSize(1920), 69);  // 69.12 cut toward zero
 }
 
@@ -96,10 +100,12 @@ TEST_F(InputTest, MoveZoneWalksAndTheJumpButtonJumps) {
 
 TEST_F(InputTest, ShootZoneFiresAndEveryProjectileScaresTheHerd) {
     OpenOnFoot();
-    for (const char* name : {"Fox", "Wolf", "Fox2"}) EXPECT_FALSE(Field<bool>(Animal(name), "panic"));
+    for (const char* name : {"Fox", "Wolf", "Fox2"})
+        EXPECT_FALSE(Field<bool>(Animal(name), "panic"));
     Touch(TouchPhase::Began, 0.9f, 0.1f);
     Frames(2);
-    for (const char* name : {"Fox", "Wolf", "Fox2"}) EXPECT_TRUE(Field<bool>(Animal(name), "panic")) << name;
+    for (const char* name : {"Fox", "Wolf", "Fox2"})
+        EXPECT_TRUE(Field<bool>(Animal(name), "panic")) << name;
     EXPECT_EQ(engine().failureCount(), 0);
 }
 

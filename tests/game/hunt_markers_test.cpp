@@ -28,7 +28,8 @@ protected:
         return controller;
     }
     Ref<GameObject> Indicator(const char* animal, const char* which) {
-        return Field<Ref<GameObject>>(*Object(std::string("Animals/") + animal).GetComponent<game::EnemyIcon>(), which);
+        return Field<Ref<GameObject>>(
+            *Object(std::string("Animals/") + animal).GetComponent<game::EnemyIcon>(), which);
     }
     static bool Shown(const Ref<GameObject>& o) { return o && o->activeSelf(); }
 };
@@ -37,16 +38,20 @@ protected:
 
 TEST_F(MarkersTest, MarkerIsNearAboveTheAnimalFarOnTheRingOrNone) {
     OpenOnFoot();
-    const Transform& reference = *Object("MiniMap").GetComponent<game::MiniMap>()->playerFpsTransform;
+    const Transform& reference =
+        *Object("MiniMap").GetComponent<game::MiniMap>()->playerFpsTransform;
     const Transform& playerIndicator = Object("MiniMap/FpsIndicator").transform();
     struct Case {
         float distance;
         bool near, far;
     };
-    const Case cases[] = {{30, true, false}, {120, false, true}, {250, false, false}, {50, false, true}};
+    const Case cases[] = {
+        {30, true, false}, {120, false, true}, {250, false, false}, {50, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.distance << " units away");
-        Object("Animals/Fox").transform().SetPosition(reference.position() + Vec3(0, 0, c.distance));
+        Object("Animals/Fox")
+            .transform()
+            .SetPosition(reference.position() + Vec3(0, 0, c.distance));
         Frames(3);  // placement runs on every third frame
         Ref<GameObject> near = Indicator("Fox", "indicatorNear");
         Ref<GameObject> far = Indicator("Fox", "indicatorFar");
@@ -107,7 +112,8 @@ TEST_F(MarkersTest, MiniMapFollowsThePlayerAndRingsAFarCar) {
         const Transform& fps = Object("MiniMap/FpsIndicator").transform();
         const Transform& carFar = Object("MiniMap/CarFar").transform();
         EXPECT_TRUE(fps.gameObject().activeSelf());
-        const Vec3 head = Object("MiniMap").GetComponent<game::MiniMap>()->playerFpsTransform->position();
+        const Vec3 head =
+            Object("MiniMap").GetComponent<game::MiniMap>()->playerFpsTransform->position();
         EXPECT_EQ(fps.position(), Vec3(head.x, 300, head.z));
         EXPECT_EQ(camera.position(), Vec3(head.x, 600, head.z));
         EXPECT_EQ(carFar.gameObject().activeSelf(), c.far);
@@ -141,7 +147,7 @@ TEST_F(MarkersTest, EntranceShowsTheEnterButtonOnlyForThePlayerOnFoot) {
     GameController2& controller = Open(2);
     GameObject& button = Object("HUD/FpsGui/EnterCar");
     EXPECT_FALSE(button.activeSelf());  // the car's own body in its entrance counts for nothing
-    controller.ExitCar();  // out at the entrance: inside its volume
+    controller.ExitCar();               // out at the entrance: inside its volume
     Frames(2);
     EXPECT_TRUE(button.activeSelf());
     controller.playerFirstPerson->transform().SetPosition(Vec3(130, 0, 130));
@@ -183,7 +189,9 @@ TEST_F(MarkersTest, WithoutAHuntControllerEverythingStaysIdle) {
             {"type": "Rigidbody", "isKinematic": true}, {"type": "CapsuleCollider"}]},
         {"name": "Music", "components": [{"type": "AudioSource", "playOnAwake": false}, {"type": "AudioSource", "playOnAwake": false},
             {"type": "MusicPlayer", "audioClipGame": ["win"], "gameMusic": "Music#0", "pauseMusic": "Music#1"}]}]})");
-    WriteScene("no_minimap", R"({"objects": [{"name": "Animals", "children": [{"template": "HuntAnimal", "name": "Deer"}]}]})");
+    WriteScene(
+        "no_minimap",
+        R"({"objects": [{"name": "Animals", "children": [{"template": "HuntAnimal", "name": "Deer"}]}]})");
     Start();
     ASSERT_TRUE(scenes().LoadSceneNow("no_controller"));
     Frames(1);

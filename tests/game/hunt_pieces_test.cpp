@@ -29,7 +29,8 @@ protected:
         if (!runtime_) Start();
         for (const auto& [name, seconds] : clips) {
             const auto frames = static_cast<std::size_t>(seconds * 1000);
-            engine().assets().Add(AudioClip::FromSamples(name, std::vector<float>(frames, 0.0f), 1000));
+            engine().assets().Add(
+                AudioClip::FromSamples(name, std::vector<float>(frames, 0.0f), 1000));
         }
         ASSERT_TRUE(scenes().LoadSceneNow("pieces"));
         Frames(1);
@@ -62,7 +63,8 @@ TEST_F(PiecesTest, DisableByTimeGivesEveryEnablingAFreshDelay) {
 }
 
 TEST_F(PiecesTest, InteractiveTagSetterClearsTheListedTagsOnCreation) {
-    Open(R"({"name": "Setter", "components": [{"type": "InteractiveTagSetter", "objects": ["Deer", "Rock"]}]},
+    Open(
+        R"({"name": "Setter", "components": [{"type": "InteractiveTagSetter", "objects": ["Deer", "Rock"]}]},
             {"name": "Deer", "tag": "Enemy"}, {"name": "Rock", "tag": "Stuff"}, {"name": "Tree", "tag": "Stuff"})");
     EXPECT_EQ(Object("Deer").tag(), "Untagged");
     EXPECT_EQ(Object("Rock").tag(), "Untagged");
@@ -71,7 +73,8 @@ TEST_F(PiecesTest, InteractiveTagSetterClearsTheListedTagsOnCreation) {
 }
 
 TEST_F(PiecesTest, ClawOverlayFlashesRedThenShowsBothMarks) {
-    Open(R"({"name": "Overlay", "active": false, "components": [{"type": "Image", "color": [1, 0, 0, 0.5]},
+    Open(
+        R"({"name": "Overlay", "active": false, "components": [{"type": "Image", "color": [1, 0, 0, 0.5]},
                 {"type": "LionClaw", "image": ["Claw0", "Claw1"]}]},
             {"name": "Claw0", "active": false}, {"name": "Claw1", "active": false})");
     GameObject& overlay = Object("Overlay");
@@ -82,9 +85,9 @@ TEST_F(PiecesTest, ClawOverlayFlashesRedThenShowsBothMarks) {
         bool red, claw0, claw1;
     };
     const Step steps[] = {
-        {0, false, false, false},  {27, false, false, false}, {6, true, true, false},  // 0.55 s
-        {24, true, true, false},   {6, false, true, false},                             // 1.05 s
-        {24, false, true, false},  {6, true, true, true},                               // 1.55 s
+        {0, false, false, false}, {27, false, false, false}, {6, true, true, false},  // 0.55 s
+        {24, true, true, false},  {6, false, true, false},                            // 1.05 s
+        {24, false, true, false}, {6, true, true, true},                              // 1.55 s
         {600, true, true, true},
     };
     int frame = 0;
@@ -116,7 +119,8 @@ TEST_F(PiecesTest, StateSoundPlaysWhenItsStateIsEntered) {
 }
 
 TEST_F(PiecesTest, CarPaintReachesEveryPartWithARenderer) {
-    Open(R"({"name": "Car", "components": [{"type": "CarSettingsLevel", "colorableParts": ["Car/Body", "Car/Hood", "Car/Frame"]}],
+    Open(
+        R"({"name": "Car", "components": [{"type": "CarSettingsLevel", "colorableParts": ["Car/Body", "Car/Hood", "Car/Frame"]}],
              "children": [
                 {"name": "Body", "components": [{"type": "MeshFilter"}, {"type": "MeshRenderer", "materials": ["White"]}]},
                 {"name": "Hood", "components": [{"type": "MeshFilter"}, {"type": "MeshRenderer"}]},
@@ -132,7 +136,8 @@ TEST_F(PiecesTest, CarPaintReachesEveryPartWithARenderer) {
 }
 
 TEST_F(PiecesTest, SimpleDamageReceiverDiesOnceAndStops) {
-    Open(R"({"name": "Crate", "components": [{"type": "Rigidbody"}, {"type": "Status2", "Myself": "Crate/Model", "hp": 100}],
+    Open(
+        R"({"name": "Crate", "components": [{"type": "Rigidbody"}, {"type": "Status2", "Myself": "Crate/Model", "hp": 100}],
              "children": [{"name": "Model", "components": [{"type": "Animation",
                  "clips": [{"name": "idle"}, {"name": "death", "loop": false, "length": 2}]}]}]})");
     auto& status = *Object("Crate").GetComponent<game::Status2>();
@@ -165,7 +170,8 @@ TEST_F(PiecesTest, PlaylistLoopsInOrderAndGoesOnWhileMuted) {
     player.MuteNatureSound(true);
     for (int i = 0; i < 150 && order.size() < 5; ++i) {
         Frames(1);
-        if (game.clip->name() != order.back() || !game.isPlaying()) order.push_back(game.clip->name());
+        if (game.clip->name() != order.back() || !game.isPlaying())
+            order.push_back(game.clip->name());
     }
     EXPECT_EQ(order, (std::vector<std::string>{"t0", "t1", "t2", "t0", "t1"}));
     EXPECT_TRUE(game.mute);
@@ -183,7 +189,8 @@ TEST_F(PiecesTest, PlaylistLoopsInOrderAndGoesOnWhileMuted) {
 }
 
 TEST_F(PiecesTest, RagdollExchangeCopiesThePoseAndHandsTheCameraOver) {
-    WriteScene("templates/Ragdoll", R"({"name": "Ragdoll", "components": [{"type": "Ragdoll", "lookAt": "Spine"}],
+    WriteScene("templates/Ragdoll",
+               R"({"name": "Ragdoll", "components": [{"type": "Ragdoll", "lookAt": "Spine"}],
         "children": [{"name": "Spine", "children": [{"name": "Head"}]}, {"name": "Tail"}]})");
     Open(R"({"name": "Deer", "position": [5, 0, 7], "rotation": [0, 45, 0],
              "components": [{"type": "Status3", "deadbody": ["Ragdoll"]}],

@@ -85,7 +85,8 @@ TEST_F(StatsTest, FoxWolfFoxCountsEachKindAndReportsTheRunningScore) {
 
 TEST_F(StatsTest, ReportsGoOnlyWithAFacadeAndAScoreAboveZero) {
     // The leaderboard comes from the build configuration.
-    std::ofstream(root_ / "config" / "build.json") << R"({"market": "GooglePlay", "leaderboardId": "board-7"})";
+    std::ofstream(root_ / "config" / "build.json")
+        << R"({"market": "GooglePlay", "leaderboardId": "board-7"})";
     Start();
     struct Case {
         const char* name;
@@ -96,7 +97,11 @@ TEST_F(StatsTest, ReportsGoOnlyWithAFacadeAndAScoreAboveZero) {
     };
     const Case cases[] = {
         {"no points yet: nothing to report", {Animal::rabbit, Animal::rabbit}, 0, "Score 0", {}},
-        {"a kind without a row still refreshes the report", {Animal::fox, Animal::bear}, 10, "Score 10", {10, 10}},
+        {"a kind without a row still refreshes the report",
+         {Animal::fox, Animal::bear},
+         10,
+         "Score 10",
+         {10, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
