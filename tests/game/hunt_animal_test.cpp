@@ -88,8 +88,12 @@ TEST_F(AnimalTest, FarthestSpawnPointGoesToTheFirstOfEquals) {
         point.transform().SetPosition(p);
         point.transform().SetParent(&manager.transform());
     }
+    Transform& noHerd = engine().CreateObject("NoHerd").transform();
+    // Set up before it is created, as a scene file would.
+    manager.SetActive(false);
     auto& spawns = manager.AddComponent<game::SpawnPoints>();
-    spawns.animals = &engine().CreateObject("NoHerd").transform();
+    spawns.animals = &noHerd;
+    manager.SetActive(true);
     GameObject& player = engine().CreateObject("Player");
     struct Case {
         Vec3 player, expected;
@@ -105,7 +109,11 @@ TEST_F(AnimalTest, FarthestSpawnPointGoesToTheFirstOfEquals) {
         EXPECT_EQ(spawns.GetFarSpawnPoint(player.transform()), c.expected);
     }
     // Nothing farther than 0: the origin.
-    auto& none = engine().CreateObject("Empty").AddComponent<game::SpawnPoints>();
+    GameObject& empty = engine().CreateObject("Empty");
+    empty.SetActive(false);
+    auto& none = empty.AddComponent<game::SpawnPoints>();
+    none.animals = &noHerd;
+    empty.SetActive(true);
     EXPECT_EQ(none.GetFarSpawnPoint(player.transform()), Vec3(0.0f));
 }
 
