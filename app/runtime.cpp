@@ -2,21 +2,22 @@
 
 #include <cstdlib>
 
-#include "engine/core/config.hpp"
-#include "engine/core/log.hpp"
 #include "economy/economy_module.hpp"
 #include "hunt/hunt_module.hpp"
 #include "engine/anim/anim_module.hpp"
+#include "engine/audio/audio_module.hpp"
+#include "engine/core/config.hpp"
+#include "engine/core/log.hpp"
 #include "engine/input/input_module.hpp"
 #include "engine/physics/physics_module.hpp"
-#include "engine/ui/ui_module.hpp"
-#include "shell/shell_module.hpp"
-#include "engine/audio/audio_module.hpp"
 #include "engine/platform/platform_module.hpp"
 #include "engine/render/render_module.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
+#include "engine/ui/ui_module.hpp"
+#include "kits/vehicle/vehicle_module.hpp"
 #include "kits/weapons/weapons_module.hpp"
+#include "shell/shell_module.hpp"
 
 namespace app {
 
@@ -33,6 +34,7 @@ void RegisterAllTypes() {
         engine::RegisterAudioTypes(registry);
         engine::RegisterUiTypes(registry);
         engine::RegisterPhysicsTypes(registry);
+        kits::RegisterVehicleTypes(registry);
         kits::RegisterWeaponTypes(registry);
         game::RegisterEconomyTypes(registry);
         game::RegisterHuntTypes(registry);
@@ -55,7 +57,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{options_.seed});
     engine::Engine& e = *engine_;
     // Systems take part in the frame in the order they are added: input is sampled first.
-    engine::InstallInput(e);
+    kits::DefineVehicleInput(engine::InstallInput(e));  // the car's pedals exist before any car
     engine::InstallUi(e);
     engine::InstallPlatform(e);
     engine::InstallSettings(e, options_.settingsPath.empty() ? engine::DefaultSettingsPath()

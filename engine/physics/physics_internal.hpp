@@ -180,6 +180,10 @@ public:
     static int BodySerial(const Rigidbody* rb) noexcept {
         return rb != nullptr && rb->entry_ != nullptr ? static_cast<int>(rb->entry_->serial) : -1;
     }
+    /// The Bullet body of a Rigidbody in a world, or nullptr.
+    static btRigidBody* BulletBody(const Rigidbody& rb) noexcept {
+        return rb.entry_ != nullptr ? rb.entry_->body.get() : nullptr;
+    }
     /// Body frame (the body's object pose) from Bullet's pose at the centre of mass.
     static btTransform BodyFrame(const BodyEntry& be) noexcept {
         return be.body->getWorldTransform() * be.com.inverse();

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <btBulletDynamicsCommon.h>
 #include <unistd.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/physics/bullet_access.hpp"
 #include "engine/physics/physics_module.hpp"
 #include "engine/physics/terrain_snap.hpp"
 
@@ -490,6 +492,23 @@ TEST_F(PhysicsTest, TransformMovedByCodeTeleportsTheBodyAndKeepsItsVelocity) {
     Steps(1);
     EXPECT_NEAR(ball.transform().position().x, 50.02f, 1e-4f);
     EXPECT_NEAR(ball.GetComponent<Rigidbody>()->velocity().x, 1.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, BulletBodyIsKeptThroughRebuildsAndSitsAtTheCentreOfMass) {
+    GameObject& car = Ball("car", Vec3(0, 5, 0), 0.5f);
+    auto& rb = *car.GetComponent<Rigidbody>();
+    btRigidBody* body = BulletBody(rb);
+    ASSERT_NE(body, nullptr);
+    rb.SetCenterOfMass(Vec3(0, -0.5f, 0));
+    GameObject& roof = engine.CreateObject("roof");
+    roof.transform().SetParent(&car.transform(), false);
+    roof.AddComponent<BoxCollider>();
+    EXPECT_EQ(BulletBody(rb), body);  // rebuilt in place
+    const btVector3 com = body->getCenterOfMassPosition();
+    EXPECT_FLOAT_EQ(com.y(), 4.5f);
+    EXPECT_FLOAT_EQ(com.x(), 0.0f);
+    rb.SetEnabled(false);
+    EXPECT_EQ(BulletBody(rb), nullptr);
 }
 
 TEST_F(PhysicsTest, BodyMadeKinematicStopsAndStartsFromRestWhenDynamicAgain) {
