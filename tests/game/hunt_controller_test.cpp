@@ -1,5 +1,9 @@
 // The hunt level controller: the chosen car and its paint, driving and walking, the play-time
 // counter that lets animals attack, scares, rewards, strikes and the game over.
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "economy/player_money.hpp"
 #include "economy/settings_keys.hpp"
 #include "engine/input/input.hpp"
@@ -252,5 +256,49 @@ TEST_F(ControllerTest, SecondControllerRemovesItsOwnObject) {
     // Leaving the level leaves no controller behind.
     ASSERT_TRUE(scenes().LoadSceneNow("empty"));
     EXPECT_EQ(GameController2::Instance(), nullptr);
+    EXPECT_EQ(engine().failureCount(), 0);
+}
+
+// The game's own car and on-foot templates, given the hunt's components the way a hunting
+// level's templates carry them.
+TEST_F(ControllerTest, GameTemplatesWithTheHuntComponentsDriveAndWalk) {
+    auto read = [](const char* name) {
+        std::ifstream in(app::DataRoot() / "scenes" / "templates" / (std::string(name) + ".json"));
+        return nlohmann::json::parse(in);
+    };
+    nlohmann::json car = read("Car0");
+    nlohmann::json paint = nlohmann::json::array();
+    for (auto& child : car["children"]) {
+        if (child["name"] == "Paint") {
+            for (auto& part : child["children"])
+                paint.push_back("Paint/" + part["name"].get<std::string>());
+        }
+        if (child["name"] == "Entrance") child["components"].push_back({{"type", "CarEntrance"}});
+    }
+    car["components"].push_back({{"type", "CarSettingsLevel"}, {"colorableParts", paint}});
+    nlohmann::json player = read("PlayerFPS");
+    player["components"].push_back({{"type", "FPSInputController"},
+                                    {"touchMove", "TouchMove"},
+                                    {"touchAim", "TouchAim"},
+                                    {"touchShoot", "TouchShoot"},
+                                    {"touchZoom", "TouchZoom"},
+                                    {"touchZoomUp", "TouchZoomUp"},
+                                    {"touchZoomDown", "TouchZoomDown"}});
+    for (int i = 0; i < 3; ++i) WriteScene("templates/HuntCar" + std::to_string(i), car.dump());
+    WriteScene("templates/HuntPlayer", player.dump());
+
+    Start();
+    Settings::SetInt(game::keys::CarColor(0), 2);
+    GameController2& controller = Open(120);  // the car settles on its wheels
+    GameObject& body = controller.playerCar->transform().Find("Paint/Body")->gameObject();
+    EXPECT_EQ(body.GetComponent<Renderer>()->material()->name(), "Blue");
+    controller.ExitCar();
+    Frames(30);
+    EXPECT_TRUE(Object("HUD/FpsGui/EnterCar").activeSelf());  // out at the door
+    EXPECT_FALSE(controller.playerCarController->engineRunning);
+    controller.EnterCar();
+    Frames(30);
+    EXPECT_TRUE(controller.playerCarController->engineRunning);
+    EXPECT_FALSE(controller.playerFirstPerson->activeSelf());
     EXPECT_EQ(engine().failureCount(), 0);
 }
