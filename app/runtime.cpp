@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "economy/economy_module.hpp"
+#include "hunt/hunt_module.hpp"
 #include "engine/anim/anim_module.hpp"
 #include "engine/audio/audio_module.hpp"
 #include "engine/core/config.hpp"
@@ -36,6 +37,7 @@ void RegisterAllTypes() {
         kits::RegisterVehicleTypes(registry);
         kits::RegisterWeaponTypes(registry);
         game::RegisterEconomyTypes(registry);
+        game::RegisterHuntTypes(registry);
         game::RegisterShellTypes(registry);
         return true;
     }();
