@@ -10,3 +10,5 @@ cmake --build --preset asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset asan -j "$jobs" "$@"
+# The same sources must stay clean under clang too.
+./scripts/clang_check.sh
