@@ -5,6 +5,7 @@
 
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
+#include "app/windowed.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,5 +18,5 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage().c_str(), stdout);
         return 0;
     }
-    return app::RunHeadless(parsed.options);
+    return parsed.options.headless ? app::RunHeadless(parsed.options) : app::RunWindowed(parsed.options);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "economy/economy_module.hpp"
+#include "hunt/hunt_module.hpp"
 #include "engine/anim/anim_module.hpp"
 #include "engine/audio/audio_module.hpp"
 #include "engine/core/config.hpp"
@@ -36,6 +37,7 @@ void RegisterAllTypes() {
         kits::RegisterVehicleTypes(registry);
         kits::RegisterWeaponTypes(registry);
         game::RegisterEconomyTypes(registry);
+        game::RegisterHuntTypes(registry);
         game::RegisterShellTypes(registry);
         return true;
     }();
@@ -56,12 +58,23 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     engine::Engine& e = *engine_;
     // Systems take part in the frame in the order they are added: input is sampled first.
     kits::DefineVehicleInput(engine::InstallInput(e));  // the car's pedals exist before any car
-    engine::InstallUi(e);
+    engine::UiSystem& ui = engine::InstallUi(e);
     engine::InstallPlatform(e);
     engine::InstallSettings(e, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
                                                              : options_.settingsPath);
     engine::InstallPhysics(e, root.string());
-    engine::InstallRender(e, engine::RenderOptions{(root / "scenes" / "materials.json").string()});
+    engine::RenderSystem& render =
+        engine::InstallRender(e, engine::RenderOptions{(root / "scenes" / "materials.json").string()});
+    // One screen for widgets and cameras (the window replaces it with its own size).
+    render.SetScreenSize(ui.screenWidth(), ui.screenHeight());
+    // A tap that reaches no widget goes to the collider under it, seen from the main camera.
+    ui.SetScenePicker([](engine::Vec2 point) -> engine::GameObject* {
+        engine::Camera* camera = engine::Camera::main().Get();
+        if (camera == nullptr) return nullptr;
+        const engine::Ray ray = camera->ScreenPointToRay(engine::Vec3(point, 0));
+        const auto hit = engine::Physics::Raycast(ray.origin, ray.direction, camera->farClipPlane);
+        return hit ? &hit->collider->gameObject() : nullptr;
+    });
     engine::InstallAnim(e);
     engine::InstallAudio(e);
     scenes_ = &e.AddSystem(std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));

@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev libssl-dev libcurl4-openssl-dev
   libimgui-dev libepoxy-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils
+  xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
   locales
 )
 if [ "${1:-}" = "--print" ]; then

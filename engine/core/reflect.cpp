@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 namespace engine {
 
 GameObject* ResolveContext::Resolve(const RefValue& ref) const {

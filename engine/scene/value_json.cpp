@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
@@ -226,9 +227,11 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
             if (!j.is_object()) Expected(fmt::format("an object with the fields of {0}", type.name), j);
             const RecordDesc& rec = *type.record;
             ValueList fields(rec.fields.size());
-            for (const auto& [key, value] : j.items()) {
+            for (const auto& item : j.items()) {
+                const std::string& key = item.key();
+                const json& value = item.value();
                 auto it = std::find_if(rec.fields.begin(), rec.fields.end(),
-                                       [&](const RecordField& f) { return f.name == key; });
+                                       [&key](const RecordField& f) { return f.name == key; });
                 if (it == rec.fields.end())
                     throw ParseError(fmt::format("{0} has no field \"{1}\"", rec.name, key));
                 try {

@@ -1,0 +1,180 @@
+// The 3D picture: every enabled camera's view of the renderers, drawn with OpenGL 3.3.
+//
+// Per frame, cameras with a target texture draw first (into an offscreen picture the HUD can
+// show by the texture's name), then the screen's cameras, each group in increasing depth. A
+// camera clears its viewport as its clear flags say (Skybox: a gradient sky with the sun's
+// glow), then draws what its culling mask and view frustum let through:
+//   opaque meshes   one instanced draw per mesh and texture, lit by the ambient light, the
+//                   first directional light and up to four point or spot lights, fogged
+//   3D texts        glyph quads of the HUD's font, depth-tested
+//   transparent     meshes of transparent materials and sprites, blended, two-sided sprites
+// Only renderers that are enabled on active objects draw. Materials give colour, emission and
+// shading (lit, unlit, transparent); a texture name draws only when it names a render texture
+// (the game ships no image files), otherwise the plain colour shows.
+//
+// Frames: the game's world is left-handed (y up, +z forward, +x right) and the cameras'
+// matrices map it to OpenGL's clip space directly; what changes sides is the triangle winding,
+// which the meshes carry (mesh_builder.hpp).
+#pragma once
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/render/render_system.hpp"
+#include "frontend/gl_util.hpp"
+#include "frontend/mesh_builder.hpp"
+#include "frontend/scene_scan.hpp"
+
+struct ImFont;
+
+namespace engine {
+class TerrainData;
+}
+
+namespace frontend {
+
+struct RenderStats {
+    int cameras = 0;
+    int drawCalls = 0;
+    int instances = 0;
+    std::int64_t triangles = 0;
+};
+
+class SceneRenderer {
+public:
+    /// Needs a current GL 3.3 core context. Throws gl::ShaderError when the shaders fail.
+    explicit SceneRenderer(engine::Engine& engine);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    /// The font 3D texts are drawn with (owned by the HUD) and its atlas texture.
+    void SetTextFont(const ImFont* font, GLuint atlas) noexcept {
+        font_ = font;
+        fontAtlas_ = atlas;
+    }
+
+    /// Draws every camera into its target; the screen is the default framebuffer of
+    /// `screenWidth` × `screenHeight` pixels. Leaves the default framebuffer bound.
+    void Draw(int screenWidth, int screenHeight, const SceneScan& scan);
+
+    /// The picture of the render texture of that name, or 0 when no camera has drawn it.
+    [[nodiscard]] GLuint TextureOf(std::string_view renderTextureName) const noexcept;
+
+    /// What the last Draw did.
+    [[nodiscard]] const RenderStats& stats() const noexcept { return stats_; }
+
+private:
+    struct GpuMesh {
+        std::uint32_t id = 0;  // unique for the process: part of the batch key
+        gl::VertexArray vao;
+        gl::Buffer vertices;
+        gl::Buffer indices;
+        GLsizei indexCount = 0;
+    };
+    enum class Pass : std::uint8_t { Opaque, Transparent, TwoSided };
+    struct Instance {
+        float model[16];
+        float color[4];
+        float emission[4];  // rgb emission; a = 1 for unlit shading
+    };
+    struct Batch {
+        const GpuMesh* mesh = nullptr;
+        GLuint texture = 0;
+        Pass pass = Pass::Opaque;
+        std::vector<Instance> instances;
+        std::size_t offset = 0;  // bytes into the instance buffer
+    };
+    struct Target {
+        std::weak_ptr<engine::RenderTexture> asset;
+        std::string name;
+        int width = 0, height = 0;
+        gl::Framebuffer fbo;
+        gl::Texture color;
+        gl::Renderbuffer depth;
+        std::int64_t lastFrame = 0;
+    };
+    template <typename Key>
+    struct Cached {
+        Key key;
+        std::unique_ptr<GpuMesh> mesh;
+        std::int64_t lastFrame = 0;
+    };
+    struct TextVertex {
+        float position[3];
+        float uv[2];
+        float color[4];
+    };
+    struct View {
+        glm::mat4 viewProjection;
+        engine::Vec3 position;
+        std::uint32_t mask;
+        float pixelsPerUnit;  // on screen, of a unit at distance 1 (perspective) or anywhere
+        bool orthographic;
+    };
+    /// Rounded shapes come in three levels of detail: 0 for shapes large on the screen, 2 for
+    /// the few pixels of a far one.
+    static constexpr int kDetailLevels = 3;
+
+    std::unique_ptr<GpuMesh> Upload(const MeshData& data);
+    const GpuMesh* CapsuleMesh(float radius, float height, int detail);
+    /// The level of detail for a box of `radius` (world units) around `centre`.
+    [[nodiscard]] static int DetailFor(const View& view, const engine::Vec3& centre, float radius) noexcept;
+    /// The mesh of a heightfield asset (in the asset's own units) and the asset; none when the
+    /// asset library has no terrain of that name.
+    const Cached<std::shared_ptr<engine::TerrainData>>* TerrainMesh(const std::string& name);
+    Target* TargetFor(const std::shared_ptr<engine::RenderTexture>& texture);
+    void DrawCamera(const engine::Camera& camera, int screenWidth, int screenHeight, const SceneScan& scan);
+    void Collect(const View& view);
+    void Emit(const GpuMesh* mesh, GLuint texture, Pass pass, const glm::mat4& model,
+              const engine::Color& color, const engine::Color& emission, bool unlit);
+    void DrawBatches(const View& view, bool transparent);
+    void DrawSky(const glm::mat4& viewProjection);
+    void DrawTexts(const View& view, const SceneScan& scan);
+    void SetLighting(GLuint program, const View& view);
+    void EvictUnused();
+
+    engine::Engine& engine_;
+    engine::RenderSystem* render_ = nullptr;
+    std::int64_t frame_ = 0;
+
+    gl::Program meshProgram_, skyProgram_, textProgram_;
+    gl::VertexArray emptyVao_;  // the sky's full-screen triangle needs no buffers
+    gl::Buffer instanceBuffer_;
+    std::size_t instanceCapacity_ = 0;  // bytes
+    gl::VertexArray textVao_;
+    gl::Buffer textBuffer_;
+    std::size_t textCapacity_ = 0;
+
+    std::unique_ptr<GpuMesh> box_, plane_, quad_;
+    std::unique_ptr<GpuMesh> spheres_[kDetailLevels], cylinders_[kDetailLevels];
+    std::vector<Cached<std::uint64_t>> capsules_;
+    std::vector<Cached<std::shared_ptr<engine::TerrainData>>> terrains_;
+    std::vector<std::unique_ptr<Target>> targets_;
+
+    // Reused every frame: nothing here allocates once the scene has been seen.
+    std::vector<Batch> batches_;
+    std::unordered_map<std::uint64_t, std::size_t> batchIndex_;
+    std::vector<Instance> staging_;
+    std::vector<const engine::Camera*> order_;
+    std::vector<TextVertex> textVertices_;
+
+    const ImFont* font_ = nullptr;
+    GLuint fontAtlas_ = 0;
+    RenderStats stats_;
+
+    // Lighting of the frame, gathered once.
+    engine::RenderEnvironment environment_;
+    engine::Vec3 sunDirection_{0, 1, 0};  // toward the light
+    engine::Vec3 sunColor_{0, 0, 0};
+    int pointCount_ = 0;
+    float pointPosition_[16]{}, pointColor_[16]{}, pointDirection_[16]{};
+};
+
+}  // namespace frontend

@@ -1,0 +1,257 @@
+#include "hunt/enemy2.hpp"
+
+#include "engine/core/log.hpp"
+#include "hunt/enemy_icon.hpp"
+#include "hunt/game_controller2.hpp"
+#include "hunt/spawn_points.hpp"
+#include "hunt/stats.hpp"
+
+namespace game {
+
+using namespace engine;
+
+void Enemy2::Reflect(TypeBuilder<Enemy2>& t) {
+    t.Field("animal", &Enemy2::animal)
+        .Field("walkSpeed", &Enemy2::walkSpeed)
+        .Field("runSpeed", &Enemy2::runSpeed)
+        .Field("timethink", &Enemy2::timethink)
+        .Field("timethinkShootPanic", &Enemy2::timethinkShootPanic)
+        .Field("timethinkClosePanic", &Enemy2::timethinkClosePanic)
+        .Field("hp", &Enemy2::hp)
+        .Field("maxRange", &Enemy2::maxRange)
+        .Field("attackRange", &Enemy2::attackRange)
+        .Field("moneyAward", &Enemy2::moneyAward)
+        .Field("anims", &Enemy2::anims)
+        .Field("idle1AnimName", &Enemy2::idle1AnimName)
+        .Field("idle2AnimName", &Enemy2::idle2AnimName)
+        .Field("walkAnimName", &Enemy2::walkAnimName)
+        .Field("runAnimName", &Enemy2::runAnimName)
+        .Field("deathAnimName", &Enemy2::deathAnimName)
+        .Field("attackAnimName", &Enemy2::attackAnimName)
+        .Field("body", &Enemy2::body)
+        .Field("targetPosition", &Enemy2::targetPosition, FieldRole::Code)
+        .Field("minWorldX", &Enemy2::minWorldX, FieldRole::Code)
+        .Field("minWorldZ", &Enemy2::minWorldZ, FieldRole::Code)
+        .Field("maxWorldX", &Enemy2::maxWorldX, FieldRole::Code)
+        .Field("maxWorldZ", &Enemy2::maxWorldZ, FieldRole::Code)
+        .Field("currentAnimation", &Enemy2::currentAnimation, FieldRole::Code)
+        .Field("player", &Enemy2::player, FieldRole::Code)
+        .Field("playerTransform", &Enemy2::playerTransform, FieldRole::Code)
+        .Field("sqrMaxRange", &Enemy2::sqrMaxRange, FieldRole::Code)
+        .Field("sqrAttackRange", &Enemy2::sqrAttackRange, FieldRole::Code)
+        .Field("timeToCalcDistance", &Enemy2::timeToCalcDistance, FieldRole::Code)
+        .Field("panic", &Enemy2::panic, FieldRole::Code)
+        .Field("started", &Enemy2::started, FieldRole::Code)
+        .Field("delay", &Enemy2::delay, FieldRole::Code)
+        .Field("heading", &Enemy2::heading, FieldRole::Code)
+        .Field("playerTag", &Enemy2::playerTag, FieldRole::Code)
+        .Field("getAnimal", &Enemy2::getAnimal, FieldRole::Code)
+        .Method("ApplyDamage", &Enemy2::ApplyDamage)
+        .Method("GetAnimal", &Enemy2::GetAnimal)
+        .Method("Resurrection", &Enemy2::Resurrection)
+        .Method("Shoot", &Enemy2::Shoot);
+}
+
+GameController2* Enemy2::Controller() noexcept {
+    return GameController2::Instance();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and first frame
+
+void Enemy2::Awake() {
+    rigidbody_ = GetComponent<Rigidbody>();
+    animator_ = GetComponentInChildren<Animator>();
+    if (CapsuleCollider* capsule = body.Get()) bodyRadius_ = capsule->radius();
+}
+
+void Enemy2::Start() {
+    if (anims.empty())
+        Log::Warning("{0} has no animation states to wander with", gameObject().Path());
+    StartCoroutine(FirstFrame(), "Start");
+}
+
+Routine Enemy2::FirstFrame() {
+    if (GameController2* controller = Controller()) {
+        player = controller->playerFirstPerson;
+        playerTransform = player ? &player->transform() : nullptr;
+    }
+    sqrMaxRange = static_cast<float>(static_cast<std::int64_t>(maxRange) * maxRange);
+    sqrAttackRange = static_cast<float>(static_cast<std::int64_t>(attackRange) * attackRange);
+    co_await WaitForSeconds(delay);
+    started = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wandering and moving
+
+void Enemy2::Update() {
+    if (hp <= 0 || Time::TimeScale() < 0.01f || Controller() == nullptr) return;
+    const float dt = Time::DeltaTime();
+
+    if (timethink <= 0) {
+        const int x = Random::Range(minWorldX, maxWorldX);
+        const int z = Random::Range(minWorldZ, maxWorldZ);
+        targetPosition = Vec3(static_cast<float>(x), 50.0f, static_cast<float>(z));
+        timethink = Random::Range(2.1f, 10.0f);
+        PickAnimation();
+        panic = false;
+    } else {
+        timethink -= dt;
+    }
+
+    if (currentAnimation == idle1AnimName || currentAnimation == idle2AnimName) {
+        if (started) rigidbody_->SetIsKinematic(true);
+        return;
+    }
+    rigidbody_->SetIsKinematic(false);
+
+    Transform& self = transform();
+    const Vec3 position = self.position();
+    targetPosition.y = position.y;
+    const Quat wanted = math::LookRotation(math::Normalized(targetPosition - position));
+    self.SetRotation(math::Lerp(self.rotation(), wanted, 5.0f * dt));
+
+    float speed;
+    if (currentAnimation == walkAnimName) {
+        speed = walkSpeed;
+    } else if (currentAnimation == runAnimName) {
+        speed = runSpeed;
+    } else {
+        return;  // other states (a strike) only turn toward the target
+    }
+    self.SetPosition(math::MoveTowards(position, targetPosition, speed * dt));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Proximity check, every 0.1 s of physics time
+
+void Enemy2::FixedUpdate() {
+    if (hp <= 0 || !player) return;
+    timeToCalcDistance -= Time::DeltaTime();
+    if (timeToCalcDistance > 0) return;
+    timeToCalcDistance = 0.1f;
+
+    GameController2* controller = Controller();
+    if (controller == nullptr) return;
+    heading = transform().position() - playerTransform->position();
+    const float sqrDistance = math::SqrMagnitude(heading);
+    if (sqrDistance >= sqrMaxRange) return;
+
+    if (!attackAnimName.empty() && !controller->playerInCar && controller->CanAttack()) {
+        if (sqrDistance <= sqrAttackRange) {
+            CloserAttack(timethinkClosePanic);
+        } else {
+            Attack(timethinkClosePanic);
+        }
+    } else {
+        Panic(timethinkClosePanic);
+    }
+}
+
+void Enemy2::Shoot() {
+    if (hp > 0 && Controller() != nullptr) Panic(timethinkShootPanic);
+}
+
+void Enemy2::Panic(float _timethink) {
+    if (panic) return;
+    panic = true;
+    const int x = Random::Range(minWorldX, maxWorldX);
+    const int z = Random::Range(minWorldZ, maxWorldZ);
+    targetPosition = Vec3(static_cast<float>(x), 50.0f, static_cast<float>(z));
+    timethink = _timethink;
+    currentAnimation = runAnimName;
+    CrossFade(currentAnimation);
+}
+
+void Enemy2::Attack(float _timethink) {
+    targetPosition = playerTransform->position();
+    timethink = _timethink;
+    currentAnimation = runAnimName;
+    CrossFade(currentAnimation);
+}
+
+void Enemy2::CloserAttack(float _timethink) {
+    targetPosition = playerTransform->position();
+    timethink = _timethink;
+    currentAnimation = attackAnimName;
+    CrossFade(currentAnimation);
+    Controller()->PlayerDamaged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damage, death and collection
+
+void Enemy2::ApplyDamage(int damage, Vec3 /*velosity*/) {
+    GameController2* controller = Controller();
+    if (hp <= 0 || controller == nullptr) return;
+    hp -= damage;
+    if (hp > 0) return;
+
+    controller->kills += 1;
+    CrossFade(deathAnimName);
+    rigidbody_->SetIsKinematic(true);
+    Collider* const keep = body.Get();
+    for (Collider* c : GetComponentsInChildren<Collider>()) {
+        if (c != keep) c->SetEnabled(false);
+    }
+    body->SetIsTrigger(true);
+    bodyRadius_ = body->radius();
+    body->SetRadius(bodyRadius_ * 2.0f);
+    rigidbody_->SetDrag(10);
+    rigidbody_->SetConstraints(RigidbodyConstraints::None);
+}
+
+void Enemy2::OnTriggerEnter(Collider& other) {
+    if (other.gameObject().CompareTag(playerTag) && !getAnimal && hp <= 0) {
+        getAnimal = true;
+        GetAnimal();
+    }
+}
+
+void Enemy2::GetAnimal() {
+    GameController2* controller = Controller();
+    if (controller == nullptr) return;
+    controller->PlayerReward(moneyAward);
+    controller->animalSpawnPoints->gameObject().SendMessage("Resurrection",
+                                                            ToValue(Ref<GameObject>(gameObject())));
+    controller->stats->Kill(animal);
+    if (EnemyIcon* icon = GetComponent<EnemyIcon>()) icon->OnDead();
+    gameObject().SetActive(false);
+}
+
+void Enemy2::Resurrection() {
+    GameController2* controller = Controller();
+    if (controller == nullptr) return;
+    getAnimal = false;
+    transform().SetPosition(controller->animalSpawnPoints->GetFarSpawnPoint(playerTransform));
+    Collider* const keep = body.Get();
+    for (Collider* c : GetComponentsInChildren<Collider>(true)) {
+        if (c != keep) c->SetEnabled(true);
+    }
+    hp = 100;
+    rigidbody_->SetIsKinematic(false);
+    body->SetIsTrigger(false);
+    body->SetRadius(bodyRadius_);
+    rigidbody_->SetDrag(1);
+    rigidbody_->SetConstraints(RigidbodyConstraints::FreezeRotationX |
+                               RigidbodyConstraints::FreezeRotationZ);
+    PickAnimation();
+    if (EnemyIcon* icon = GetComponent<EnemyIcon>()) icon->SetEnabled(true);
+    panic = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animation
+
+void Enemy2::PickAnimation() {
+    if (anims.empty()) return;  // nothing to pick from: the current state stays
+    currentAnimation = anims[static_cast<std::size_t>(Random::Range(0, anims.Count()))];
+    CrossFade(currentAnimation);
+}
+
+void Enemy2::CrossFade(const std::string& state) {
+    animator_->CrossFade(state, 0);
+}
+
+}  // namespace game

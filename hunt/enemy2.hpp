@@ -1,0 +1,89 @@
+// An animal of a hunting level: wanders at random, flees from shots and from a nearby player,
+// charges and strikes the player on foot once the level allows it, dies when its health is
+// used up, pays its award when the player walks into the carcass, and comes back later.
+#pragma once
+#include <string>
+
+#include "engine/anim/animator.hpp"
+#include "engine/core/reflect.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "hunt/animal.hpp"
+
+namespace game {
+
+class GameController2;
+
+class Enemy2 : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<Enemy2>& t);
+
+    // -- Designer fields ----------------------------------------------------------------------
+    Animal animal = Animal::rabbit;
+    float walkSpeed = 3;             // units per second
+    float runSpeed = 5;              // units per second
+    float timethink = 0;             // seconds to the next wander decision
+    float timethinkShootPanic = 10;  // seconds of flight after a shot
+    float timethinkClosePanic = 6;   // seconds of flight, charge or strike when the player is near
+    int hp = 100;
+    int maxRange = 20;    // alert radius around the player, units
+    int attackRange = 0;  // strike radius around the player, units
+    int moneyAward = 10000;
+    engine::List<std::string> anims;  // states a wander decision picks from
+    std::string idle1AnimName;
+    std::string idle2AnimName;
+    std::string walkAnimName;
+    std::string runAnimName;
+    std::string deathAnimName = "death";
+    std::string attackAnimName;  // empty: never charges or strikes
+    engine::Ref<engine::CapsuleCollider> body;
+    engine::Vec3 targetPosition{0, 0, 0};
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+
+    /// Takes `damage` off the health of a living animal; at 0 or below it dies and its body
+    /// becomes the pick-up zone. `velosity` is not used.
+    void ApplyDamage(int damage, engine::Vec3 velosity);
+    /// Collects the carcass: pays the award, schedules the revival, counts the kind, hides it.
+    void GetAnimal();
+    /// Brings the animal back (just reactivated) at the spawn point farthest from the player.
+    void Resurrection();
+
+private:
+    engine::Routine FirstFrame();
+    void Shoot();
+    void Panic(float _timethink);
+    void Attack(float _timethink);
+    void CloserAttack(float _timethink);
+    void CrossFade(const std::string& state);
+    void PickAnimation();
+    /// The hunt controller; without one the animal stays idle.
+    [[nodiscard]] static GameController2* Controller() noexcept;
+
+    int minWorldX = 0;
+    int minWorldZ = 0;
+    int maxWorldX = 500;  // exclusive
+    int maxWorldZ = 500;  // exclusive
+    std::string currentAnimation;
+    engine::Ref<engine::GameObject> player;
+    engine::Ref<engine::Transform> playerTransform;
+    float sqrMaxRange = 0;
+    float sqrAttackRange = 0;
+    float timeToCalcDistance = 0.1f;
+    bool panic = false;
+    bool started = false;
+    float delay = 5;  // seconds from the first frame until standing animals settle
+    engine::Vec3 heading{0, 0, 0};
+    std::string playerTag = "PlayerFPS";
+    bool getAnimal = false;
+
+    engine::Ref<engine::Rigidbody> rigidbody_;
+    engine::Ref<engine::Animator> animator_;
+    float bodyRadius_ = 0;  // the body's radius before the death doubled it
+};
+
+}  // namespace game

@@ -1,0 +1,41 @@
+// An animal's minimap marker: a near indicator at the animal's own map position when it is
+// close to the player, a far indicator on a ring around the player's indicator (on the animal's
+// side, facing the player) when it is farther, nothing beyond the maximum distance.
+#pragma once
+#include "engine/core/reflect.hpp"
+
+namespace game {
+
+class MiniMap;
+
+class EnemyIcon : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<EnemyIcon>& t);
+
+    engine::TemplateRef iconPrefabNear;
+    engine::TemplateRef iconPrefabFar;  // optional
+    float objectsDistance = 0;          // world units: near radius and ring radius
+    float maxDistance = 0;              // world units: nothing shown beyond
+
+    /// Creates a fresh pair of indicators 1 s later (on creation and on every revival); without
+    /// a minimap in the scene the marker removes itself.
+    void OnEnable() override;
+    void Update() override;
+
+    /// The animal was collected: its indicators go and the marker rests until re-enabled.
+    void OnDead();
+
+private:
+    engine::Routine CreateIndicators();
+    void Show(const engine::Ref<engine::GameObject>& indicator, bool shown);
+
+    engine::Ref<MiniMap> miniMap;
+    engine::Ref<engine::GameObject> indicatorNear;
+    engine::Ref<engine::GameObject> indicatorFar;
+    engine::Ref<engine::Transform> m_transform;
+    engine::Ref<engine::Transform> m_transformIndicatorNear;
+    engine::Ref<engine::Transform> m_transformIndicatorFar;
+    int counter = 0;
+};
+
+}  // namespace game
