@@ -9,10 +9,12 @@ large HUD whose references must agree. Everything is placed from one seeded gene
 output only changes when this script does. Heights come from the terrain at load time: props,
 spawn points and the car's start carry a TerrainSnap and the files give only x and z.
 
-Inputs: scenes/cars.json (the garage's cars and paints, shared with the garage) and
-scenes/materials.json (every material named here must exist there).
+Inputs: scenes/cars.json (the garage's cars and paints, shared with the garage), the kits' car
+and on-foot templates (scenes/templates/Car0..3.json, PlayerFPS.json) and scenes/materials.json
+(every material named here must exist there).
 Outputs: scenes/hunt.json, scenes/templates/{animal kinds, trees, rocks, map icons,
-FloatingMessage, BloodDecal}.json.
+FloatingMessage, BloodDecal}.json, and the hunt's own cars and walker (HuntCar0..3.json,
+Hunter.json): the kits' templates with the level's components added, the kits' files untouched.
 
 Sections: output helpers · animal kinds · templates · the level · main.
 """
@@ -174,6 +176,7 @@ def animal_template(kind):
     predator = k["attackRange"] > 0
     r, length, leg, head = k["r"], k["length"], k["leg"], k["head"]
     body_y = leg + r
+    feet = max(0.05, (leg + r * 0.5) / 2)  # a ball under the body that it stands and slides on
     head_pos = (0.0, body_y + r * 0.55 + head * 0.5, length / 2 + head * 0.55)
     states = [{"name": n, "length": s, "loop": loop} for n, s, loop in STATES]
     if predator:
@@ -206,8 +209,7 @@ def animal_template(kind):
     return obj(kind, [
         comp("Rigidbody", mass=k["mass"], drag=1, angularDrag=0.5, constraints=80),  # rotation X, Z frozen
         comp("CapsuleCollider", center=[0, round(body_y, 3), 0], radius=r, height=length, direction=2),
-        comp("BoxCollider", center=[0, round(leg / 2 + 0.01, 3), 0],
-             size=[round(r * 1.3, 3), round(leg, 3), round(length * 0.7, 3)]),
+        comp("SphereCollider", center=[0, round(feet, 3), 0], radius=round(feet, 3)),
         comp("TerrainSnap", heightOffset=0.05),
         comp("Enemy2", **enemy),
         comp("Animator", states=states),
@@ -254,8 +256,32 @@ def icon(name, material, size):
                layer=MINIMAP_LAYER)
 
 
-def templates():
+def hunt_car(kit_name):
+    """The kit's car with the level's paint job and a door zone where the walker gets in."""
+    kit = json.loads((TEMPLATES / f"{kit_name}.json").read_text())
+    paint = next(c for c in kit["children"] if c["name"] == "Paint")
+    door = next(c for c in kit["children"] if c["name"] == "Entrance")
+    box = next(c for c in door["components"] if c["type"] == "BoxCollider")
+    keys = {k: door[k] for k in ("position", "rotation") if k in door}
+    return {"template": kit_name, "components": [
+        comp("CarSettingsLevel", colorableParts=[f"Paint/{c['name']}" for c in paint["children"]]),
+    ], "children": [obj("DoorZone", [dict(box), comp("CarEntrance")], tag="CarEntrance", **keys)]}
+
+
+def hunter():
+    """The kit's on-foot player with the touch controls of the level."""
+    return {"template": "PlayerFPS", "components": [
+        comp("FPSInputController", touchMove="TouchMove", touchAim="TouchAim", touchShoot="TouchShoot",
+             touchZoom="TouchZoom", touchZoomUp="TouchZoomUp", touchZoomDown="TouchZoomDown",
+             TouchSensMult=0.05, text={"x": -150, "y": -120, "width": 100, "height": 0}, font=40),
+    ]}
+
+
+def templates(cars):
     out = {kind: animal_template(kind) for kind in KINDS}
+    for car in cars:
+        out["Hunt" + car["template"]] = hunt_car(car["template"])
+    out["Hunter"] = hunter()
     out["Pine"] = tree("Pine", 0.22, 4.5, "Bark", "Capsule", (1.5, 6.5), 6.0, "PineLeaves")
     out["Oak"] = tree("Oak", 0.38, 3.5, "Bark", "Sphere", (2.8,), 5.4, "Leaves")
     out["Birch"] = tree("Birch", 0.16, 5.0, "BirchBark", "Capsule", (1.3, 4.0), 6.2, "BirchLeaves")
@@ -542,8 +568,8 @@ def level(cars):
         ]),
         obj("GameController", [
             comp("GameController2",
-                 playerFirstPersonPrefab="PlayerFPS",
-                 playerCarPrefab=[c["template"] for c in cars],
+                 playerFirstPersonPrefab="Hunter",
+                 playerCarPrefab=["Hunt" + c["template"] for c in cars],
                  carMaterial=paints,
                  floatingMessages="FloatingMessage",
                  playerCarCamera="CarCamera",
@@ -591,30 +617,15 @@ def materials_used(value, found):
             materials_used(v, found)
 
 
-def strip(value, types):
-    if not types:
-        return value
-    if isinstance(value, dict):
-        out = {k: strip(v, types) for k, v in value.items()}
-        if "components" in out:
-            out["components"] = [c for c in out["components"] if c["type"] not in types]
-        return out
-    if isinstance(value, list):
-        return [strip(v, types) for v in value]
-    return value
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--check", action="store_true", help="fail when the files on disk differ")
-    parser.add_argument("--without", default="", help="comma-separated component types to leave out")
     args = parser.parse_args()
-    without = set(filter(None, args.without.split(",")))
 
     cars = json.loads((SCENES / "cars.json").read_text())["cars"]
     check_cars(cars)
     files = {SCENES / "hunt.json": level(cars)}
-    for name, template in templates().items():
+    for name, template in templates(cars).items():
         files[TEMPLATES / f"{name}.json"] = template
 
     library = json.loads((SCENES / "materials.json").read_text())["materials"]
@@ -627,7 +638,7 @@ def main():
 
     stale = []
     for path, content in files.items():
-        text = dumps(strip(content, without)) + "\n"
+        text = dumps(content) + "\n"
         if args.check:
             if not path.exists() or path.read_text() != text:
                 stale.append(path.relative_to(ROOT))
