@@ -89,13 +89,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (o.frames && o.seconds) return fail("give --frames or --seconds, not both");
     if (!o.scriptPath.empty() && o.autoplay) return fail("give --script or --autoplay, not both");
     if (o.headless) {
-        if (o.scene.empty() && !o.autoplay) return fail("--headless needs --scene");
+        if (o.scene.empty() && o.autoplay) o.scene = "hunt";  // the level the built-in player plays
+        if (o.scene.empty()) return fail("--headless needs --scene");
         if (!o.screenshotPath.empty()) return fail("--screenshot needs the window (no --headless)");
     } else {
         for (const char* f : {"--script", "--dump"}) {
             const bool given = (std::string(f) == "--script" ? !o.scriptPath.empty() : !o.dumpPath.empty());
             if (given) return fail(fmt::format("{0} needs --headless", f));
         }
+        if (o.autoplay) return fail("--autoplay needs --headless");
     }
     return result;
 }

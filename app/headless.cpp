@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 
+#include "app/autoplay.hpp"
 #include "app/dump.hpp"
 #include "app/runtime.hpp"
 #include "app/script_runner.hpp"
@@ -11,6 +13,23 @@
 namespace app {
 
 using namespace engine;
+
+namespace {
+
+// The dump of an autoplay run: the usual state with the player's summary beside it.
+bool WriteAutoplayDump(const std::string& path, const AutoplaySummary& summary) {
+    nlohmann::json out = DumpState();
+    out["summary"] = summary.ToJson();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        Log::Error("the dump {0} cannot be written", path);
+        return false;
+    }
+    file << out.dump(1, '\t') << '\n';
+    return static_cast<bool>(file);
+}
+
+}  // namespace
 
 int RunHeadless(const RunOptions& options) {
     std::shared_ptr<FileSink> fileLog;
@@ -57,6 +76,9 @@ int RunHeadless(const RunOptions& options) {
         frameLimit = -1;  // until the script has run
     }
 
+    std::optional<Autoplay> autoplay;
+    if (options.autoplay) autoplay.emplace(options.dt);
+
     const auto start = std::chrono::steady_clock::now();
     long long frame = 0;
     while (frameLimit < 0 || frame < frameLimit) {
@@ -65,7 +87,9 @@ int RunHeadless(const RunOptions& options) {
             ++frame;
             break;
         }
+        if (autoplay) autoplay->BeforeFrame();
         engine.Frame(options.dt);
+        if (autoplay) autoplay->AfterFrame();
         ++frame;
         if (frameLimit < 0 && script && script->Finished()) break;
     }
@@ -73,7 +97,13 @@ int RunHeadless(const RunOptions& options) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     bool dumped = true;
-    if (!options.dumpPath.empty()) dumped = WriteDump(options.dumpPath);
+    if (autoplay) {
+        const AutoplaySummary summary = autoplay->summary();
+        Log::Info("{0}", summary.ToText());
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary);
+    } else if (!options.dumpPath.empty()) {
+        dumped = WriteDump(options.dumpPath);
+    }
 
     const int failures = engine.failureCount();
     const int scriptFailures = script ? script->failures() : 0;

@@ -1,0 +1,67 @@
+// The built-in player: it plays the hunt level through the game's own inputs, collects
+// animals, and reports what it did in the summary line and in the dump.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_line.hpp"
+#include "app/headless.hpp"
+#include "engine/core/log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+nlohmann::json ReadJson(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return nlohmann::json::parse(s.str());
+}
+
+}  // namespace
+
+TEST(AutoplayCommandLineTest, PlaysTheHuntLevelUnlessToldOtherwiseAndOnlyHeadless) {
+    EXPECT_EQ(app::ParseCommandLine({"--headless", "--autoplay"}).options.scene, "hunt");
+    EXPECT_EQ(app::ParseCommandLine({"--headless", "--autoplay", "--scene", "2"}).options.scene, "2");
+    EXPECT_NE(app::ParseCommandLine({"--autoplay"}).error.find("--autoplay needs --headless"), std::string::npos);
+    EXPECT_NE(app::ParseCommandLine({"--headless", "--autoplay", "--script", "s.txt"}).error.find("not both"),
+              std::string::npos);
+}
+
+// A few minutes of play: the player drives out, hunts, collects and goes on, and nothing fails.
+TEST(AutoplayTest, HuntsAndCollectsAnimalsWithNoErrorAndReportsItInTheDump) {
+    engine::ScopedLogCapture log;
+    const fs::path dump = fs::temp_directory_path() / ("hunt4x4-autoplay-" + std::to_string(::getpid()) + ".json");
+    app::RunOptions o;
+    o.headless = true;
+    o.autoplay = true;
+    o.scene = "hunt";
+    o.seed = 1;
+    o.settingsPath = ":memory:";
+    o.seconds = 180;
+    o.dumpPath = dump.string();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(app::RunHeadless(o), 0);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(log->Count(engine::LogLevel::Error), 0);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "autoplay: 180 s played"));
+
+    const auto summary = ReadJson(dump)["summary"];
+    fs::remove(dump);
+    RecordProperty("wall_seconds", std::to_string(wall));
+    EXPECT_GE(summary["collected"].get<int>(), 5) << summary.dump();
+    EXPECT_GE(summary["kills"].get<int>(), summary["collected"].get<int>());
+    int byKind = 0;
+    for (const auto& [kind, n] : summary["collectedByKind"].items()) byKind += n.get<int>();
+    EXPECT_EQ(byKind, summary["collected"].get<int>());
+    EXPECT_GT(summary["moneyEarned"].get<long long>(), 0);
+    EXPECT_EQ(summary["moneyEarned"].get<long long>(), summary["balance"].get<long long>());
+    EXPECT_GT(summary["score"].get<int>(), 0);
+    EXPECT_GE(summary["shots"].get<int>(), summary["kills"].get<int>());
+}
