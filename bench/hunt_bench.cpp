@@ -1,0 +1,139 @@
+// The hunt level headless, as shipped: frames of 1/60 s with the player waiting in the car, the
+// same with the built-in player hunting, and a stress variant whose herd is 1,000 animals.
+// "sim_x" is simulated seconds per wall second (the level runs that many times real time).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/autoplay.hpp"
+#include "app/runtime.hpp"
+#include "engine/core/log.hpp"
+#include "engine/settings/settings_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kWarmUpFrames = 360;  // past the herd's first 5 s, when standing animals settle
+
+json ReadJson(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return json::parse(s.str());
+}
+
+json* FindRoot(json& level, const std::string& name) {
+    for (json& o : level["objects"]) {
+        if (o.value("name", "") == name) return &o;
+    }
+    return nullptr;
+}
+
+// A data folder with the game's files, whose hunt level has a herd of `herd` animals (copies of
+// the level's own, in turn) on as many spawn points spread over the map.
+fs::path StressData(int herd) {
+    const fs::path root = fs::temp_directory_path() / ("hunt4x4-bench-herd-" + std::to_string(herd));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path data = app::DataRoot();
+    fs::copy(data / "config", root / "config", fs::copy_options::recursive);
+    fs::copy(data / "scenes", root / "scenes", fs::copy_options::recursive);
+
+    json level = ReadJson(data / "scenes" / "hunt.json");
+    json& animals = (*FindRoot(level, "Animals"))["children"];
+    json& spawns = (*FindRoot(level, "SpawnPoints"))["children"];
+    const json kinds = animals;
+    const json marker = spawns.front();
+    animals = json::array();
+    spawns = json::array();
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(herd))));
+    const float cell = 480.0f / static_cast<float>(side);
+    for (int i = 0; i < herd; ++i) {
+        const float x = 10.0f + cell * (static_cast<float>(i % side) + 0.5f);
+        const float z = 10.0f + cell * (static_cast<float>(i / side) + 0.5f);
+        json a = kinds[static_cast<std::size_t>(i) % kinds.size()];
+        a["name"] = a["template"].get<std::string>() + std::to_string(i);
+        a["position"] = {x, 0, z};
+        animals.push_back(a);
+        json s = marker;
+        s["name"] = "SpawnPoint" + std::to_string(i);
+        s["position"] = {x, 0, z};
+        spawns.push_back(s);
+    }
+    std::ofstream(root / "scenes" / "hunt.json") << level.dump(1);
+    return root;
+}
+
+// A runtime with the hunt level loaded and played past its first seconds.
+struct HuntRun {
+    explicit HuntRun(const fs::path& root, bool autoplay) {
+        app::RuntimeOptions options;
+        options.seed = 1;
+        options.settingsPath = engine::SettingsStore::kInMemory;
+        options.dataRoot = root;
+        options.configPath = (root / "config" / "build.json").string();
+        runtime = std::make_unique<app::Runtime>(options);
+        loaded = runtime->scenes().LoadSceneNow("hunt");
+        if (autoplay) player = std::make_unique<app::Autoplay>(kDt);
+        for (int i = 0; i < kWarmUpFrames; ++i) Frame();
+    }
+    void Frame() {
+        if (player) player->BeforeFrame();
+        runtime->engine().Frame(kDt);
+        if (player) player->AfterFrame();
+    }
+
+    engine::ScopedLogCapture quiet;
+    std::unique_ptr<app::Runtime> runtime;
+    std::unique_ptr<app::Autoplay> player;
+    bool loaded = false;
+};
+
+void Report(benchmark::State& state, const HuntRun& run) {
+    state.counters["sim_x"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kDt, benchmark::Counter::kIsRate);
+    state.counters["failures"] = run.runtime->engine().failureCount();
+}
+
+void RunFrames(benchmark::State& state, HuntRun& run) {
+    if (!run.loaded) {
+        state.SkipWithError("the hunt level did not load");
+        return;
+    }
+    for (auto _ : state) run.Frame();
+    Report(state, run);
+}
+
+// The level as the player finds it: in the car, the herd wandering.
+void BM_HuntLevelFrame(benchmark::State& state) {
+    HuntRun run(app::DataRoot(), false);
+    RunFrames(state, run);
+}
+BENCHMARK(BM_HuntLevelFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+
+// Driven, walked and shot through by the built-in player.
+void BM_HuntLevelAutoplayFrame(benchmark::State& state) {
+    HuntRun run(app::DataRoot(), true);
+    RunFrames(state, run);
+}
+BENCHMARK(BM_HuntLevelAutoplayFrame)->Iterations(7200)->Unit(benchmark::kMicrosecond);
+
+// A herd of 1,000 animals on 1,000 spawn points.
+void BM_HuntHerdFrame(benchmark::State& state) {
+    const fs::path root = StressData(static_cast<int>(state.range(0)));
+    {
+        HuntRun run(root, false);
+        RunFrames(state, run);
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_HuntHerdFrame)->Arg(1000)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+}  // namespace
