@@ -504,7 +504,7 @@ def level(cars):
     objects = [
         obj("Sun", [comp("Light", lightType="Directional", color=[1, 0.96, 0.88, 1], intensity=1.1)],
             rotation=[50, 35, 0]),
-        obj("Environment", [comp("RenderSettings", fog=True, fogColor=[0.68, 0.76, 0.82, 1], fogDensity=0.0035,
+        obj("Environment", [comp("RenderSettings", fog=True, fogColor=[0.68, 0.76, 0.82, 1], fogDensity=0.0008,
                                  ambientLight=[0.36, 0.38, 0.4, 1])]),
         obj("Terrain", [
             comp("Terrain", terrainData="hunt"),
