@@ -31,6 +31,7 @@ TEMPLATES = SCENES / "templates"
 
 MAP_SIZE = 500.0          # the terrain's width and length (scenes/terrains/hunt.json)
 CAR_PARK = (60.0, 60.0)   # the flat circle of the terrain file, where the car starts
+PROPS_LAYER = 8           # trees and rocks: left off the minimap
 MINIMAP_LAYER = 9         # map icons: seen by the minimap camera only
 MINIMAP_MASK = 1 | (1 << MINIMAP_LAYER)
 WORLD_MASK = -1 & ~(1 << MINIMAP_LAYER)  # the driving camera leaves the icons out
@@ -225,16 +226,26 @@ def animal_template(kind):
 # Templates: props, map icons, the floating message, the blood decal
 
 
+def on_layer(o, layer):
+    """`o` and its children on `layer`."""
+    for c in o.get("children", []):
+        on_layer(c, layer)
+    keys = list(o.items())
+    o.clear()
+    o.update(keys[:1] + [("layer", layer)] + keys[1:])
+    return o
+
+
 def tree(name, trunk_r, trunk_h, trunk_mat, crown_mesh, crown_size, crown_y, leaves):
     crown = dict(radius=crown_size[0]) if crown_mesh == "Sphere" else dict(radius=crown_size[0], height=crown_size[1])
-    return obj(name, [
+    return on_layer(obj(name, [
         comp("CapsuleCollider", center=[0, trunk_h / 2, 0], radius=trunk_r + 0.05, height=trunk_h),
         comp("TerrainSnap", heightOffset=-0.15),
         comp("HitHandler", soundOnHit=True, hitSounds=["hit_ground"], decalTemplate="BulletHole"),
     ], [
         part("Trunk", "Cylinder", trunk_mat, (0, trunk_h / 2, 0), radius=trunk_r, height=trunk_h),
         part("Crown", crown_mesh, leaves, (0, crown_y, 0), **crown),
-    ])
+    ]), PROPS_LAYER)
 
 
 def rock(name, mesh, size, snap):
@@ -247,7 +258,7 @@ def rock(name, mesh, size, snap):
         comp("MeshRenderer", materials=["Rock"]),
         comp("TerrainSnap", **snap),
         comp("HitHandler", soundOnHit=True, hitSounds=["hit_ground"], decalTemplate="BulletHole"),
-    ])
+    ], layer=PROPS_LAYER)
 
 
 def icon(name, material, size):
