@@ -32,30 +32,38 @@ using game::GameController2;
 namespace {
 
 // How the player plays. Distances in world units, times in seconds of game time.
-constexpr float kHuntRadius = 170;      // on foot: animals farther than this send it back to the car
-constexpr float kCarcassWalk = 120;     // a carcass this close is walked to rather than driven to
-constexpr float kShootRange = 80;       // shots are taken from no farther than this
-constexpr float kKeepOff = 6;           // stays this far outside an animal's alert radius
-constexpr float kThreatMargin = 12;     // a predator this near its alert radius is dealt with first
-constexpr float kEscapeMargin = 6;      // a predator this near its strike radius sends the player to the car
-constexpr float kTurnSpeed = 240;       // degrees per second the view turns
-constexpr float kWalkRange = 90;       // quarry farther than this is driven to when the car is nearer
-constexpr float kFleeingPenalty = 40;  // a running animal counts as this much farther
-constexpr float kSmallPenalty = 40;    // so does a small one, hard to see and to hit
-constexpr float kSmallRadius = 0.2f;   // body radius below which an animal is small
-constexpr double kGiveUp = 15;          // seconds on one quarry without a shot before giving up
-constexpr double kIgnoreFor = 60;       // seconds a given-up quarry is left alone
-constexpr int kGameOverWaitFrames = 60; // looks at the game-over screen before restarting
-constexpr int kPatienceFrames = 10;     // frames without a hunt level before saying so
+constexpr float kHuntRadius = 170;   // on foot: animals farther than this send it back to the car
+constexpr float kCarcassWalk = 120;  // a carcass this close is walked to rather than driven to
+constexpr float kShootRange = 80;    // shots are taken from no farther than this
+constexpr float kKeepOff = 6;        // stays this far outside an animal's alert radius
+constexpr float kThreatMargin = 12;  // a predator this near its alert radius is dealt with first
+constexpr float kEscapeMargin =
+    6;  // a predator this near its strike radius sends the player to the car
+constexpr float kTurnSpeed = 240;  // degrees per second the view turns
+constexpr float kWalkRange = 90;   // quarry farther than this is driven to when the car is nearer
+constexpr float kFleeingPenalty = 40;    // a running animal counts as this much farther
+constexpr float kSmallPenalty = 40;      // so does a small one, hard to see and to hit
+constexpr float kSmallRadius = 0.2f;     // body radius below which an animal is small
+constexpr double kGiveUp = 15;           // seconds on one quarry without a shot before giving up
+constexpr double kIgnoreFor = 60;        // seconds a given-up quarry is left alone
+constexpr int kGameOverWaitFrames = 60;  // looks at the game-over screen before restarting
+constexpr int kPatienceFrames = 10;      // frames without a hunt level before saying so
+constexpr int kMaxRecoveries = 4;        // times the car backs off in one place before it is left
 
 enum AxisIndex { kThrottle, kBrake, kSteer, kHorizontal, kVertical };
 constexpr const char* kAxisNames[] = {"Throttle", "Brake", "Steer", "Horizontal", "Vertical"};
 
-float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+float Flat(Vec3 a, Vec3 b) {
+    return glm::length(Vec2(a.x - b.x, a.z - b.z));
+}
 
-float Degrees(float radians) { return radians * 57.2957795f; }
+float Degrees(float radians) {
+    return radians * 57.2957795f;
+}
 
-InputSystem* Input() { return InputSystem::Current(); }
+InputSystem* Input() {
+    return InputSystem::Current();
+}
 
 }  // namespace
 
@@ -67,12 +75,19 @@ nlohmann::json AutoplaySummary::ToJson() const {
     nlohmann::json byKind = nlohmann::json::object();
     for (int i = 0; i < kKinds; ++i) {
         if (collectedByKind[static_cast<std::size_t>(i)] > 0)
-            byKind[names[static_cast<std::size_t>(i)]] = collectedByKind[static_cast<std::size_t>(i)];
+            byKind[names[static_cast<std::size_t>(i)]] =
+                collectedByKind[static_cast<std::size_t>(i)];
     }
-    return {{"seconds", seconds},         {"kills", kills},   {"collected", collected},
-            {"collectedByKind", byKind},  {"moneyEarned", moneyEarned},
-            {"balance", balance},         {"score", score},   {"shots", shots},
-            {"struck", struck},           {"restarts", restarts}};
+    return {{"seconds", seconds},
+            {"kills", kills},
+            {"collected", collected},
+            {"collectedByKind", byKind},
+            {"moneyEarned", moneyEarned},
+            {"balance", balance},
+            {"score", score},
+            {"shots", shots},
+            {"struck", struck},
+            {"restarts", restarts}};
 }
 
 std::string AutoplaySummary::ToText() const {
@@ -81,13 +96,14 @@ std::string AutoplaySummary::ToText() const {
     for (int i = 0; i < kKinds; ++i) {
         const int n = collectedByKind[static_cast<std::size_t>(i)];
         if (n == 0) continue;
-        kinds += fmt::format("{0}{1} {2}", kinds.empty() ? "" : ", ", names[static_cast<std::size_t>(i)], n);
+        kinds += fmt::format("{0}{1} {2}", kinds.empty() ? "" : ", ",
+                             names[static_cast<std::size_t>(i)], n);
     }
     std::string text = fmt::format(
         "autoplay: {0:.0f} s played, {1} kill(s), {2} collected{3}, money earned {4}, score {5}, "
         "{6} shot(s), struck: {7}",
-        seconds, kills, collected, kinds.empty() ? "" : " (" + kinds + ")", moneyEarned, score, shots,
-        struck ? "yes" : "no");
+        seconds, kills, collected, kinds.empty() ? "" : " (" + kinds + ")", moneyEarned, score,
+        shots, struck ? "yes" : "no");
     if (restarts > 0) text += fmt::format(", {0} restart(s)", restarts);
     return text;
 }
@@ -139,7 +155,8 @@ AutoplaySummary Autoplay::summary() const {
     AutoplaySummary s = totals_;
     s.kills += level_.kills;
     s.score += level_.score;
-    for (std::size_t i = 0; i < s.collectedByKind.size(); ++i) s.collectedByKind[i] += level_.collectedByKind[i];
+    for (std::size_t i = 0; i < s.collectedByKind.size(); ++i)
+        s.collectedByKind[i] += level_.collectedByKind[i];
     s.collected = 0;
     for (int n : s.collectedByKind) s.collected += n;
     s.seconds = Engine::Current().clock().realTime;  // game time stands still on a game-over screen
@@ -157,7 +174,8 @@ AutoplaySummary Autoplay::summary() const {
 bool Autoplay::Bind() {
     GameController2* controller = GameController2::Instance();
     // The controller finds its car on its first frame; play starts after it.
-    if (controller == nullptr || !controller->playerCarController || !controller->playerFirstPerson) return false;
+    if (controller == nullptr || !controller->playerCarController || !controller->playerFirstPerson)
+        return false;
     Level level;
     level.controller = controller;
     level.car = controller->playerCarController;
@@ -165,14 +183,16 @@ bool Autoplay::Bind() {
     level.motor = player.GetComponent<kits::FirstPersonMotor>();
     level.hands = player.GetComponent<kits::GunHandler>();
     if (!level.motor || !level.hands) return false;
-    level.camera = level.motor->head ? level.motor->head : Ref<Transform>(&player.transform().GetChild(0));
+    level.camera =
+        level.motor->head ? level.motor->head : Ref<Transform>(&player.transform().GetChild(0));
     if (game::SpawnPoints* spawns = controller->animalSpawnPoints.Get()) {
         for (const Ref<Transform>& t : spawns->animalList) {
             if (!t) continue;
             Quarry q;
             q.enemy = t->gameObject().GetComponent<Enemy2>();
             if (!q.enemy) continue;
-            if (auto* head = t->gameObject().GetComponentInChildren<game::Hit_Head>(true)) q.head = &head->transform();
+            if (auto* head = t->gameObject().GetComponentInChildren<game::Hit_Head>(true))
+                q.head = &head->transform();
             q.lastPosition = t->position();
             level.herd.push_back(q);
         }
@@ -182,9 +202,12 @@ bool Autoplay::Bind() {
     target_ = -1;
     nextChoice_ = 0;
     recoverUntil_ = 0;
+    recoveries_ = 0;
+    carAbandoned_ = false;
     stuckSince_ = Time::Now();
     stuckPosition_ = level_.car->transform().position();
     gameOverFrame_ = -1;
+    restartClicked_ = false;
     axes_.fill(0);
     Track();
     if (!haveStartBalance_) {
@@ -215,7 +238,8 @@ void Autoplay::Track() {
         level_.collectedByKind.fill(0);
         for (const game::AnimalClass& row : stats->animalEntity) {
             const auto kind = static_cast<std::size_t>(row.animalType);
-            if (kind < level_.collectedByKind.size()) level_.collectedByKind[kind] += row.animalKillCount;
+            if (kind < level_.collectedByKind.size())
+                level_.collectedByKind[kind] += row.animalKillCount;
         }
     }
     if (auto* wallet = controller.GetComponent<game::PlayerMoney>()) balance_ = wallet->GetMoney();
@@ -235,14 +259,14 @@ void Autoplay::AnswerGameOver(GameController2& controller) {
         Log::Info("autoplay: struck down at {0:.1f} s; restarting the level", Time::Now());
         return;
     }
-    if (gameOverFrame_ == 0 || Time::FrameCount() - gameOverFrame_ < kGameOverWaitFrames) return;
+    if (restartClicked_ || Time::FrameCount() - gameOverFrame_ < kGameOverWaitFrames) return;
     // The screen's own restart button: the one that loads this level again.
     for (Button* button : controller.gameOverGui->GetComponentsInChildren<Button>()) {
         for (const ButtonBinding& b : button->onClick) {
             if (b.method == "LoadScene" && button->IsInteractable()) {
                 button->Click();
                 ++restarts_;
-                gameOverFrame_ = 0;  // clicked; wait for the level to go
+                restartClicked_ = true;  // now the level goes and comes back
                 return;
             }
         }
@@ -259,7 +283,8 @@ int Autoplay::Nearest(Vec3 from, bool dead, float radius) const {
     for (int i = 0; i < static_cast<int>(level_.herd.size()); ++i) {
         const Quarry& q = level_.herd[static_cast<std::size_t>(i)];
         const Enemy2* e = q.enemy.Get();
-        if (e == nullptr || !e->gameObject().activeInHierarchy()) continue;  // collected, not back yet
+        if (e == nullptr || !e->gameObject().activeInHierarchy())
+            continue;  // collected, not back yet
         if (dead ? e->hp > 0 : (e->hp <= 0 || now < q.ignoreUntil)) continue;
         float d = Flat(from, e->transform().position());
         if (!dead) {
@@ -280,7 +305,9 @@ int Autoplay::Threat(const GameController2& controller, Vec3 from) const {
     float bestDistance = 1e9f;
     for (int i = 0; i < static_cast<int>(level_.herd.size()); ++i) {
         const Enemy2* e = level_.herd[static_cast<std::size_t>(i)].enemy.Get();
-        if (e == nullptr || e->hp <= 0 || e->attackAnimName.empty() || !e->gameObject().activeInHierarchy()) continue;
+        if (e == nullptr || e->hp <= 0 || e->attackAnimName.empty() ||
+            !e->gameObject().activeInHierarchy())
+            continue;
         const float d = Flat(from, e->transform().position());
         if (d < static_cast<float>(e->maxRange) + kThreatMargin && d < bestDistance) {
             bestDistance = d;
@@ -304,8 +331,8 @@ int Autoplay::InCrosshair() const {
     if (camera == nullptr) return -1;
     QueryIgnore ignore;
     ignore.body = level_.motor->GetComponent<Rigidbody>();
-    const auto hit = Physics::Raycast(camera->position(), camera->forward(), kShootRange * 2, kAllLayers,
-                                      QueryTriggers::Ignore, ignore);
+    const auto hit = Physics::Raycast(camera->position(), camera->forward(), kShootRange * 2,
+                                      kAllLayers, QueryTriggers::Ignore, ignore);
     if (!hit || hit->rigidbody() == nullptr) return -1;
     const GameObject& struck = hit->rigidbody()->gameObject();
     for (int i = 0; i < static_cast<int>(level_.herd.size()); ++i) {
@@ -323,25 +350,39 @@ bool Autoplay::InSight(const Quarry& q, Vec3 point) const {
     const Vec3 from = camera->position();
     const auto hit = Physics::Raycast(from, point - from, glm::length(point - from) + 2, kAllLayers,
                                       QueryTriggers::Ignore, ignore);
-    return hit && hit->rigidbody() != nullptr && &hit->rigidbody()->gameObject() == &q.enemy->gameObject();
+    return hit && hit->rigidbody() != nullptr &&
+           &hit->rigidbody()->gameObject() == &q.enemy->gameObject();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Driving
 
-void Autoplay::Drive(GameController2& /*controller*/) {
+void Autoplay::Drive(GameController2& controller) {
     kits::CarController* car = level_.car.Get();
     if (car == nullptr) return;
     const Transform& t = car->transform();
     const Vec3 position = t.position();
     const double now = Time::Now();
 
+    if (carAbandoned_) {
+        // Only a refuge now: out again once no predator is about.
+        SetAxis(kThrottle, 0);
+        SetAxis(kSteer, 0);
+        SetAxis(kBrake, 1);
+        if (Threat(controller, position) < 0) {
+            PressKey(Key::Q);
+            mode_ = Mode::GettingOut;
+        }
+        return;
+    }
+
     if (now >= nextChoice_ || target_ < 0) {
         const int carcass = Nearest(position, true, 1e9f);
         target_ = carcass >= 0 ? carcass : Nearest(position, false, 1e9f);
         nextChoice_ = now + 1.0;
     }
-    const Enemy2* quarry = target_ >= 0 ? level_.herd[static_cast<std::size_t>(target_)].enemy.Get() : nullptr;
+    const Enemy2* quarry =
+        target_ >= 0 ? level_.herd[static_cast<std::size_t>(target_)].enemy.Get() : nullptr;
     if (quarry == nullptr || !quarry->gameObject().activeInHierarchy()) {
         SetAxis(kThrottle, 0);
         SetAxis(kSteer, 0);
@@ -352,7 +393,9 @@ void Autoplay::Drive(GameController2& /*controller*/) {
     const Vec3 goal = quarry->transform().position();
     const float distance = Flat(position, goal);
     // Far enough not to startle it (the walker rides at the car's door), near enough to walk.
-    const float stop = quarry->hp <= 0 ? 10.0f : std::clamp(static_cast<float>(quarry->maxRange) + 25, 45.0f, 60.0f);
+    const float stop = quarry->hp <= 0
+                           ? 10.0f
+                           : std::clamp(static_cast<float>(quarry->maxRange) + 25, 45.0f, 60.0f);
     const float speed = car->speedKmh();
 
     if (mode_ == Mode::Stopping || distance <= stop) {
@@ -364,7 +407,6 @@ void Autoplay::Drive(GameController2& /*controller*/) {
             SetAxis(kBrake, 0);
             PressKey(Key::Q);
             mode_ = Mode::GettingOut;
-            modeSince_ = now;
         }
         return;
     }
@@ -390,14 +432,28 @@ void Autoplay::Drive(GameController2& /*controller*/) {
         steer = rightClear && (!leftClear || steer >= 0) ? 1.0f : -1.0f;
     }
 
-    // Stuck against something: back off with the wheels turned, then try again.
+    // Stuck against something: back off with the wheels turned, then try again. A car on its
+    // side, or one that backs off again and again, is left for good: the hunt goes on on foot.
     if (now >= recoverUntil_ && now - stuckSince_ > 3.0) {
         if (glm::length(position - stuckPosition_) < 2.0f) {
             recoverUntil_ = now + 2.5;
             recoverSide_ = angle >= 0 ? 1.0f : -1.0f;
+            ++recoveries_;
+        } else if (glm::length(position - stuckPosition_) > 10.0f) {
+            recoveries_ = 0;
         }
         stuckPosition_ = position;
         stuckSince_ = now;
+    }
+    if (recoveries_ >= kMaxRecoveries || t.up().y < 0.3f) {
+        Log::Info("autoplay: the car is stuck at ({0:.0f}, {1:.0f}); on foot from here", position.x,
+                  position.z);
+        carAbandoned_ = true;
+        SetAxis(kThrottle, 0);
+        SetAxis(kSteer, 0);
+        PressKey(Key::Q);
+        mode_ = Mode::GettingOut;
+        return;
     }
     if (now < recoverUntil_) {
         SetAxis(kThrottle, 0);
@@ -434,10 +490,11 @@ void Autoplay::OnFoot(GameController2& controller) {
     if (threat >= 0) {
         const Enemy2& e = *level_.herd[static_cast<std::size_t>(threat)].enemy;
         const kits::Gun* gun = level_.hands->currentGun();
-        if (Flat(position, e.transform().position()) < static_cast<float>(e.attackRange) + kEscapeMargin &&
+        if (Flat(position, e.transform().position()) <
+                static_cast<float>(e.attackRange) + kEscapeMargin &&
             (gun == nullptr || !gun->CanFire())) {
-            Log::Info("autoplay: a {0} too close, back into the car", EnumNames<game::Animal>::Get().values[
-                static_cast<std::size_t>(e.animal)]);
+            Log::Info("autoplay: a {0} too close, back into the car",
+                      EnumNames<game::Animal>::Get().values[static_cast<std::size_t>(e.animal)]);
             StandStill();
             PressKey(Key::E);
             mode_ = Mode::GettingIn;
@@ -463,15 +520,16 @@ void Autoplay::OnFoot(GameController2& controller) {
         // Sticks to the quarry it has while it is still worth it.
         const Quarry& current = level_.herd[static_cast<std::size_t>(target_)];
         const Enemy2* e = current.enemy.Get();
-        if (e != nullptr && e->hp > 0 && e->gameObject().activeInHierarchy() && now >= current.ignoreUntil &&
-            Flat(position, e->transform().position()) < kHuntRadius)
+        if (e != nullptr && e->hp > 0 && e->gameObject().activeInHierarchy() &&
+            now >= current.ignoreUntil && Flat(position, e->transform().position()) < kHuntRadius)
             quarry = target_;
     }
     if (quarry < 0) quarry = Nearest(position, false, kHuntRadius);
-    const Transform* door = controller.exitPoint.Get();
+    const Transform* door = carAbandoned_ ? nullptr : controller.exitPoint.Get();
     if (quarry >= 0 && door != nullptr) {
         // Far quarry is quicker reached by car, when the car is nearer than the quarry.
-        const float d = Flat(position, level_.herd[static_cast<std::size_t>(quarry)].enemy->transform().position());
+        const float d = Flat(
+            position, level_.herd[static_cast<std::size_t>(quarry)].enemy->transform().position());
         const float limit = mode_ == Mode::Returning ? kWalkRange * 0.7f : kWalkRange;
         if (d > limit && Flat(position, door->position()) < d) quarry = -1;
     }
@@ -489,17 +547,21 @@ void Autoplay::OnFoot(GameController2& controller) {
         return;
     }
 
-    // The herd is far: back to the car, in through its door.
-    mode_ = Mode::Returning;
+    // The herd is far: back to the car, in through its door; without a car, on toward the herd.
     target_ = -1;
-    if (door == nullptr) return;
+    if (door == nullptr) {
+        const int any = Nearest(position, false, 1e9f);
+        if (any >= 0)
+            WalkTo(level_.herd[static_cast<std::size_t>(any)].enemy->transform().position(), 0);
+        return;
+    }
+    mode_ = Mode::Returning;
     const bool atDoor = (controller.enterCarBtn && controller.enterCarBtn->activeInHierarchy()) ||
                         Flat(position, door->position()) < 1.2f;
     if (atDoor) {
         StandStill();
         PressKey(Key::E);
         mode_ = Mode::GettingIn;
-        modeSince_ = now;
         return;
     }
     WalkTo(door->position(), 0);
@@ -559,8 +621,8 @@ void Autoplay::WalkTo(Vec3 point, float stop) {
     const Vec3 eye = level_.camera ? level_.camera->position() : position;
     LookAt(Vec3(point.x, eye.y, point.z), 1.0f);
     const float distance = Flat(position, point);
-    const float turn = std::fabs(math::DeltaAngle(motor.yaw(), Degrees(std::atan2(point.x - position.x,
-                                                                                  point.z - position.z))));
+    const float turn = std::fabs(math::DeltaAngle(
+        motor.yaw(), Degrees(std::atan2(point.x - position.x, point.z - position.z))));
     if (distance <= stop) {
         StandStill();
         return;

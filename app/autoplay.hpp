@@ -40,16 +40,16 @@ namespace app {
 struct AutoplaySummary {
     static constexpr int kKinds = 16;  // the animal kinds of the tally
 
-    double seconds = 0;              // game time played
-    int kills = 0;                   // animals killed, every level played
-    int collected = 0;               // carcasses collected
+    double seconds = 0;  // game time played
+    int kills = 0;       // animals killed, every level played
+    int collected = 0;   // carcasses collected
     std::array<int, kKinds> collectedByKind{};
-    long long moneyEarned = 0;       // the balance now minus the balance at the start
+    long long moneyEarned = 0;  // the balance now minus the balance at the start
     long long balance = 0;
-    int score = 0;                   // the tally's score, summed over the levels played
-    int shots = 0;                   // shots that left the gun
-    bool struck = false;             // an animal reached the player
-    int restarts = 0;                // levels restarted from the game-over screen
+    int score = 0;        // the tally's score, summed over the levels played
+    int shots = 0;        // shots that left the gun
+    bool struck = false;  // an animal reached the player
+    int restarts = 0;     // levels restarted from the game-over screen
 
     [[nodiscard]] nlohmann::json ToJson() const;
     /// One line: "autoplay: 600 s, 9 kills, 8 collected (stag 3, ...), ...".
@@ -73,15 +73,24 @@ public:
     [[nodiscard]] AutoplaySummary summary() const;
 
 private:
-    enum class Mode { Driving, Stopping, GettingOut, Hunting, Collecting, Returning, GettingIn, GameOver };
+    enum class Mode {
+        Driving,
+        Stopping,
+        GettingOut,
+        Hunting,
+        Collecting,
+        Returning,
+        GettingIn,
+        GameOver
+    };
 
     // One animal of the herd as the player keeps track of it.
     struct Quarry {
         engine::Ref<game::Enemy2> enemy;
         engine::Ref<engine::Transform> head;  // its head zone
         engine::Vec3 lastPosition{0.0f};
-        engine::Vec3 velocity{0.0f};          // world units per second, measured
-        double ignoreUntil = 0;               // given up on until this game time
+        engine::Vec3 velocity{0.0f};  // world units per second, measured
+        double ignoreUntil = 0;       // given up on until this game time
     };
 
     // The level as seen by the player; rebuilt when a level starts.
@@ -128,22 +137,24 @@ private:
 
     float dt_;
     Level level_;
-    bool bound_ = false;        // a level has been played
+    bool bound_ = false;  // a level has been played
     Mode mode_ = Mode::Driving;
     int target_ = -1;
-    double modeSince_ = 0;      // game time the mode began
-    double targetSince_ = 0;    // game time the current quarry was chosen
-    double nextChoice_ = 0;     // game time of the next choice of quarry while driving
+    double targetSince_ = 0;  // game time the current quarry was chosen
+    double nextChoice_ = 0;   // game time of the next choice of quarry while driving
     // Stuck detection: where the car or the walker was, and when.
     engine::Vec3 stuckPosition_{0.0f};
     double stuckSince_ = 0;
-    double recoverUntil_ = 0;   // reversing or side-stepping until then
+    double recoverUntil_ = 0;  // reversing or side-stepping until then
     float recoverSide_ = 1;
-    bool firing_ = false;       // Fire1 is down this frame
-    std::int64_t gameOverFrame_ = -1;
+    int recoveries_ = 0;               // back-offs of the car without getting anywhere
+    bool carAbandoned_ = false;        // the car is stuck for good in this level
+    bool firing_ = false;              // Fire1 is down this frame
+    std::int64_t gameOverFrame_ = -1;  // frame the game-over screen was first seen
+    bool restartClicked_ = false;
     std::array<float, 5> axes_{};  // last queued Throttle, Brake, Steer, Horizontal, Vertical
 
-    AutoplaySummary totals_;    // levels that have ended
+    AutoplaySummary totals_;  // levels that have ended
     long long startBalance_ = 0;
     bool haveStartBalance_ = false;
     long long balance_ = 0;

@@ -39,7 +39,8 @@ json* FindRoot(json& level, const std::string& name) {
 // A data folder with the game's files, whose hunt level has a herd of `herd` animals (copies of
 // the level's own, in turn) on as many spawn points spread over the map.
 fs::path StressData(int herd) {
-    const fs::path root = fs::temp_directory_path() / ("hunt4x4-bench-herd-" + std::to_string(herd));
+    const fs::path root =
+        fs::temp_directory_path() / ("hunt4x4-bench-herd-" + std::to_string(herd));
     fs::remove_all(root);
     fs::create_directories(root);
     const fs::path data = app::DataRoot();
@@ -97,8 +98,8 @@ struct HuntRun {
 };
 
 void Report(benchmark::State& state, const HuntRun& run) {
-    state.counters["sim_x"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kDt, benchmark::Counter::kIsRate);
+    state.counters["sim_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * kDt,
+                                                 benchmark::Counter::kIsRate);
     state.counters["failures"] = run.runtime->engine().failureCount();
 }
 

@@ -51,7 +51,9 @@ std::string Read(const fs::path& p) {
     return s.str();
 }
 
-float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+float Flat(Vec3 a, Vec3 b) {
+    return glm::length(Vec2(a.x - b.x, a.z - b.z));
+}
 
 // The hunt level of the game's own files in a fresh runtime, stepped frame by frame, with an
 // optional script driving it as the headless runner does.
@@ -120,7 +122,9 @@ TEST_F(HuntLevelTest, LoadsWithItsTerrainSpawnPointsAndAHerdOnDistinctPoints) {
     EXPECT_EQ(heights.size().x, 500.0f);
     EXPECT_EQ(heights.size().z, 500.0f);
     EXPECT_GT(heights.maxHeight() - heights.minHeight(), 15.0f) << "hills";
-    EXPECT_GE(Object("Props/Trees").transform().childCount() + Object("Props/Rocks").transform().childCount(), 200);
+    EXPECT_GE(Object("Props/Trees").transform().childCount() +
+                  Object("Props/Rocks").transform().childCount(),
+              200);
 
     game::SpawnPoints& spawns = Spawns();
     const int points = static_cast<int>(spawns.spawnPoints.size());
@@ -132,13 +136,17 @@ TEST_F(HuntLevelTest, LoadsWithItsTerrainSpawnPointsAndAHerdOnDistinctPoints) {
         kinds.insert(animal->gameObject().GetComponent<game::Enemy2>()->animal);
         // Each animal stands on its own spawn point, a first step away at most (the first frame
         // also takes its first wander decision).
-        const float step = animal->gameObject().GetComponent<game::Enemy2>()->runSpeed * kDt + 1e-3f;
+        const float step =
+            animal->gameObject().GetComponent<game::Enemy2>()->runSpeed * kDt + 1e-3f;
         int at = points;
         for (int i = 0; i < points; ++i) {
-            if (Flat(spawns.spawnPoints[static_cast<std::size_t>(i)]->position(), animal->position()) < step) at = i;
+            if (Flat(spawns.spawnPoints[static_cast<std::size_t>(i)]->position(),
+                     animal->position()) < step)
+                at = i;
         }
         ASSERT_LT(at, points) << animal->gameObject().Path() << " is on no spawn point";
-        EXPECT_TRUE(taken.insert(at).second) << animal->gameObject().Path() << " shares a spawn point";
+        EXPECT_TRUE(taken.insert(at).second)
+            << animal->gameObject().Path() << " shares a spawn point";
     }
     EXPECT_GE(kinds.size(), 6u);
 }
@@ -152,8 +160,9 @@ TEST_F(HuntLevelTest, EveryAnimalHasItsStatesZonesMarkerAndBody) {
         GameObject& animal = t->gameObject();
         SCOPED_TRACE(animal.Path());
         const game::Enemy2& enemy = *animal.GetComponent<game::Enemy2>();
-        std::vector<std::string> wanted = {enemy.idle1AnimName, enemy.idle2AnimName, enemy.walkAnimName,
-                                           enemy.runAnimName, enemy.deathAnimName};
+        std::vector<std::string> wanted = {enemy.idle1AnimName, enemy.idle2AnimName,
+                                           enemy.walkAnimName, enemy.runAnimName,
+                                           enemy.deathAnimName};
         const bool predator = !enemy.attackAnimName.empty();
         if (predator) {
             wanted.push_back(enemy.attackAnimName);
@@ -162,7 +171,8 @@ TEST_F(HuntLevelTest, EveryAnimalHasItsStatesZonesMarkerAndBody) {
         } else {
             EXPECT_EQ(enemy.attackRange, 0) << "only predators strike";
         }
-        const std::vector<std::string> states = StateNames(*animal.GetComponentInChildren<Animator>());
+        const std::vector<std::string> states =
+            StateNames(*animal.GetComponentInChildren<Animator>());
         for (const std::string& s : wanted) {
             EXPECT_FALSE(s.empty());
             EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << "no state " << s;
@@ -176,8 +186,8 @@ TEST_F(HuntLevelTest, EveryAnimalHasItsStatesZonesMarkerAndBody) {
         EXPECT_EQ(head->rootObject.Get(), &animal);
         EXPECT_NE(animal.GetComponent<game::EnemyIcon>(), nullptr);
         const Rigidbody& body = *animal.GetComponent<Rigidbody>();
-        EXPECT_TRUE(HasAll(body.constraints(),
-                           RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ));
+        EXPECT_TRUE(HasAll(body.constraints(), RigidbodyConstraints::FreezeRotationX |
+                                                   RigidbodyConstraints::FreezeRotationZ));
         EXPECT_FALSE(HasAll(body.constraints(), RigidbodyConstraints::FreezeRotationY));
         runSpeeds[enemy.animal] = enemy.runSpeed;
     }
@@ -194,7 +204,8 @@ TEST_F(HuntLevelTest, CarsAndPaintsFollowTheGaragesList) {
     const game::GameController2& controller = Controller();
     ASSERT_EQ(controller.playerCarPrefab.Count(), cars.size());
     for (std::size_t i = 0; i < cars.size(); ++i) {
-        EXPECT_EQ(controller.playerCarPrefab[i]->name(), "Hunt" + cars[i]["template"].get<std::string>());
+        EXPECT_EQ(controller.playerCarPrefab[i]->name(),
+                  "Hunt" + cars[i]["template"].get<std::string>());
         const auto& colors = cars[i]["colors"];
         ASSERT_EQ(controller.carMaterial.Count(), colors.size()) << "car " << i;
         for (std::size_t k = 0; k < colors.size(); ++k)
@@ -202,7 +213,8 @@ TEST_F(HuntLevelTest, CarsAndPaintsFollowTheGaragesList) {
     }
     // The level starts in the car, on the car park.
     EXPECT_TRUE(controller.playerInCar);
-    EXPECT_LT(Flat(controller.playerCar->transform().position(), Object("CarSpawnPoint").transform().position()),
+    EXPECT_LT(Flat(controller.playerCar->transform().position(),
+                   Object("CarSpawnPoint").transform().position()),
               0.5f);
 }
 
@@ -229,7 +241,8 @@ TEST_F(HuntLevelTest, AHeadShotAndAWalkIntoTheCarcassPayTallyAndReviveFarAway) {
     game::Enemy2* quarry = nullptr;
     for (const Ref<Transform>& t : Spawns().animalList) {
         auto* e = t->gameObject().GetComponent<game::Enemy2>();
-        if (e->attackAnimName.empty() && e->hp > 60 && e->hp <= 180 && t->position().y > ground + 1) {
+        if (e->attackAnimName.empty() && e->hp > 60 && e->hp <= 180 &&
+            t->position().y > ground + 1) {
             quarry = e;
             break;
         }
@@ -237,7 +250,8 @@ TEST_F(HuntLevelTest, AHeadShotAndAWalkIntoTheCarcassPayTallyAndReviveFarAway) {
     ASSERT_NE(quarry, nullptr);
     const std::string path = quarry->gameObject().Path();
     const Vec3 away = player.transform().position() - controller.playerCar->transform().position();
-    const Vec3 spot = player.transform().position() + glm::normalize(Vec3(away.x, 0, away.z)) * 14.0f;
+    const Vec3 spot =
+        player.transform().position() + glm::normalize(Vec3(away.x, 0, away.z)) * 14.0f;
     text += fmt::format(
         "frame 41 set {0} Enemy2.panic true\n"
         "frame 41 set {0} Enemy2.timethink 10000\n"
@@ -257,8 +271,9 @@ TEST_F(HuntLevelTest, AHeadShotAndAWalkIntoTheCarcassPayTallyAndReviveFarAway) {
     bool clear = false;
     for (const float up : {0.0f, 0.5f, 0.8f}) {
         head = zone.transform().position() + Vec3(0, up * radius, 0);
-        const auto hit = Physics::Raycast(camera.position(), head - camera.position(), 100, kAllLayers,
-                                          QueryTriggers::Ignore, QueryIgnore{nullptr, player.GetComponent<Rigidbody>()});
+        const auto hit = Physics::Raycast(camera.position(), head - camera.position(), 100,
+                                          kAllLayers, QueryTriggers::Ignore,
+                                          QueryIgnore{nullptr, player.GetComponent<Rigidbody>()});
         if (hit && &hit->collider->gameObject() == &zone.gameObject()) {
             clear = true;
             break;
@@ -273,12 +288,13 @@ TEST_F(HuntLevelTest, AHeadShotAndAWalkIntoTheCarcassPayTallyAndReviveFarAway) {
     const int award = quarry->moneyAward;
     const int balanceBefore = Settings::GetInt(game::keys::kMoney, 0);
     const float bodyRadius = quarry->body->radius();
-    text += fmt::format("frame 201 call PlayerFPS FirstPersonMotor.SetLookInput [{0}, {1}]\n"
-                        "frame 201 button Fire1 press\n"
-                        "frame 210 axis Vertical 1\n"
-                        "frame 420 axis Vertical 0\n"
-                        "frame 900 quit\n",
-                        yaw, pitch);
+    text += fmt::format(
+        "frame 201 call PlayerFPS FirstPersonMotor.SetLookInput [{0}, {1}]\n"
+        "frame 201 button Fire1 press\n"
+        "frame 210 axis Vertical 1\n"
+        "frame 420 axis Vertical 0\n"
+        "frame 900 quit\n",
+        yaw, pitch);
     Script(text);
     RunTo(205);
     EXPECT_EQ(quarry->hp, hpBefore - 3 * 60) << "the rifle's 60 damage, tripled by the head zone";
@@ -315,7 +331,8 @@ TEST_F(HuntLevelTest, AHeadShotAndAWalkIntoTheCarcassPayTallyAndReviveFarAway) {
     EXPECT_EQ(log->Count(LogLevel::Error), 0);
 
     // The same script and seed through the headless runner, twice: the same dump to the byte.
-    const fs::path dir = fs::temp_directory_path() / ("hunt4x4-scenario-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("hunt4x4-scenario-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "kill.txt") << text;
     runtime_.reset();
