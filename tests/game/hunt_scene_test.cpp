@@ -22,18 +22,21 @@
 #include "economy/settings_keys.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/terrain.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
+#include "engine/ui/widgets.hpp"
 #include "hunt/enemy2.hpp"
 #include "hunt/enemy_icon.hpp"
 #include "hunt/game_controller2.hpp"
 #include "hunt/hit_zones.hpp"
 #include "hunt/spawn_points.hpp"
 #include "hunt/stats.hpp"
+#include "kits/vehicle/car_controller.hpp"
 #include "kits/weapons/fps_motor.hpp"
 
 using namespace engine;
@@ -216,6 +219,47 @@ TEST_F(HuntLevelTest, CarsAndPaintsFollowTheGaragesList) {
     EXPECT_LT(Flat(controller.playerCar->transform().position(),
                    Object("CarSpawnPoint").transform().position()),
               0.5f);
+}
+
+// The HUD drives the level: a finger on the gas pedal moves the car, the buttons get out and
+// back in, the statistics panel opens and closes.
+TEST_F(HuntLevelTest, TheHudsPedalsAndButtonsDriveTheLevel) {
+    Start();
+    RunTo(30);
+    game::GameController2& controller = Controller();
+    InputSystem& input = *runtime_->engine().GetSystem<InputSystem>();
+    const Vec2 gas =
+        Object("HUD/CarControls/Gas").GetComponent<RectLayout>()->GetScreenRect().center();
+    input.QueueTouch(3, TouchPhase::Began, gas);
+    RunTo(150);
+    EXPECT_GT(controller.playerCarController->speedKmh(), 5.0f) << "the gas pedal drives the car";
+    input.QueueTouch(3, TouchPhase::Ended, gas);
+    const Vec2 brake =
+        Object("HUD/CarControls/Brake").GetComponent<RectLayout>()->GetScreenRect().center();
+    input.QueueTouch(4, TouchPhase::Began, brake);
+    while (controller.playerCarController->speedKmh() > 0.5f && frame_ < 600) Step();
+    EXPECT_LT(frame_, 600) << "the brake pedal stops the car";
+    input.QueueTouch(4, TouchPhase::Ended, brake);
+    RunTo(frame_ + 2);
+
+    auto click = [&](const std::string& path) {
+        Object(path).GetComponent<Button>()->Click();
+        RunTo(frame_ + 2);
+    };
+    click("HUD/CarControls/ExitCarBtn");
+    EXPECT_FALSE(controller.playerInCar);
+    EXPECT_FALSE(Object("HUD/CarControls").activeSelf());
+    EXPECT_TRUE(Object("HUD/FpsControls").activeSelf());
+    RunTo(frame_ + 10);  // the walker stands in the car's door zone
+    ASSERT_TRUE(Object("HUD/FpsControls/EnterCarBtn").activeInHierarchy());
+    click("HUD/FpsControls/EnterCarBtn");
+    EXPECT_TRUE(controller.playerInCar);
+
+    click("HUD/StatsBtn");
+    EXPECT_TRUE(Object("HUD/StatisticPanel").activeSelf());
+    click("HUD/StatisticPanel/BackBtn");
+    EXPECT_FALSE(Object("HUD/StatisticPanel").activeSelf());
+    EXPECT_EQ(log->Count(LogLevel::Error), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
