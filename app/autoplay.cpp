@@ -1,3 +1,5 @@
+// The built-in player. Sections: summary · frame hooks · the level · choosing quarry · driving ·
+// on foot · input.
 #include "app/autoplay.hpp"
 
 #include <algorithm>
