@@ -80,7 +80,7 @@ nlohmann::json AutoplaySummary::ToJson() const {
             byKind[names[static_cast<std::size_t>(i)]] =
                 collectedByKind[static_cast<std::size_t>(i)];
     }
-    return {{"seconds", seconds},
+    return {{"seconds", std::round(seconds * 1000) / 1000},
             {"kills", kills},
             {"collected", collected},
             {"collectedByKind", byKind},
