@@ -8,6 +8,14 @@ using namespace engine;
 
 namespace {
 
+// Listens to its renderer's visibility, so the pass tests it every frame.
+class Watcher : public Behaviour {
+public:
+    void OnBecameVisible() override { ++changes; }
+    void OnBecameInvisible() override { ++changes; }
+    int changes = 0;
+};
+
 struct Scene1000 {
     Engine engine;
     RenderSystem& render = InstallRender(engine, RenderOptions{""});
@@ -27,6 +35,7 @@ struct Scene1000 {
                                        Random::Range(-300.0f, 300.0f)});
             o.AddComponent<MeshFilter>();
             o.AddComponent<MeshRenderer>();
+            o.AddComponent<Watcher>();
             boxes.push_back(&o.transform());
         }
         render.UpdateVisibility();

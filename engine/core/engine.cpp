@@ -222,6 +222,7 @@ Component& Engine::Attach(GameObject& object, std::unique_ptr<Component> compone
     if (callbacks & detail::kFixedUpdateBit) fixedUpdate_.items.push_back(&c);
     if (callbacks & detail::kLateUpdateBit) lateUpdate_.items.push_back(&c);
     if (callbacks & detail::kGuiBit) gui_.items.push_back(&c);
+    if (callbacks & detail::kVisibilityBit) ++object.visibilityListeners_;
     if (object.activeInHierarchy_) {
         AwakeComponent(c);
         RefreshComponent(c);
@@ -316,6 +317,7 @@ void Engine::DestroyComponent(Component& c) {
         Contain(&c, "OnDisable", [&c] { c.OnDisable(); });
     }
     c.destroyed_ = true;
+    if (c.callbacks_ & detail::kVisibilityBit) --c.object_->visibilityListeners_;
     if (c.routines_ > 0) StopRoutines(c);
     if (c.invokes_ > 0) CancelTimedCalls(c, {});
     if (c.awakened_) Contain(&c, "OnDestroy", [&c] { c.OnDestroy(); });

@@ -139,6 +139,7 @@ enum CallbackBits : std::uint32_t {
     kFixedUpdateBit = 1u << 1,
     kLateUpdateBit = 1u << 2,
     kGuiBit = 1u << 3,
+    kVisibilityBit = 1u << 4,  // overrides OnBecameVisible or OnBecameInvisible
 };
 }  // namespace detail
 
@@ -252,6 +253,8 @@ public:
     [[nodiscard]] Scene* scene() const noexcept { return scene_; }
     [[nodiscard]] Id id() const noexcept { return id_; }
     [[nodiscard]] bool IsDestroyed() const noexcept { return destroyed_; }
+    /// Whether a component of this object wants visibility notices.
+    [[nodiscard]] bool HasVisibilityListeners() const noexcept { return visibilityListeners_ > 0; }
     /// Path of names from the scene root, joined by '/'.
     [[nodiscard]] std::string Path() const;
 
@@ -299,6 +302,7 @@ private:
     bool activeInHierarchy_ = false;
     bool building_ = false;  // created but not yet activated (part of a batch being built)
     bool destroyed_ = false;
+    int visibilityListeners_ = 0;
     Scene* scene_ = nullptr;
     Id id_;
     Transform transform_{*this};
@@ -320,6 +324,9 @@ constexpr std::uint32_t CallbackMaskOf() {
         mask |= kLateUpdateBit;
     if constexpr (!std::is_same_v<decltype(&T::OnGUI), decltype(&Component::OnGUI)>)
         mask |= kGuiBit;
+    if constexpr (!std::is_same_v<decltype(&T::OnBecameVisible), decltype(&Component::OnBecameVisible)> ||
+                  !std::is_same_v<decltype(&T::OnBecameInvisible), decltype(&Component::OnBecameInvisible)>)
+        mask |= kVisibilityBit;
     return mask;
 }
 const TypeInfo* FindTypeInfo(const std::type_info& type) noexcept;

@@ -77,18 +77,19 @@ void RenderSystem::UpdateVisibility() {
     for (std::size_t i = 0; i < n; ++i) {
         Renderer* r = renderers_[i].Get();
         const bool active = r != nullptr && r->isActiveAndEnabled();
-        bool seen = false;
-        if (active && !views_.empty()) {
-            const int layer = r->gameObject().layer();
-            const std::uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
-            const Bounds box = r->bounds();
-            for (const View& v : views_) {
-                if ((v.mask & bit) != 0 && v.frustum.Intersects(box)) {
-                    seen = true;
-                    break;
-                }
+        // Only renderers someone listens to are tested every frame; isVisible() asks for the rest.
+        if (active && !r->gameObject().HasVisibilityListeners()) {
+            seen_[i] = 0;
+            r->visible_ = false;
+            if (keep != i) {
+                renderers_[keep] = renderers_[i];
+                owners_[keep] = owners_[i];
+                seen_[keep] = seen_[i];
             }
+            ++keep;
+            continue;
         }
+        const bool seen = active && Sees(*r);
         if (seen != (seen_[i] != 0)) {
             seen_[i] = seen ? 1 : 0;
             if (r != nullptr) r->visible_ = seen;
@@ -110,6 +111,17 @@ void RenderSystem::UpdateVisibility() {
     seen_.resize(keep);
 
     for (const Notice& notice : notices_) Deliver(notice);
+}
+
+bool RenderSystem::Sees(const Renderer& r) const {
+    if (views_.empty() || !r.isActiveAndEnabled()) return false;
+    const int layer = r.gameObject().layer();
+    const std::uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
+    const Bounds box = r.bounds();
+    for (const View& v : views_) {
+        if ((v.mask & bit) != 0 && v.frustum.Intersects(box)) return true;
+    }
+    return false;
 }
 
 void RenderSystem::Deliver(const Notice& notice) {

@@ -46,6 +46,9 @@ public:
     /// The settings of the most recently enabled RenderSettings, or the defaults.
     [[nodiscard]] RenderEnvironment environment() const;
 
+    /// Whether an enabled camera of the last pass sees `renderer` now.
+    [[nodiscard]] bool Sees(const Renderer& renderer) const;
+
     // Called by the components as they are enabled and disabled.
     void Add(Renderer& renderer);
     void Add(Camera& camera);

@@ -82,7 +82,21 @@ void Renderer::SetMaterial(std::shared_ptr<Material> m) {
 }
 
 Bounds Renderer::bounds() const {
-    return TransformBounds(transform().localToWorld(), localBounds());
+    const Bounds local = localBounds();
+    const std::uint32_t change = transform().changeCount();
+    if (!cacheValid_ || change != cachedChange_ || !(local == cachedLocal_)) {
+        cachedBounds_ = TransformBounds(transform().localToWorld(), local);
+        cachedLocal_ = local;
+        cachedChange_ = change;
+        cacheValid_ = true;
+    }
+    return cachedBounds_;
+}
+
+bool Renderer::isVisible() const {
+    if (gameObject().HasVisibilityListeners()) return visible_;
+    const RenderSystem* s = CurrentRenderSystem();
+    return s != nullptr && s->Sees(*this);
 }
 
 void Renderer::OnEnable() {

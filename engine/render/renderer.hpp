@@ -60,7 +60,8 @@ public:
     void SetMaterial(std::shared_ptr<Material> m);
 
     /// Seen by at least one enabled camera at the last visibility pass (step 7 of the frame).
-    [[nodiscard]] bool isVisible() const noexcept { return visible_; }
+    /// Renderers whose object has no visibility listener are tested when asked.
+    [[nodiscard]] bool isVisible() const;
     /// World-space box around what this renderer draws, from its shape and its transform.
     [[nodiscard]] Bounds bounds() const;
     /// The drawn shape's box in local space.
@@ -72,6 +73,11 @@ private:
     friend class RenderSystem;
     bool visible_ = false;
     bool listed_ = false;  // held by the render system's list
+    // World bounds are kept until the transform or the local box changes.
+    mutable Bounds cachedBounds_;
+    mutable Bounds cachedLocal_;
+    mutable std::uint32_t cachedChange_ = 0;
+    mutable bool cacheValid_ = false;
 };
 
 /// Draws the MeshFilter of its object. Without one it draws nothing; its bounds shrink to the

@@ -79,6 +79,23 @@ TEST_F(RenderTest, ObjectEnteringAndLeavingTheViewIsToldOnce) {
     EXPECT_FALSE(box.GetComponent<MeshRenderer>()->isVisible());
 }
 
+TEST_F(RenderTest, RendererNobodyListensToAnswersWhenAsked) {
+    MakeCamera("cam", {0, 0, 0});
+    GameObject& box = CreateObject("quiet");
+    box.AddComponent<MeshFilter>();
+    auto& renderer = box.AddComponent<MeshRenderer>();
+    box.transform().SetPosition({0, 0, 10});
+    Frame();
+    EXPECT_TRUE(renderer.isVisible());
+    box.transform().SetPosition({0, 0, -10});
+    EXPECT_FALSE(renderer.isVisible());  // asked now, after the move
+    // A listener added later gets its first notice from the next pass.
+    box.transform().SetPosition({0, 0, 10});
+    auto& recorder = box.AddComponent<VisibilityRecorder>();
+    Frame();
+    EXPECT_EQ(recorder.Take(), Notices{"visible"});
+}
+
 TEST_F(RenderTest, FailingNoticeIsContainedAndTheOthersAreStillTold) {
     MakeCamera("cam", {0, 0, 0});
     GameObject& box = CreateObject("box");
