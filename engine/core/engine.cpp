@@ -222,7 +222,10 @@ Component& Engine::Attach(GameObject& object, std::unique_ptr<Component> compone
     if (callbacks & detail::kFixedUpdateBit) fixedUpdate_.items.push_back(&c);
     if (callbacks & detail::kLateUpdateBit) lateUpdate_.items.push_back(&c);
     if (callbacks & detail::kGuiBit) gui_.items.push_back(&c);
-    if (callbacks & detail::kVisibilityBit) ++object.visibilityListeners_;
+    if (callbacks & detail::kVisibilityBit) {
+        ++object.visibilityListeners_;
+        ++visibilityListenerEpoch_;
+    }
     if (object.activeInHierarchy_) {
         AwakeComponent(c);
         RefreshComponent(c);
@@ -317,7 +320,10 @@ void Engine::DestroyComponent(Component& c) {
         Contain(&c, "OnDisable", [&c] { c.OnDisable(); });
     }
     c.destroyed_ = true;
-    if (c.callbacks_ & detail::kVisibilityBit) --c.object_->visibilityListeners_;
+    if (c.callbacks_ & detail::kVisibilityBit) {
+        --c.object_->visibilityListeners_;
+        ++visibilityListenerEpoch_;
+    }
     if (c.routines_ > 0) StopRoutines(c);
     if (c.invokes_ > 0) CancelTimedCalls(c, {});
     if (c.awakened_) Contain(&c, "OnDestroy", [&c] { c.OnDestroy(); });
@@ -404,15 +410,10 @@ void Engine::ReleaseDestroyed() {
 // Lookups
 
 void Engine::ForEachObject(const std::function<void(GameObject&)>& fn) const {
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        if (o.destroyed_) return;
+    VisitObjects([&fn](GameObject& o) {
         fn(o);
-        for (Transform* c : o.transform_.children_) walk(*c->owner_);
-    };
-    for (Scene* scene : sceneOrder_) {
-        for (GameObject* root : scene->roots_) walk(*root);
-    }
-    for (GameObject* root : persistent_->roots_) walk(*root);
+        return false;
+    });
 }
 
 GameObject* Engine::Find(std::string_view nameOrPath) const {
@@ -421,21 +422,22 @@ GameObject* Engine::Find(std::string_view nameOrPath) const {
     const auto slash = nameOrPath.find('/');
     GameObject* found = nullptr;
     if (slash == std::string_view::npos) {
-        ForEachObject([&](GameObject& o) {
-            if (found == nullptr && o.activeInHierarchy_ && o.name_ == nameOrPath &&
+        VisitObjects([&](GameObject& o) {
+            if (o.activeInHierarchy_ && o.name_ == nameOrPath &&
                 (!absolute || o.transform_.parent_ == nullptr)) {
                 found = &o;
             }
+            return found != nullptr;
         });
         return found;
     }
     const std::string_view head = nameOrPath.substr(0, slash);
     const std::string_view rest = nameOrPath.substr(slash + 1);
-    ForEachObject([&](GameObject& o) {
-        if (found != nullptr || o.name_ != head) return;
-        if (absolute && o.transform_.parent_ != nullptr) return;
+    VisitObjects([&](GameObject& o) {
+        if (o.name_ != head || (absolute && o.transform_.parent_ != nullptr)) return false;
         Transform* t = o.transform_.Find(rest);
         if (t != nullptr && t->owner_->activeInHierarchy_) found = t->owner_;
+        return found != nullptr;
     });
     return found;
 }
@@ -461,8 +463,9 @@ GameObject* Engine::FindByPath(std::string_view path, const Scene* scene) const 
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
     GameObject* found = nullptr;
-    ForEachObject([&](GameObject& o) {
-        if (found == nullptr && o.activeInHierarchy_ && o.tag_ == tag) found = &o;
+    VisitObjects([&](GameObject& o) {
+        if (o.activeInHierarchy_ && o.tag_ == tag) found = &o;
+        return found != nullptr;
     });
     return found;
 }

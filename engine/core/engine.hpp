@@ -166,9 +166,10 @@ public:
     template <typename T>
     [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;
-        ForEachObject([&](GameObject& o) {
-            if (found != nullptr || (!includeInactive && !o.activeInHierarchy())) return;
+        VisitObjects([&](GameObject& o) {
+            if (!includeInactive && !o.activeInHierarchy()) return false;
             found = o.GetComponent<T>();
+            return found != nullptr;
         });
         return found;
     }
@@ -183,6 +184,31 @@ public:
     }
     /// Every live object of every loaded scene, then of the persistent scene, depth-first.
     void ForEachObject(const std::function<void(GameObject&)>& fn) const;
+    /// The same walk, stopped as soon as `fn` returns true; true when it was stopped.
+    template <typename F>
+    bool VisitObjects(F&& fn) const {
+        std::vector<GameObject*>& stack = visitStack_;
+        const std::size_t base = stack.size();  // a visit may start inside another one
+        auto visitRoots = [&](const Scene& scene) {
+            for (auto it = scene.roots().rbegin(); it != scene.roots().rend(); ++it) stack.push_back(*it);
+            while (stack.size() > base) {
+                GameObject* o = stack.back();
+                stack.pop_back();
+                if (o->IsDestroyed()) continue;
+                if (fn(*o)) {
+                    stack.resize(base);
+                    return true;
+                }
+                const auto& children = o->transform().children();
+                for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->gameObject());
+            }
+            return false;
+        };
+        for (const Scene* scene : sceneOrder_) {
+            if (visitRoots(*scene)) return true;
+        }
+        return visitRoots(*persistent_);
+    }
     /// An object by its path from a scene's root ("Root/Child"); inactive ones too.
     [[nodiscard]] GameObject* FindByPath(std::string_view path, const Scene* scene = nullptr) const;
 
@@ -223,6 +249,8 @@ public:
     void DetachFromParent(GameObject& object);
 
     [[nodiscard]] std::size_t objectCount() const noexcept { return objects_.LiveCount(); }
+    /// Changes whenever a component that listens to visibility notices is added or destroyed.
+    [[nodiscard]] std::uint64_t visibilityListenerEpoch() const noexcept { return visibilityListenerEpoch_; }
 
 private:
     struct CallbackList {
@@ -248,6 +276,7 @@ private:
     RandomGenerator random_;
     AssetLibrary assets_;
     int failures_ = 0;
+    std::uint64_t visibilityListenerEpoch_ = 0;
 
     SlotTable<GameObject> objects_;
     SlotTable<Component> components_;
@@ -274,6 +303,7 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
 
     std::vector<std::unique_ptr<System>> systems_;
+    mutable std::vector<GameObject*> visitStack_;
 };
 
 /// The clocks of the current engine's frame.

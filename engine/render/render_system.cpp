@@ -52,6 +52,7 @@ void RenderSystem::Add(Renderer& renderer) {
     renderers_.emplace_back(renderer);
     owners_.emplace_back(renderer.gameObject());
     seen_.push_back(0);
+    rebuild_ = true;
 }
 
 void RenderSystem::Add(Camera& camera) { AddOnce(cameras_, camera); }
@@ -61,6 +62,37 @@ void RenderSystem::Remove(Light& light) { RemoveItem(lights_, light); }
 void RenderSystem::Add(RenderSettings& settings) { AddOnce(settings_, settings); }
 void RenderSystem::Remove(RenderSettings& settings) { RemoveItem(settings_, settings); }
 
+void RenderSystem::Rebuild() {
+    // Drops renderers that left (they are listed again when enabled) and finds the watched ones.
+    std::size_t keep = 0;
+    watched_.clear();
+    for (std::size_t i = 0; i < renderers_.size(); ++i) {
+        Renderer* r = renderers_[i].Get();
+        const bool active = r != nullptr && r->isActiveAndEnabled();
+        if (!active && seen_[i] == 0) {
+            if (r != nullptr) r->listed_ = false;
+            continue;
+        }
+        renderers_[keep] = renderers_[i];
+        owners_[keep] = owners_[i];
+        seen_[keep] = seen_[i];
+        // The object is asked, not the renderer: a destroyed renderer still owes its object an
+        // "invisible" notice.
+        if (const GameObject* o = owners_[keep].Get(); o != nullptr && o->HasVisibilityListeners()) {
+            watched_.push_back(keep);
+        } else {
+            seen_[keep] = 0;
+            if (r != nullptr) r->visible_ = false;
+        }
+        ++keep;
+    }
+    renderers_.resize(keep);
+    owners_.resize(keep);
+    seen_.resize(keep);
+    rebuild_ = false;
+    listenerEpoch_ = engine_.visibilityListenerEpoch();
+}
+
 void RenderSystem::UpdateVisibility() {
     views_.clear();
     for (const Ref<Camera>& ref : cameras_) {
@@ -68,48 +100,22 @@ void RenderSystem::UpdateVisibility() {
         if (c == nullptr || !c->isActiveAndEnabled()) continue;
         views_.push_back({c->frustum(), static_cast<std::uint32_t>(c->cullingMask)});
     }
+    if (rebuild_ || listenerEpoch_ != engine_.visibilityListenerEpoch()) Rebuild();
 
-    // One pass decides every change and drops renderers that left; the notices go out after it,
-    // so behaviours that enable or disable renderers never touch the lists being walked.
+    // One pass decides every change; the notices go out after it, so behaviours that enable or
+    // disable renderers never touch the lists being walked.
     notices_.clear();
-    std::size_t keep = 0;
-    const std::size_t n = renderers_.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (const std::size_t i : watched_) {
         Renderer* r = renderers_[i].Get();
         const bool active = r != nullptr && r->isActiveAndEnabled();
-        // Only renderers someone listens to are tested every frame; isVisible() asks for the rest.
-        if (active && !r->gameObject().HasVisibilityListeners()) {
-            seen_[i] = 0;
-            r->visible_ = false;
-            if (keep != i) {
-                renderers_[keep] = renderers_[i];
-                owners_[keep] = owners_[i];
-                seen_[keep] = seen_[i];
-            }
-            ++keep;
-            continue;
-        }
         const bool seen = active && Sees(*r);
         if (seen != (seen_[i] != 0)) {
             seen_[i] = seen ? 1 : 0;
             if (r != nullptr) r->visible_ = seen;
             notices_.push_back({owners_[i], seen});
         }
-        if (!active && !seen) {
-            if (r != nullptr) r->listed_ = false;  // enabling it again lists it anew
-            continue;
-        }
-        if (keep != i) {
-            renderers_[keep] = renderers_[i];
-            owners_[keep] = owners_[i];
-            seen_[keep] = seen_[i];
-        }
-        ++keep;
+        if (!active && !seen) rebuild_ = true;  // it leaves the lists at the next pass
     }
-    renderers_.resize(keep);
-    owners_.resize(keep);
-    seen_.resize(keep);
-
     for (const Notice& notice : notices_) Deliver(notice);
 }
 

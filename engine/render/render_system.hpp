@@ -68,6 +68,7 @@ private:
         bool visible;
     };
     void Deliver(const Notice& notice);
+    void Rebuild();
 
     Engine& engine_;
     int screenWidth_ = 1280;
@@ -82,6 +83,11 @@ private:
     std::vector<Ref<RenderSettings>> settings_;
     std::vector<View> views_;        // reused every pass
     std::vector<Notice> notices_;    // reused every pass
+    // Indices into renderers_ of those whose object listens to visibility: only they are
+    // tested every pass. Rebuilt when renderers join or listeners come and go.
+    std::vector<std::size_t> watched_;
+    bool rebuild_ = true;
+    std::uint64_t listenerEpoch_ = 0;
 };
 
 }  // namespace engine
