@@ -1,5 +1,7 @@
 #include "frontend/frontend.hpp"
 
+#include "engine/physics/physics_world.hpp"
+
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render_system.hpp"
@@ -77,6 +79,10 @@ void Frontend::UpdateCapture() {
 }
 
 void Frontend::Draw(float seconds) {
+    // Bodies are drawn between their last two physics steps, so 50 steps a second look smooth
+    // at any frame rate; their transforms go back before the next frame runs.
+    engine::PhysicsWorld* physics = engine_.GetSystem<engine::PhysicsWorld>();
+    if (physics != nullptr) physics->BeginPresent(engine_.fixedStepAlpha());
     scan_.Scan(engine_);
     const int w = std::max(screen_.pixelWidth, 1), h = std::max(screen_.pixelHeight, 1);
     hud_->BeginFrame(w, h, seconds);  // makes the font atlas the 3D texts use
@@ -84,6 +90,7 @@ void Frontend::Draw(float seconds) {
     scene_->Draw(w, h, scan_);
     hud_->Draw(scan_, *scene_);
     hud_->EndFrame();
+    if (physics != nullptr) physics->EndPresent();
 }
 
 Picture Frontend::Capture() const { return ReadBackBuffer(std::max(screen_.pixelWidth, 1), std::max(screen_.pixelHeight, 1)); }

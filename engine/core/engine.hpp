@@ -105,6 +105,11 @@ public:
     [[nodiscard]] RandomGenerator& random() noexcept { return random_; }
     /// Named resources: sounds, materials, sprites, templates.
     [[nodiscard]] AssetLibrary& assets() noexcept { return assets_; }
+    /// How far the game time of this frame lies past the last fixed step, as a share of a step
+    /// (0 to 1): the window draws bodies that far between their last two step poses.
+    [[nodiscard]] float fixedStepAlpha() const noexcept {
+        return static_cast<float>(std::clamp(fixedAccumulator_ / clock_.fixedDeltaTime, 0.0, 1.0));
+    }
     /// Errors caught by failure containment since start.
     [[nodiscard]] int failureCount() const noexcept { return failures_; }
 

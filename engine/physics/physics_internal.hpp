@@ -111,6 +111,11 @@ struct BodyEntry {
     bool movePosition = false, moveRotation = false;
     Vec3 movePositionTo{0.0f};
     Quat moveRotationTo{1, 0, 0, 0};
+    // The root transform's pose after the last two steps, for drawing between them.
+    Vec3 stepPosition[2] = {Vec3(0.0f), Vec3(0.0f)};
+    Quat stepRotation[2] = {Quat(1, 0, 0, 0), Quat(1, 0, 0, 0)};
+    bool stepPoses = false;   // both are known
+    bool presented = false;   // its transform holds a drawing pose right now
 };
 
 enum class NoticeKind : std::uint8_t { Enter, Stay, Exit };

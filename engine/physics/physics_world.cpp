@@ -745,6 +745,7 @@ void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
     world_->updateSingleAabb(&body);
     be.lastWritten = pose;
     be.seenChange = be.rigidbody->transform().changeCount();
+    be.stepPoses = false;  // no blending across a teleport
 }
 
 void WorldImpl::SyncBodies() {
@@ -829,13 +830,21 @@ void WorldImpl::WriteBack() {
             if (!be.movePosition && !be.moveRotation) continue;
             be.movePosition = be.moveRotation = false;
         } else if (pose == be.lastWritten) {
-            continue;  // asleep or still
+            be.stepPosition[0] = be.stepPosition[1];  // asleep or still: nothing to blend
+            be.stepRotation[0] = be.stepRotation[1];
+            continue;
         }
         be.lastWritten = pose;
         const btTransform frame = BodyFrame(be);
         Transform& t = rb.transform();
-        t.SetPositionAndRotation(FromBt(frame.getOrigin()),
-                                 glm::normalize(FromBt(frame.getRotation())));
+        const Vec3 position = FromBt(frame.getOrigin());
+        const Quat rotation = glm::normalize(FromBt(frame.getRotation()));
+        t.SetPositionAndRotation(position, rotation);
+        be.stepPosition[0] = be.stepPoses ? be.stepPosition[1] : position;
+        be.stepRotation[0] = be.stepPoses ? be.stepRotation[1] : rotation;
+        be.stepPosition[1] = position;
+        be.stepRotation[1] = rotation;
+        be.stepPoses = true;
         be.seenChange = t.changeCount();
         for (ColliderEntry* ce : be.solids)
             ce->seenChange = ce->collider->transform().changeCount();
@@ -1095,6 +1104,33 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
 
 void PhysicsWorld::SyncTransforms() {
     impl_->SyncTransforms();
+}
+
+void PhysicsWorld::BeginPresent(float alpha) {
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    for (auto& entry : impl_->bodies) {
+        physics_detail::BodyEntry& be = *entry;
+        Transform& t = be.rigidbody->transform();
+        if (!be.stepPoses || be.rigidbody->isKinematic() || t.changeCount() != be.seenChange) continue;
+        if (be.stepPosition[0] == be.stepPosition[1] && be.stepRotation[0] == be.stepRotation[1]) continue;
+        t.SetPositionAndRotation(glm::mix(be.stepPosition[0], be.stepPosition[1], alpha),
+                                 math::Slerp(be.stepRotation[0], be.stepRotation[1], alpha));
+        be.seenChange = t.changeCount();
+        be.presented = true;
+    }
+}
+
+void PhysicsWorld::EndPresent() {
+    for (auto& entry : impl_->bodies) {
+        physics_detail::BodyEntry& be = *entry;
+        if (!be.presented) continue;
+        be.presented = false;
+        Transform& t = be.rigidbody->transform();
+        t.SetPositionAndRotation(be.stepPosition[1], be.stepRotation[1]);
+        be.seenChange = t.changeCount();
+        for (physics_detail::ColliderEntry* ce : be.solids) ce->seenChange = ce->collider->transform().changeCount();
+        for (physics_detail::ColliderEntry* ce : be.triggers) ce->seenChange = ce->collider->transform().changeCount();
+    }
 }
 
 void PhysicsWorld::AdoptExisting(Engine& engine) {

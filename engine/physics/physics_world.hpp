@@ -80,6 +80,13 @@ public:
 
     /// Teleports bodies and colliders moved by code now rather than at the next step.
     void SyncTransforms();
+
+    /// For drawing only: puts every moving dynamic body's transform at `alpha` (0 to 1) of the
+    /// way between its last two step poses, so motion looks smooth when frames and physics steps
+    /// do not line up. A body moved by code since its last step is left where the code put it.
+    /// EndPresent puts every transform back; nothing may run between the two calls.
+    void BeginPresent(float alpha);
+    void EndPresent();
     /// Joins the enabled bodies and colliders of active objects that are not in the world yet
     /// (objects made before the world was installed).
     void AdoptExisting(Engine& engine);

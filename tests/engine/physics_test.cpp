@@ -838,3 +838,27 @@ TEST(TerrainSnapTest, PlacesObjectsOnTheSurfaceWhenCreated) {
     EXPECT_EQ(lone.transform().position().y, 7.0f);
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "cannot be placed on the terrain"));
 }
+
+TEST_F(PhysicsTest, DrawingPoseLiesBetweenTheLastTwoStepsAndGoesBack) {
+    // 1/60 s frames against 0.02 s steps: the drawing pose blends the last two step poses.
+    GameObject& ball = Ball("ball", {0, 0, 0}, 0.5f, {10, 0, 0});
+    for (int i = 0; i < 7; ++i) engine.Frame(1.0f / 60.0f);
+    const Vec3 stepped = ball.transform().position();
+    const float alpha = engine.fixedStepAlpha();
+    ASSERT_GT(alpha, 0.0f);
+    ASSERT_LT(alpha, 1.0f);
+    world.BeginPresent(alpha);
+    const Vec3 drawn = ball.transform().position();
+    world.EndPresent();
+    EXPECT_NEAR(drawn.x, stepped.x - 10.0f * 0.02f * (1.0f - alpha), 1e-3f);
+    EXPECT_EQ(ball.transform().position(), stepped);  // back where physics put it
+    // Going back is not a teleport: the ball flies on undisturbed.
+    engine.Frame(0.02f);
+    EXPECT_NEAR(ball.transform().position().x, stepped.x + 0.2f, 1e-3f);
+
+    // A body moved by code since its step is drawn where the code put it.
+    ball.transform().SetPosition({50, 0, 0});
+    world.BeginPresent(0.5f);
+    EXPECT_EQ(ball.transform().position(), Vec3(50, 0, 0));
+    world.EndPresent();
+}
