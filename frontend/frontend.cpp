@@ -1,9 +1,8 @@
 #include "frontend/frontend.hpp"
 
-#include "engine/physics/physics_world.hpp"
-
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/ui/ui_system.hpp"
 
