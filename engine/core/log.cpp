@@ -106,6 +106,16 @@ int Log::ErrorCount() noexcept { return State().errors.load(std::memory_order_re
 
 void Log::ResetErrorCount() noexcept { State().errors.store(0, std::memory_order_relaxed); }
 
+std::string Printable(std::string_view text, std::size_t maxLength) {
+    std::string out;
+    for (char c : text.substr(0, maxLength)) {
+        const auto u = static_cast<unsigned char>(c);
+        out.push_back(u < 0x20 || u == 0x7f ? '?' : c);
+    }
+    if (text.size() > maxLength) out += "…";
+    return out;
+}
+
 ScopedLogCapture::ScopedLogCapture(bool silenceConsole)
     : sink_(std::make_shared<CaptureSink>()), silenced_(silenceConsole) {
     Log::AddSink(sink_);

@@ -90,6 +90,10 @@ public:
     }
 };
 
+/// Outside text made fit for a log line: control characters shown as '?', cut after
+/// `maxLength` bytes with an ellipsis.
+[[nodiscard]] std::string Printable(std::string_view text, std::size_t maxLength = 200);
+
 /// Adds a capture sink for the lifetime of the guard (tests).
 class ScopedLogCapture {
 public:

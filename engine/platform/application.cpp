@@ -52,17 +52,6 @@ bool HasSchemeNoCase(std::string_view url, std::string_view scheme) noexcept {
     return true;
 }
 
-// For the log: an address shown as it is, but never with control characters, never endless.
-std::string ForLog(std::string_view url) {
-    constexpr std::size_t kMax = 200;
-    std::string out;
-    for (char c : url.substr(0, kMax)) {
-        const auto u = static_cast<unsigned char>(c);
-        out.push_back(u < 0x20 || u == 0x7f ? '?' : c);
-    }
-    if (url.size() > kMax) out += "…";
-    return out;
-}
 
 // Starts argv[0] from PATH, without a shell; a small thread reaps the child so none is left a
 // zombie (xdg-open hands the address to the browser and exits).
@@ -104,7 +93,7 @@ bool Application::IsOpenableURL(std::string_view url) noexcept {
 bool Application::OpenURL(std::string_view url) {
     if (!IsOpenableURL(url)) {
         Log::Warning("OpenURL refused \"{0}\": only http and https addresses are opened",
-                     ForLog(url));
+                     Printable(url));
         return false;
     }
     if (isHeadless()) {
@@ -144,7 +133,7 @@ std::string Application::identifier() {
 void Application::SetIdentifier(std::string_view identifier) {
     if (identifier.empty() || HasControlCharacter(identifier)) {
         Log::Warning("the application identifier \"{0}\" is refused; it stays \"{1}\"",
-                     ForLog(identifier), Application::identifier());
+                     Printable(identifier), Application::identifier());
         return;
     }
     std::lock_guard lock(State().mutex);

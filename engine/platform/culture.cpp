@@ -42,17 +42,6 @@ std::string UserLocaleName() {
     return "C";
 }
 
-// Text fit for a log line: control characters shown as '?', long text cut.
-std::string Printable(std::string_view text) {
-    constexpr std::size_t kMax = 64;
-    std::string out;
-    for (char c : text.substr(0, kMax)) {
-        const auto u = static_cast<unsigned char>(c);
-        out.push_back(u < 0x20 || u == 0x7f ? '?' : c);
-    }
-    if (text.size() > kMax) out += "…";
-    return out;
-}
 
 }  // namespace
 
@@ -296,7 +285,7 @@ DateTimeParseResult Culture::Parse(std::string_view text) const {
     auto fail = [&](std::string_view what) {
         return DateTimeParseResult{
             std::nullopt, fmt::format("\"{0}\" is not a date and time in the {1} culture: {2}",
-                                      Printable(text), name_, what)};
+                                      Printable(text, 64), name_, what)};
     };
     auto expected = [&](std::string_view what) {
         return fail(fmt::format("expected {0} at character {1}", what, pos + 1));
@@ -391,7 +380,7 @@ DateTimeParseResult Culture::Parse(std::string_view text) const {
     }
     skipBlanks();
     if (pos != text.size()) {
-        return fail(fmt::format("unexpected \"{0}\" at character {1}", Printable(text.substr(pos)),
+        return fail(fmt::format("unexpected \"{0}\" at character {1}", Printable(text.substr(pos), 64),
                                 pos + 1));
     }
 
