@@ -33,6 +33,20 @@ GameObject& HuntTerrain(Engine& engine) {
 }
 
 // One frame of the player's controls: walking forward while turning, so it circles on a hill.
+app::RuntimeOptions InMemory() {
+    app::RuntimeOptions options;
+    options.settingsPath = SettingsStore::kInMemory;
+    return options;
+}
+
+// The on-foot player from its template, standing on the hunt terrain in a scene of its own.
+GameObject& PlayerOnHuntTerrain(Engine& engine, const Quat& rotation) {
+    engine.SetActiveScene(engine.CreateScene("bench"));
+    HuntTerrain(engine);
+    const float y = engine.assets().Find<TerrainData>("hunt")->SampleHeight(90, 235);
+    return Instantiate(engine.assets().Find<Template>("PlayerFPS"), Vec3(90, y + 0.2f, 235), rotation);
+}
+
 void Drive(kits::FirstPersonMotor& motor) {
     motor.SetLookInput(Vec2(1.0f, 0.0f));
     motor.Move(Vec3(0, 0, 1));
@@ -48,15 +62,9 @@ void Report(benchmark::State& state, std::chrono::nanoseconds spent, std::size_t
 // The game's runtime with the on-foot player from its template, its touch zones read every
 // frame as the game's input controller does.
 void BM_WeaponsPlayerWalkingInTheRuntime(benchmark::State& state) {
-    app::RuntimeOptions options;
-    options.settingsPath = SettingsStore::kInMemory;
-    app::Runtime runtime(options);
+    app::Runtime runtime(InMemory());
     Engine& engine = runtime.engine();
-    engine.SetActiveScene(engine.CreateScene("bench"));
-    HuntTerrain(engine);
-    const float y = engine.assets().Find<TerrainData>("hunt")->SampleHeight(90, 235);
-    GameObject& player = Instantiate(engine.assets().Find<Template>("PlayerFPS"),
-                                     Vec3(90, y + 0.2f, 235), math::Identity());
+    GameObject& player = PlayerOnHuntTerrain(engine, math::Identity());
     auto& motor = *player.GetComponent<kits::FirstPersonMotor>();
     const List<kits::TouchZone*> zones = player.GetComponentsInChildren<kits::TouchZone>();
     for (int i = 0; i < 60; ++i) engine.Frame(kFrame);  // lands, warms up
@@ -126,15 +134,9 @@ BENCHMARK(BM_WeaponsMotorWalkingOnTheHeightfield)->Unit(benchmark::kMillisecond)
 
 // One rifle shot across the hunt terrain: the ray, the report, the hit (no handler there).
 void BM_WeaponsRifleShot(benchmark::State& state) {
-    app::RuntimeOptions options;
-    options.settingsPath = SettingsStore::kInMemory;
-    app::Runtime runtime(options);
+    app::Runtime runtime(InMemory());
     Engine& engine = runtime.engine();
-    engine.SetActiveScene(engine.CreateScene("bench"));
-    HuntTerrain(engine);
-    const float y = engine.assets().Find<TerrainData>("hunt")->SampleHeight(90, 235);
-    GameObject& player = Instantiate(engine.assets().Find<Template>("PlayerFPS"),
-                                     Vec3(90, y + 0.2f, 235), math::Euler(0, 90, 0));
+    GameObject& player = PlayerOnHuntTerrain(engine, math::Euler(0, 90, 0));
     player.GetComponent<kits::FirstPersonMotor>()->SetLookInput(Vec2(0, 10));  // at the ground
     auto& handler = *player.GetComponent<kits::GunHandler>();
     kits::Gun& rifle = *handler.currentGun();

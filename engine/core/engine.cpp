@@ -19,7 +19,7 @@ constexpr double kTimeEpsilon = 1e-6;
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-Engine::Engine(EngineOptions options) : options_(options), random_(options.seed) {
+Engine::Engine(EngineOptions options) : random_(options.seed) {
     if (g_current != nullptr) Log::Warning("a second engine was created; the first is replaced");
     g_current = this;
     detail::g_objects = &objects_;
@@ -122,13 +122,7 @@ void Engine::RunList(CallbackList& list, std::string_view callback, void (Compon
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = list.items[i];
         if (!c->activeAndEnabled_ || !c->started_) continue;
-        try {
-            (c->*fn)();
-        } catch (const std::exception& e) {
-            ReportFailure(c, callback, e.what());
-        } catch (...) {
-            ReportFailure(c, callback, "unknown error");
-        }
+        Contain(c, callback, [c, fn] { (c->*fn)(); });
     }
 }
 
@@ -502,7 +496,7 @@ void Engine::StartRoutine(Component& owner, Routine routine, std::string_view na
     auto entry = std::make_unique<detail::RoutineEntry>();
     entry->top = entry->leaf = routine.Release();
     entry->owner = &owner;
-    entry->name = std::string(name);
+    entry->name = "routine " + std::string(name);  // built once, not on every wait
     entry->top.promise().entry = entry.get();
     detail::RoutineEntry& e = *entry;
     routines_.push_back(std::move(entry));
@@ -535,7 +529,7 @@ void Engine::Resume(detail::RoutineEntry& e) {
         routinesDirty_ = true;
         if (e.owner != nullptr) --e.owner->routines_;
         if (error) {
-            Contain(e.owner, "routine " + e.name, [&] { std::rethrow_exception(error); });
+            Contain(e.owner, e.name, [&] { std::rethrow_exception(error); });
         }
     }
 }
@@ -577,7 +571,7 @@ void Engine::ResumeRoutines(bool endOfFrame, bool fixedStep) {
                 break;
             case WaitKind::Until:
                 if (!endOfFrame && !fixedStep && e.suspendedFrame < clock_.frameCount) {
-                    Contain(e.owner, "routine " + e.name,
+                    Contain(e.owner, e.name,
                             [&] { ready = !e.wait.condition || e.wait.condition(); });
                 }
                 break;

@@ -68,7 +68,7 @@ struct RoutineEntry {
     Routine::Handle top;
     Routine::Handle leaf;  // the innermost frame to resume
     Component* owner = nullptr;
-    std::string name;
+    std::string name;  // "routine NAME", as the log names it
     WaitState wait;
     std::int64_t suspendedFrame = 0;
     bool done = false;
@@ -275,7 +275,6 @@ private:
     void DestroyComponent(Component& component);
     void AwakeComponent(Component& component);
 
-    EngineOptions options_;
     GameClock clock_;
     double fixedAccumulator_ = 0;
     RandomGenerator random_;

@@ -124,13 +124,14 @@ bool SceneManager::LoadSceneNow(std::string_view nameOrIndex, LoadSceneMode mode
     return true;
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::QueueLoad(std::string name, LoadSceneMode mode,
+                                                        const std::string& unknown) {
     auto op = std::make_shared<AsyncOperation>();
     op->mode_ = mode;
-    op->buildIndex_ = buildIndex;
-    op->name_ = NameAt(buildIndex);
+    op->name_ = std::move(name);
+    op->buildIndex_ = IndexOf(op->name_);
     if (op->name_.empty()) {
-        Log::Error("there is no scene at build index {0}", buildIndex);
+        Log::Error("{0}", unknown);
         ++loadErrors_;
         op->failed_ = true;
         return op;
@@ -139,19 +140,12 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, Loa
     return op;
 }
 
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+    return QueueLoad(NameAt(buildIndex), mode, fmt::format("there is no scene at build index {0}", buildIndex));
+}
+
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
-    auto op = std::make_shared<AsyncOperation>();
-    op->mode_ = mode;
-    op->name_ = Resolve(name);
-    op->buildIndex_ = IndexOf(op->name_);
-    if (op->name_.empty()) {
-        Log::Error("scene \"{0}\" is not in the build", name);
-        ++loadErrors_;
-        op->failed_ = true;
-        return op;
-    }
-    operations_.push_back(op);
-    return op;
+    return QueueLoad(Resolve(name), mode, fmt::format("scene \"{0}\" is not in the build", name));
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {

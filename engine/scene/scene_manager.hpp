@@ -112,6 +112,7 @@ private:
     Scene& Activate(const std::string& name, int buildIndex, const Blueprint& bp, LoadSceneMode mode);
     void NotifyLoaded(Scene& scene, LoadSceneMode mode);
     void Advance(AsyncOperation& op);
+    std::shared_ptr<AsyncOperation> QueueLoad(std::string name, LoadSceneMode mode, const std::string& unknown);
     [[nodiscard]] std::size_t ReadBudget() const noexcept;
 
     Engine& engine_;
