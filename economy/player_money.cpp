@@ -32,10 +32,14 @@ void PlayerMoney::Start() {
 }
 
 void PlayerMoney::AddMoney(int _money, bool sound) {
+    AddMoneyWith(_money, sound, SettingsBatch{});
+}
+
+void PlayerMoney::AddMoneyWith(int _money, bool sound, const SettingsBatch& also) {
     const long long sum = static_cast<long long>(money) + _money;
     money = static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
                                                    std::numeric_limits<int>::max()));
-    SaveMoney();
+    SaveMoney(also);
     ShowMoney();
     if (withSound && sound && coinSound_) coinSound_->Play();
 }
@@ -57,9 +61,13 @@ void PlayerMoney::LoadMoney() {
     }
 }
 
-void PlayerMoney::SaveMoney() {
-    Settings::SetInt(keys::kMoney, money);
-    Settings::SetString(Utilities::moneyVerifyField(), Utilities::Md5Sum(std::to_string(money)));
+void PlayerMoney::SaveMoney(const SettingsBatch& also) {
+    // The balance and its verify string go to disk together: one without the other would
+    // reset the balance at the next start.
+    SettingsBatch batch = also;
+    batch.SetInt(keys::kMoney, money)
+        .SetString(Utilities::moneyVerifyField(), Utilities::Md5Sum(std::to_string(money)));
+    Settings::Apply(batch);
 }
 
 void PlayerMoney::ShowMoney() {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/settings/settings_store.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace game {
@@ -26,10 +27,13 @@ public:
     /// coin sound when `sound` and `withSound` are both set. The balance saturates at the 32-bit
     /// range rather than wrapping.
     void AddMoney(int _money, bool sound);
+    /// AddMoney whose stored balance, verify string and every write of `also` (a purchase's
+    /// other keys) reach the disk as one transaction: a crash keeps all of them or none.
+    void AddMoneyWith(int _money, bool sound, const engine::SettingsBatch& also);
 
 private:
     void LoadMoney();
-    void SaveMoney();
+    void SaveMoney(const engine::SettingsBatch& also = {});
     void ShowMoney();
 
     engine::Ref<engine::AudioSource> coinSound_;

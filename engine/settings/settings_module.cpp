@@ -44,6 +44,9 @@ void SetFloat(std::string_view key, float value) {
 void SetString(std::string_view key, std::string_view value) {
     Store().SetString(key, value);
 }
+void Apply(const SettingsBatch& batch) {
+    Store().Apply(batch);
+}
 }  // namespace Settings
 
 }  // namespace engine

@@ -23,6 +23,8 @@ namespace Settings {
 void SetInt(std::string_view key, std::int32_t value);
 void SetFloat(std::string_view key, float value);
 void SetString(std::string_view key, std::string_view value);
+/// Stores every write of `batch` together (see SettingsStore::Apply).
+void Apply(const SettingsBatch& batch);
 }  // namespace Settings
 
 }  // namespace engine

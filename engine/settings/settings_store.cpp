@@ -379,11 +379,35 @@ void SettingsStore::Write(std::string_view key, T value) {
             "be used (further writes are not reported)",
             key, path_);
     }
+    Cache(key, std::move(stored));
+}
+
+void SettingsStore::Cache(std::string_view key, Stored value) {
+    auto it = values_.find(key);
     if (it != values_.end()) {
-        it->second = std::move(stored);
+        it->second = std::move(value);
     } else {
-        values_.emplace(std::string(key), std::move(stored));
+        values_.emplace(std::string(key), std::move(value));
     }
+}
+
+bool SettingsStore::Holds(std::string_view key, const Stored& value) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return false;
+    return std::visit(
+        [&](const auto& held) {
+            return std::visit(
+                [&](const auto& wanted) {
+                    using W = std::decay_t<decltype(wanted)>;
+                    if constexpr (std::is_same_v<W, std::string>) {
+                        return SameValue(held, std::string_view(wanted));
+                    } else {
+                        return SameValue(held, wanted);
+                    }
+                },
+                value);
+        },
+        it->second);
 }
 
 void SettingsStore::SetInt(std::string_view key, std::int32_t value) {
@@ -396,7 +420,39 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
     Write(key, value);
 }
 
-void SettingsStore::Persist(std::string_view key, const Stored& value) {
+void SettingsStore::Apply(const SettingsBatch& batch) {
+    if (batch.empty()) return;
+    bool changes = writeFailed_;
+    for (const auto& [key, value] : batch.writes_) changes = changes || !Holds(key, value);
+    if (!changes) return;  // already on disk
+
+    if (db_ != nullptr) {
+        int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::string_view failedKey = batch.writes_.front().first;
+        if (rc == SQLITE_OK) {
+            for (const auto& [key, value] : batch.writes_) {
+                rc = Upsert(key, value);
+                if (rc != SQLITE_DONE) {
+                    failedKey = key;
+                    break;
+                }
+            }
+            if (rc == SQLITE_DONE) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            // Nothing of a batch that failed half-way may reach the file.
+            if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) ReportUnsaved(failedKey, rc);
+    } else if (fellBackToMemory_ && !reportedUnsaved_) {
+        reportedUnsaved_ = true;
+        Log::Warning(
+            "Settings: '{0}' is not saved: settings are kept in memory because {1} cannot "
+            "be used (further writes are not reported)",
+            batch.writes_.front().first, path_);
+    }
+    for (const auto& [key, value] : batch.writes_) Cache(key, value);
+}
+
+int SettingsStore::Upsert(std::string_view key, const Stored& value) {
     sqlite3_stmt* s = upsert_;
     // A value SQLite refuses (too long) must not reach the table as a NULL: every bind counts.
     int rc = sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -421,18 +477,49 @@ void SettingsStore::Persist(std::string_view key, const Stored& value) {
         }
     }
     if (rc == SQLITE_OK) rc = sqlite3_step(s);
-    if (rc != SQLITE_DONE) {
-        writeFailed_ = true;
-        if (!reportedUnsaved_) {
-            reportedUnsaved_ = true;
-            Log::Warning(
-                "Settings: '{0}' could not be saved to {1} ({2}); it holds for this run "
-                "only (further failures are not reported)",
-                key, path_, sqlite3_errstr(rc));
-        }
-    }
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
+    return rc;
+}
+
+void SettingsStore::Persist(std::string_view key, const Stored& value) {
+    const int rc = Upsert(key, value);
+    if (rc != SQLITE_DONE) ReportUnsaved(key, rc);
+}
+
+void SettingsStore::ReportUnsaved(std::string_view key, int rc) {
+    writeFailed_ = true;
+    if (reportedUnsaved_) return;
+    reportedUnsaved_ = true;
+    Log::Warning(
+        "Settings: '{0}' could not be saved to {1} ({2}); it holds for this run "
+        "only (further failures are not reported)",
+        key, path_, sqlite3_errstr(rc));
+}
+
+// -- Batches ----------------------------------------------------------------------------------
+
+void SettingsBatch::Put(std::string_view key, SettingsValue value) {
+    for (auto& [k, v] : writes_) {
+        if (k == key) {
+            v = std::move(value);
+            return;
+        }
+    }
+    writes_.emplace_back(std::string(key), std::move(value));
+}
+
+SettingsBatch& SettingsBatch::SetInt(std::string_view key, std::int32_t value) {
+    Put(key, SettingsValue(std::in_place_type<std::int32_t>, value));
+    return *this;
+}
+SettingsBatch& SettingsBatch::SetFloat(std::string_view key, float value) {
+    Put(key, SettingsValue(std::in_place_type<float>, value));
+    return *this;
+}
+SettingsBatch& SettingsBatch::SetString(std::string_view key, std::string_view value) {
+    Put(key, SettingsValue(std::in_place_type<std::string>, value));
+    return *this;
 }
 
 }  // namespace engine

@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/core/engine.hpp"
 
@@ -26,6 +28,27 @@ namespace engine {
 /// The store's file under the user's data folder: $XDG_DATA_HOME/hunt4x4/settings.db, else
 /// ~/.local/share/hunt4x4/settings.db. Creates the folder when it is missing.
 [[nodiscard]] std::string DefaultSettingsPath();
+
+/// One value of the store: an int, a float or a string.
+using SettingsValue = std::variant<std::int32_t, float, std::string>;
+
+/// Several writes that must reach the disk together (a balance and its verify string, a
+/// purchase): SettingsStore::Apply commits them as one transaction, so a game killed at any
+/// moment keeps either all of them or none. A later write of a key in the batch wins.
+class SettingsBatch {
+public:
+    SettingsBatch& SetInt(std::string_view key, std::int32_t value);
+    SettingsBatch& SetFloat(std::string_view key, float value);
+    SettingsBatch& SetString(std::string_view key, std::string_view value);
+
+    [[nodiscard]] bool empty() const noexcept { return writes_.empty(); }
+    [[nodiscard]] std::size_t size() const noexcept { return writes_.size(); }
+
+private:
+    friend class SettingsStore;
+    void Put(std::string_view key, SettingsValue value);
+    std::vector<std::pair<std::string, SettingsValue>> writes_;
+};
 
 class SettingsStore final : public System {
 public:
@@ -50,6 +73,10 @@ public:
     void SetInt(std::string_view key, std::int32_t value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
+    /// Stores every write of `batch` in one transaction: all of them are on disk when the call
+    /// returns, or, when the file refuses the transaction, none of them (reported once; the
+    /// values still hold for this run, as for a single write that fails).
+    void Apply(const SettingsBatch& batch);
 
     /// The path the store was opened with.
     [[nodiscard]] const std::string& path() const noexcept { return path_; }
@@ -61,7 +88,7 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return values_.size(); }
 
 private:
-    using Stored = std::variant<std::int32_t, float, std::string>;
+    using Stored = SettingsValue;
 
     struct KeyHash {
         using is_transparent = void;
@@ -79,6 +106,12 @@ private:
     template <typename T>
     void Write(std::string_view key, T value);
     void Persist(std::string_view key, const Stored& value);
+    /// Binds and runs the upsert of one row; the SQLite result code.
+    int Upsert(std::string_view key, const Stored& value);
+    void ReportUnsaved(std::string_view key, int rc);
+    /// The cache's copy of `key` becomes `value`.
+    void Cache(std::string_view key, Stored value);
+    [[nodiscard]] bool Holds(std::string_view key, const Stored& value) const;
 
     std::string path_;
     std::string keptAside_;

@@ -321,6 +321,82 @@ TEST_F(SettingsTest, EveryCompletedWriteSurvivesAKillAtAnyMoment) {
         kRounds / 4);
 }
 
+// -- Batches ----------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, ABatchLandsWholeAndItsLastWriteOfAKeyWins) {
+    {
+        SettingsStore store(path);
+        SettingsBatch batch;
+        batch.SetInt("money", 10).SetString("verify", "a").SetInt("money", 250).SetFloat("f", 0.5f);
+        EXPECT_EQ(batch.size(), 3u);
+        store.Apply(batch);
+        EXPECT_EQ(store.GetInt("money"), 250);
+    }
+    SettingsStore reopened(path);
+    ExpectHolds(reopened, "money", std::int32_t{250});
+    ExpectHolds(reopened, "verify", std::string("a"));
+    ExpectHolds(reopened, "f", 0.5f);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 0);
+}
+
+TEST_F(SettingsTest, ABatchTheFileRefusesLeavesNoneOfItsWritesOnDisk) {
+    SettingsStore store(path);
+    store.SetInt("money", 1);
+    store.SetString("verify", "one");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    store.Apply(SettingsBatch().SetInt("money", 2).SetString("verify", "two"));
+    EXPECT_EQ(store.GetInt("money"), 2);  // held for this run
+    EXPECT_EQ(log->Count(LogLevel::Warning), 1);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    {
+        SettingsStore reopened(path);
+        EXPECT_EQ(reopened.GetInt("money"), 1);
+        EXPECT_EQ(reopened.GetString("verify"), "one");
+    }
+    // The same batch again, now that the file is free, reaches it whole.
+    store.Apply(SettingsBatch().SetInt("money", 2).SetString("verify", "two"));
+    SettingsStore reopened(path);
+    EXPECT_EQ(reopened.GetInt("money"), 2);
+    EXPECT_EQ(reopened.GetString("verify"), "two");
+}
+
+TEST_F(SettingsTest, APairWrittenAsABatchIsNeverTornByAKill) {
+    std::mt19937 rng(20261225u);
+    std::uniform_int_distribution<int> microseconds(0, 20000);
+    constexpr int kRounds = 30;
+    int torn = 0;
+    int changed = 0;
+    std::int32_t last = -1;
+    for (int round = 0; round < kRounds; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SettingsStore store(path);
+            for (std::int32_t i = store.GetInt("money", 0) + 1;; ++i) {
+                store.Apply(
+                    SettingsBatch().SetInt("money", i).SetString("verify", std::to_string(i)));
+            }
+        }
+        usleep(static_cast<useconds_t>(2000 + microseconds(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        SettingsStore reopened(path);
+        ASSERT_TRUE(reopened.keptAsidePath().empty());
+        if (!reopened.HasKey("money")) continue;
+        const std::int32_t money = reopened.GetInt("money");
+        if (reopened.GetString("verify") != std::to_string(money)) ++torn;
+        if (money != last) ++changed;
+        last = money;
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(changed, kRounds / 2);  // the writer made progress between kills
+}
+
 // -- Unreadable files -------------------------------------------------------------------------
 
 TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
