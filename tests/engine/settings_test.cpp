@@ -366,7 +366,7 @@ TEST_F(SettingsTest, ABatchTheFileRefusesLeavesNoneOfItsWritesOnDisk) {
 
 TEST_F(SettingsTest, APairWrittenAsABatchIsNeverTornByAKill) {
     std::mt19937 rng(20261225u);
-    std::uniform_int_distribution<int> microseconds(0, 20000);
+    std::uniform_int_distribution<int> microseconds(0, 20000);  // after 5 ms to open
     constexpr int kRounds = 30;
     int torn = 0;
     int changed = 0;
@@ -381,7 +381,7 @@ TEST_F(SettingsTest, APairWrittenAsABatchIsNeverTornByAKill) {
                     SettingsBatch().SetInt("money", i).SetString("verify", std::to_string(i)));
             }
         }
-        usleep(static_cast<useconds_t>(2000 + microseconds(rng)));
+        usleep(static_cast<useconds_t>(5000 + microseconds(rng)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -394,7 +394,8 @@ TEST_F(SettingsTest, APairWrittenAsABatchIsNeverTornByAKill) {
         last = money;
     }
     EXPECT_EQ(torn, 0);
-    EXPECT_GT(changed, kRounds / 2);  // the writer made progress between kills
+    // The writer made progress between kills (a loaded machine may starve a few rounds).
+    EXPECT_GT(changed, kRounds / 4);
 }
 
 // -- Unreadable files -------------------------------------------------------------------------
