@@ -63,6 +63,8 @@ int RunHeadless(const RunOptions& options) {
     ro.headless = true;
     ro.settingsPath = options.settingsPath;
     ro.configPath = options.configPath;
+    ro.now = options.now.empty() ? std::nullopt : ParseMoment(options.now);
+    ro.offline = options.offline;
     Runtime runtime(ro);
     Engine& engine = runtime.engine();
     if (!runtime.scenes().LoadSceneNow(options.scene)) return 2;
