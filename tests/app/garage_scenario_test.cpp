@@ -50,7 +50,11 @@ protected:
         store.Apply(batch);
     }
     int Run(const std::string& script, long long frames, const std::string& now = "", const std::string& dump = "") {
-        std::ofstream(dir / "script.txt") << script;
+        // A script's dumps land in the test's folder.
+        std::string text = script;
+        for (std::size_t at = text.find(" dump "); at != std::string::npos; at = text.find(" dump ", at + 6))
+            text.insert(at + 6, dir.string() + "/");
+        std::ofstream(dir / "script.txt") << text;
         app::RunOptions o;
         o.headless = true;
         o.scene = "garage";
