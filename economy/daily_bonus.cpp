@@ -72,8 +72,11 @@ void DailyBonus::Update() {
 }
 
 void DailyBonus::ShowRemaining(TimeSpan remaining) {
-    // The end of the wait shows 00:00:00, never a negative time.
+    // The end of the wait shows 00:00:00, never a negative time; a whole day still to wait shows
+    // 23:59:59 rather than a wrapped 00:00:00 (the hours part leaves out whole days).
     if (remaining < TimeSpan()) remaining = TimeSpan();
+    const TimeSpan longest = TimeSpan::FromMicroseconds(TimeSpan::kDay - TimeSpan::kSecond);
+    if (remaining > longest) remaining = longest;
     const long long whole = remaining.totalMicroseconds() / TimeSpan::kSecond;
     if (whole == shownSeconds_) return;  // the text changes once a second
     shownSeconds_ = whole;

@@ -17,6 +17,8 @@
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
 #include "economy/garage_controller.hpp"
+#include "economy/player_money.hpp"
+#include "engine/settings/settings_module.hpp"
 #include "economy/settings_keys.hpp"
 #include "economy/utilities.hpp"
 #include "engine/core/log.hpp"
@@ -184,7 +186,7 @@ TEST_F(GarageScenarioTest, SelectGoesThroughTheLoadingSceneToTheHuntWithTheChose
 
 TEST_F(GarageScenarioTest, APurchaseKilledAtAnyMomentIsAllOrNothing) {
     std::mt19937 rng(20261225u);
-    std::uniform_int_distribution<int> microseconds(0, 1500);
+    std::uniform_int_distribution<int> microseconds(2000, 20000);
     constexpr int kRounds = 24;
     int before = 0, bought = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -207,8 +209,16 @@ TEST_F(GarageScenarioTest, APurchaseKilledAtAnyMomentIsAllOrNothing) {
             garage->OnBtnNext();
             const char go = 'x';
             if (write(fds[1], &go, 1) != 1) _exit(4);
-            garage->PlayerBuyCar();
-            for (;;) pause();
+            // Buy, sell back (one batch as well), buy again...: the kill lands at any phase.
+            for (;;) {
+                garage->PlayerBuyCar();
+                Settings::Apply(SettingsBatch()
+                                    .SetInt(keys::kMoney, 30000)
+                                    .SetString(game::Utilities::moneyVerifyField(), game::Utilities::Md5Sum("30000"))
+                                    .SetInt(keys::CarOpen(1), 0));
+                garage->money->money = 30000;
+                garage->cars[1]->GetComponent<game::CarLocked>()->carLocked = true;
+            }
         }
         close(fds[1]);
         char go = 0;
@@ -223,11 +233,11 @@ TEST_F(GarageScenarioTest, APurchaseKilledAtAnyMomentIsAllOrNothing) {
         SettingsStore store(settings);
         ASSERT_TRUE(store.keptAsidePath().empty());
         const int money = store.GetInt(keys::kMoney, -1);
-        const bool open = store.GetInt(keys::CarOpen(1), 0) == 1;
+        const int open = store.GetInt(keys::CarOpen(1), 0);
         EXPECT_EQ(store.GetString(game::Utilities::moneyVerifyField()), game::Utilities::Md5Sum(std::to_string(money)));
-        if (money == 30000 && !open) {
+        if (money == 30000 && open == 0) {
             ++before;
-        } else if (money == 0 && open) {
+        } else if (money == 0 && open == 1) {
             ++bought;
         } else {
             ADD_FAILURE() << "torn purchase: balance " << money << ", car open " << open;
@@ -236,4 +246,5 @@ TEST_F(GarageScenarioTest, APurchaseKilledAtAnyMomentIsAllOrNothing) {
     RecordProperty("killedBefore", before);
     RecordProperty("killedAfter", bought);
     EXPECT_GT(bought, 0);
+    EXPECT_GT(before, 0);
 }
