@@ -189,8 +189,8 @@ def screen(cars, library, reward):
         button("BuyBtn", "BUY", (1, 0), (360, 120), (-40, 40), [call(MAIN, "GarageController", "OnBtnBuy")],
                pivot=(1, 0), color=(0.6, 0.4, 0.05, 0.95), font=52, active=False),
         label("PriceLbl", "price : 0", (600, 80), 52, "MiddleCenter", GOLD, (0.5, 0), (0.5, 0), (0, 260)),
-        widget("LockIcon", (0.5, 0.5), (150, 150), position=(0, 160), active=False,
-               children=[padlock("Padlock", (150, 150))]),
+        widget("LockIcon", (0.5, 0), (110, 110), position=(-280, 245), pivot=(0.5, 0), active=False,
+               children=[padlock("Padlock", (110, 110))]),
     ]
     bottom[2]["active"] = False
     bought = "THIS CAR IS YOURS NOW WHEN YOU SAY YES."
