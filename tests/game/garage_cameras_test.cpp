@@ -5,6 +5,7 @@
 #include "engine/input/input.hpp"
 #include "engine/ui/screen_elements.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "hunt/enemy2.hpp"
 #include "support/game_fixture.hpp"
 
 using namespace engine;
@@ -272,4 +273,24 @@ TEST_F(CamerasTest, ButtonScaleTakesALongFrameAsAShortOneAndButtonHideShowsItsTe
     EXPECT_NEAR(Object("Canvas/Btn/Spark").transform().localPosition().x, -50 + 1.7f, 1e-4);
     Frames(5, 0.1f);
     EXPECT_TRUE(Object("Hint").GetComponent<ScreenText>()->enabled());
+}
+
+TEST_F(CamerasTest, AnAnimalThinksOnlyWhileItsBodyIsSeen) {
+    for (const char* name : {"Rabbit", "BloodDecal", "AnimalIconNear", "AnimalIconFar"})
+        std::filesystem::copy_file(app::DataRoot() / "scenes" / "templates" / (std::string(name) + ".json"),
+                                   root_ / "scenes" / "templates" / (std::string(name) + ".json"));
+    Load(R"({"name": "Main", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+            {"template": "Rabbit", "name": "Rabbit", "position": [0, 0, 10],
+             "set": {"Rigidbody": {"isKinematic": true}},
+             "children": [{"name": "Seen", "components": [{"type": "MeshFilter", "mesh": "Box"},
+               {"type": "MeshRenderer", "materials": ["Grass"]}, {"type": "RenderOptimizer", "enemy": "Rabbit"}]}]})");
+    Frames(2);
+    Behaviour& enemy = *Object("Rabbit/Seen").GetComponent<game::RenderOptimizer>()->enemy;
+    EXPECT_TRUE(enemy.enabled());
+    Object("Main").transform().SetRotation(math::Euler(0, 180, 0));  // looking away
+    Frames(2);
+    EXPECT_FALSE(enemy.enabled());
+    Object("Main").transform().SetRotation(math::Identity());
+    Frames(2);
+    EXPECT_TRUE(enemy.enabled());
 }
