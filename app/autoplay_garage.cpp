@@ -87,10 +87,13 @@ void AutoplayGarage::BeforeFrame() {
         GameObject& car = *level->playerCar;
         s_.reachedHunt = true;
         s_.huntCar = car.name();
-        if (auto* paint = car.GetComponent<game::CarSettingsLevel>(); paint != nullptr && !paint->colorableParts.empty()) {
+        if (auto* paint = car.GetComponent<game::CarSettingsLevel>();
+            paint != nullptr && !paint->colorableParts.empty()) {
             Transform* part = paint->colorableParts.front().Get();
-            Renderer* renderer = part != nullptr ? part->gameObject().GetComponent<Renderer>() : nullptr;
-            if (renderer != nullptr && renderer->material()) s_.huntPaint = renderer->material()->name();
+            Renderer* renderer =
+                part != nullptr ? part->gameObject().GetComponent<Renderer>() : nullptr;
+            if (renderer != nullptr && renderer->material())
+                s_.huntPaint = renderer->material()->name();
         }
         step_ = Step::Hunting;
         hunt_ = std::make_unique<Autoplay>(dt_);
@@ -136,8 +139,11 @@ int AutoplayGarage::ChooseCar(const GarageController& garage) const {
     int best = -1, cheapest = -1;
     for (int i = 0; i < garage.CarCount(); ++i) {
         const game::CarLocked* lock = LockOf(garage, i);
-        if (lock == nullptr || !lock->carLocked || Settings::GetInt(game::keys::CarOpen(i), 0) == 1) continue;
-        if (lock->carPrice <= balance && (best < 0 || lock->carPrice > LockOf(garage, best)->carPrice)) best = i;
+        if (lock == nullptr || !lock->carLocked || Settings::GetInt(game::keys::CarOpen(i), 0) == 1)
+            continue;
+        if (lock->carPrice <= balance &&
+            (best < 0 || lock->carPrice > LockOf(garage, best)->carPrice))
+            best = i;
         if (cheapest < 0 || lock->carPrice < LockOf(garage, cheapest)->carPrice) cheapest = i;
     }
     return best >= 0 ? best : -(cheapest + 2);  // -1: nothing to buy; -(i + 2): save for car i
@@ -152,7 +158,8 @@ void AutoplayGarage::PlayGarage(GarageController& garage) {
         wait_ = kPause;
     }
     const int shown = garage.curCarIndex;
-    if (shown >= 0 && static_cast<std::size_t>(shown) < seen_.size() && !seen_[static_cast<std::size_t>(shown)]) {
+    if (shown >= 0 && static_cast<std::size_t>(shown) < seen_.size() &&
+        !seen_[static_cast<std::size_t>(shown)]) {
         seen_[static_cast<std::size_t>(shown)] = true;
         ++s_.carsSeen;
     }
@@ -225,7 +232,8 @@ void AutoplayGarage::PlayGarage(GarageController& garage) {
                 Click(canvas + "DialogBuying/Panel/YesBtn");
                 if (Settings::GetInt(game::keys::CarOpen(wanted_), 0) == 1) {
                     s_.carsBought.push_back(wanted_);
-                    Log::Info("autoplay (garage): bought car {0} for {1}", wanted_, before - garage.money->GetMoney());
+                    Log::Info("autoplay (garage): bought car {0} for {1}", wanted_,
+                              before - garage.money->GetMoney());
                 }
             } else {
                 Click(canvas + "DialogNoMoney/Panel/OkBtn");

@@ -33,17 +33,17 @@ namespace app {
 /// What happened during a garage autoplay run.
 struct GarageAutoplaySummary {
     double seconds = 0;
-    int carsSeen = 0;                // distinct cars shown
-    std::vector<int> carsBought;     // car indices bought
-    int videos = 0;                  // free-coins videos watched to the end
+    int carsSeen = 0;             // distinct cars shown
+    std::vector<int> carsBought;  // car indices bought
+    int videos = 0;               // free-coins videos watched to the end
     long long startBalance = 0;
     long long balanceAfterGarage = 0;
-    int selectedCar = -1;            // the stored "SelectedCarIndex" on leaving, -1: not left
-    int selectedColor = -1;          // its stored "CarColor" + n
-    bool reachedHunt = false;        // the hunting level runs with the selected car
-    std::string huntCar;             // the name of the car the hunting level created
-    std::string huntPaint;           // the material its paint wears
-    AutoplaySummary hunt;            // the hunt's built-in player, once it took over
+    int selectedCar = -1;      // the stored "SelectedCarIndex" on leaving, -1: not left
+    int selectedColor = -1;    // its stored "CarColor" + n
+    bool reachedHunt = false;  // the hunting level runs with the selected car
+    std::string huntCar;       // the name of the car the hunting level created
+    std::string huntPaint;     // the material its paint wears
+    AutoplaySummary hunt;      // the hunt's built-in player, once it took over
 
     [[nodiscard]] nlohmann::json ToJson() const;
     /// One line: "autoplay (garage): 4 car(s) seen, bought car 1, ...".

@@ -43,15 +43,16 @@ void BM_GarageFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) run.runtime->engine().Frame(kDt);
-    state.counters["sim_x"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kDt, benchmark::Counter::kIsRate);
+    state.counters["sim_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * kDt,
+                                                 benchmark::Counter::kIsRate);
     state.counters["failures"] = run.runtime->engine().failureCount();
 }
 BENCHMARK(BM_GarageFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 
 // One purchase of car 1 through the controller, on a real settings file (one fsync'd commit).
 void BM_GaragePurchase(benchmark::State& state) {
-    const fs::path file = fs::temp_directory_path() / ("hunt4x4-bench-garage-" + std::to_string(::getpid()) + ".db");
+    const fs::path file =
+        fs::temp_directory_path() / ("hunt4x4-bench-garage-" + std::to_string(::getpid()) + ".db");
     fs::remove(file);
     {
         GarageRun run(file.string());

@@ -77,7 +77,8 @@ void CarServiceCamera::Update() {
     }
     const float dt = Time::DeltaTime();
     const float blend = math::Clamp01(dt * 10);
-    targetX = ClampAngle(targetX, static_cast<float>(settings.xMinLimit), static_cast<float>(settings.xMaxLimit));
+    targetX = ClampAngle(targetX, static_cast<float>(settings.xMinLimit),
+                         static_cast<float>(settings.xMaxLimit));
     x = math::Lerp(x, targetX, blend);
     y = math::Lerp(y, targetY, blend);
     const Quat orbit = math::Euler(x, y, 0);
@@ -98,7 +99,8 @@ void CarServiceCamera::OnDrag(const PointerEventData& data) {
     const float dt = Time::DeltaTime();
     targetX -= data.delta.y * dt * rotateSpeed;
     targetY += data.delta.x * dt * rotateSpeed;
-    targetX = ClampAngle(targetX, static_cast<float>(settings.xMinLimit), static_cast<float>(settings.xMaxLimit));
+    targetX = ClampAngle(targetX, static_cast<float>(settings.xMinLimit),
+                         static_cast<float>(settings.xMaxLimit));
     Hold();
 }
 
@@ -196,7 +198,8 @@ void MouseOrbitImproved::Update() {
         const float spread = glm::length(touches[0].deltaPosition - touches[1].deltaPosition);
         distance += spread * pinchSpeed / (curDist > lastDist ? 10.0f : -10.0f);
         // A negative distance would put the camera behind the target, upside down to the player.
-        distance = math::Clamp(distance, std::min(minDistance, maxDistance), std::max(minDistance, maxDistance));
+        distance = math::Clamp(distance, std::min(minDistance, maxDistance),
+                               std::max(minDistance, maxDistance));
         lastDist = curDist;
         Hold();
     }
@@ -228,8 +231,12 @@ void DriverCamera::Reflect(TypeBuilder<DriverCamera>& t) {
     t.Field("meshes", &DriverCamera::meshes);
 }
 
-void DriverCamera::OnEnable() { ShowMeshes(false); }
-void DriverCamera::OnDisable() { ShowMeshes(true); }
+void DriverCamera::OnEnable() {
+    ShowMeshes(false);
+}
+void DriverCamera::OnDisable() {
+    ShowMeshes(true);
+}
 
 void DriverCamera::ShowMeshes(bool active) {
     for (const Ref<Transform>& mesh : meshes) {

@@ -46,7 +46,8 @@ void ColorSetting::OnEnable() {
     colorNum = Settings::GetInt(keys::CarColor(carNum), 0);
     if (!IsColor(colorNum)) {
         // Only an edited store holds such a value: wear the first paint rather than none.
-        Log::Warning("ColorSetting: car {0} has no colour {1}; it wears colour 0", carNum, colorNum);
+        Log::Warning("ColorSetting: car {0} has no colour {1}; it wears colour 0", carNum,
+                     colorNum);
         colorNum = 0;
     }
     Paint(colorNum);
@@ -102,11 +103,13 @@ void ColorSetting::OpenedTimeColor() {
 
 void ColorSetting::Paint(int k) {
     if (!IsColor(k)) return;
-    const std::shared_ptr<Material>& material = carColorEntity[static_cast<std::size_t>(k)].carMaterials;
+    const std::shared_ptr<Material>& material =
+        carColorEntity[static_cast<std::size_t>(k)].carMaterials;
     for (const Ref<Transform>& part : colorableParts) {
         Transform* t = part.Get();
         if (t == nullptr) continue;
-        if (Renderer* renderer = t->gameObject().GetComponent<Renderer>()) renderer->SetMaterial(material);
+        if (Renderer* renderer = t->gameObject().GetComponent<Renderer>())
+            renderer->SetMaterial(material);
     }
 }
 

@@ -49,9 +49,10 @@ void DailyBonus::CheckDate() {
         } else {
             // Written under another culture: the day starts again from now, stored once in this
             // culture's form so the next check reads it.
-            Log::Warning("DailyBonus: the unlock moment \"{0}\" of car {1} cannot be read ({2}); "
-                         "the day starts again",
-                         Printable(text), carNum, parsed.error);
+            Log::Warning(
+                "DailyBonus: the unlock moment \"{0}\" of car {1} cannot be read ({2}); "
+                "the day starts again",
+                Printable(text), carNum, parsed.error);
         }
     }
     dateLate = dateNow.AddDays(1);
@@ -65,9 +66,12 @@ void DailyBonus::Update() {
     if (dateLate < now) {
         isWorked = false;
         GameObject* main = FindWithTag("MAIN");
-        GarageController* garage = main != nullptr ? main->GetComponent<GarageController>() : nullptr;
-        if (garage != nullptr) garage->OpenedTimeColor();
-        else Log::Warning("DailyBonus: no garage controller on the MAIN object");
+        GarageController* garage =
+            main != nullptr ? main->GetComponent<GarageController>() : nullptr;
+        if (garage != nullptr)
+            garage->OpenedTimeColor();
+        else
+            Log::Warning("DailyBonus: no garage controller on the MAIN object");
     }
 }
 

@@ -54,9 +54,10 @@ void GarageController::Start() {
     if (Settings::HasKey(keys::kSelectedCarIndex)) {
         selCarIndex = Settings::GetInt(keys::kSelectedCarIndex, 0);
         if (selCarIndex < 0 || selCarIndex >= CarCount()) {
-            Log::Warning("GarageController: the stored car {0} is not one of the {1} cars; car 0 is "
-                         "shown",
-                         selCarIndex, CarCount());
+            Log::Warning(
+                "GarageController: the stored car {0} is not one of the {1} cars; car 0 is "
+                "shown",
+                selCarIndex, CarCount());
             selCarIndex = 0;
         }
     }
@@ -129,7 +130,8 @@ void GarageController::PlayerBuyCar() {
     CarLocked* lock = ShownLock();
     if (lock == nullptr) return;
     if (!lock->carLocked) {
-        Log::Warning("GarageController: car {0} is already bought; nothing is charged", curCarIndex);
+        Log::Warning("GarageController: car {0} is already bought; nothing is charged",
+                     curCarIndex);
         return;
     }
     if (money->GetMoney() < lock->carPrice) {
@@ -138,7 +140,8 @@ void GarageController::PlayerBuyCar() {
         return;
     }
     // The price and the purchase key land together: a crash never keeps one without the other.
-    money->AddMoneyWith(-lock->carPrice, false, SettingsBatch().SetInt(keys::CarOpen(curCarIndex), 1));
+    money->AddMoneyWith(-lock->carPrice, false,
+                        SettingsBatch().SetInt(keys::CarOpen(curCarIndex), 1));
     lock->carLocked = false;
     ShowCar(curCarIndex);
     GameObject* car = cars[static_cast<std::size_t>(curCarIndex)].Get();
@@ -150,7 +153,8 @@ void GarageController::PlayerBuyCar() {
 
 void GarageController::OnBtnSelect() {
     if (CarLocked* lock = ShownLock(); lock != nullptr && lock->carLocked) {
-        Log::Warning("GarageController: car {0} is not bought yet and cannot be selected", curCarIndex);
+        Log::Warning("GarageController: car {0} is not bought yet and cannot be selected",
+                     curCarIndex);
         return;
     }
     selCarIndex = curCarIndex;
@@ -199,7 +203,8 @@ void GarageController::OpenedRewardColor() {
 
 void GarageController::OpenedTimeColor() {
     if (ColorSetting* colors = Colors(curCarIndex)) colors->OpenedTimeColor();
-    if (GameObject* dialog = guiController->dialogTimeRemain.Get(); dialog != nullptr && dialog->activeSelf())
+    if (GameObject* dialog = guiController->dialogTimeRemain.Get();
+        dialog != nullptr && dialog->activeSelf())
         dialog->SetActive(false);
 }
 

@@ -110,8 +110,10 @@ void GUIAspectRatioScale::SetScale() {
     const float w = static_cast<float>(Screen::Width());
     const float h = static_cast<float>(Screen::Height());
     if (w <= 0 || h <= 0) return;
-    if (sizeBy == SizeBy::Height) transform().SetLocalScale(Vec3(h / w * scaleOnRatio1.x, scaleOnRatio1.y, 1));
-    if (sizeBy == SizeBy::Width) transform().SetLocalScale(Vec3(scaleOnRatio1.x, w / h * scaleOnRatio1.y, 1));
+    if (sizeBy == SizeBy::Height)
+        transform().SetLocalScale(Vec3(h / w * scaleOnRatio1.x, scaleOnRatio1.y, 1));
+    if (sizeBy == SizeBy::Width)
+        transform().SetLocalScale(Vec3(scaleOnRatio1.x, w / h * scaleOnRatio1.y, 1));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,16 +14,19 @@
 namespace fs = std::filesystem;
 
 TEST(RunPinningCommandLineTest, NowTakesALocalMomentAndOfflineStandsAlone) {
-    const auto ok = app::ParseCommandLine({"--headless", "--scene", "garage", "--now", "2026-12-24 10:00:00", "--offline"});
+    const auto ok = app::ParseCommandLine(
+        {"--headless", "--scene", "garage", "--now", "2026-12-24 10:00:00", "--offline"});
     ASSERT_EQ(ok.error, "");
     EXPECT_EQ(ok.options.now, "2026-12-24 10:00:00");
     EXPECT_TRUE(ok.options.offline);
-    for (const char* bad : {"2026-12-24", "2026-13-01 10:00:00", "2026-02-30 10:00:00", "2026-12-24 24:00:00",
-                            "2026-12-24 10:00:00x", "yesterday", "2026-12-24T10:00:00"}) {
+    for (const char* bad :
+         {"2026-12-24", "2026-13-01 10:00:00", "2026-02-30 10:00:00", "2026-12-24 24:00:00",
+          "2026-12-24 10:00:00x", "yesterday", "2026-12-24T10:00:00"}) {
         const auto r = app::ParseCommandLine({"--headless", "--scene", "garage", "--now", bad});
         EXPECT_NE(r.error.find("--now needs a local date and time"), std::string::npos) << bad;
     }
-    EXPECT_NE(app::ParseCommandLine({"--headless", "--scene", "garage", "--now"}).error.find("--now needs"),
+    EXPECT_NE(app::ParseCommandLine({"--headless", "--scene", "garage", "--now"})
+                  .error.find("--now needs"),
               std::string::npos);
     ASSERT_TRUE(app::ParseMoment("2026-12-24 10:00:00"));
     EXPECT_EQ(app::ParseMoment("2026-12-24 10:00:00")->hour(), 10);
@@ -31,7 +34,8 @@ TEST(RunPinningCommandLineTest, NowTakesALocalMomentAndOfflineStandsAlone) {
 
 TEST(GarageAutoplayTest, BuysACarAndEndsInTheHuntingLevelWithIt) {
     engine::ScopedLogCapture log;
-    const fs::path dir = fs::temp_directory_path() / ("hunt4x4-garage-autoplay-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("hunt4x4-garage-autoplay-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     auto run = [&](const std::string& dump) {
         app::RunOptions o;

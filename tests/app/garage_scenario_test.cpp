@@ -18,10 +18,10 @@
 #include "app/runtime.hpp"
 #include "economy/garage_controller.hpp"
 #include "economy/player_money.hpp"
-#include "engine/settings/settings_module.hpp"
 #include "economy/settings_keys.hpp"
 #include "economy/utilities.hpp"
 #include "engine/core/log.hpp"
+#include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
 
 using namespace engine;
@@ -47,14 +47,17 @@ protected:
         SettingsStore store(settings);
         SettingsBatch batch;
         batch.SetInt(keys::kMoney, money)
-            .SetString(game::Utilities::moneyVerifyField(), game::Utilities::Md5Sum(std::to_string(money)));
+            .SetString(game::Utilities::moneyVerifyField(),
+                       game::Utilities::Md5Sum(std::to_string(money)));
         for (const auto& [key, value] : ints) batch.SetInt(key, value);
         store.Apply(batch);
     }
-    int Run(const std::string& script, long long frames, const std::string& now = "", const std::string& dump = "") {
+    int Run(const std::string& script, long long frames, const std::string& now = "",
+            const std::string& dump = "") {
         // A script's dumps land in the test's folder.
         std::string text = script;
-        for (std::size_t at = text.find(" dump "); at != std::string::npos; at = text.find(" dump ", at + 6))
+        for (std::size_t at = text.find(" dump "); at != std::string::npos;
+             at = text.find(" dump ", at + 6))
             text.insert(at + 6, dir.string() + "/");
         std::ofstream(dir / "script.txt") << text;
         app::RunOptions o;
@@ -73,7 +76,8 @@ protected:
         return nlohmann::json::parse(in);
     }
     // The fields of the first component of `type` on the object at `path` in a dump.
-    static nlohmann::json Fields(const nlohmann::json& dump, const std::string& path, const std::string& type) {
+    static nlohmann::json Fields(const nlohmann::json& dump, const std::string& path,
+                                 const std::string& type) {
         for (const auto& o : dump["objects"]) {
             if (o["path"] != path) continue;
             for (const auto& c : o["components"])
@@ -108,7 +112,8 @@ TEST_F(GarageScenarioTest, BuyingWithABalanceExactlyThePriceLeavesZeroAndTheCarB
     {
         SettingsStore store(settings);
         EXPECT_EQ(store.GetInt(keys::kMoney, -1), 0);
-        EXPECT_EQ(store.GetString(game::Utilities::moneyVerifyField()), game::Utilities::Md5Sum("0"));
+        EXPECT_EQ(store.GetString(game::Utilities::moneyVerifyField()),
+                  game::Utilities::Md5Sum("0"));
         EXPECT_EQ(store.GetInt(keys::CarOpen(1), 0), 1);
     }
     // The next start: the car is open (its select button can be clicked), the balance still 0.
@@ -214,7 +219,8 @@ TEST_F(GarageScenarioTest, APurchaseKilledAtAnyMomentIsAllOrNothing) {
                 garage->PlayerBuyCar();
                 Settings::Apply(SettingsBatch()
                                     .SetInt(keys::kMoney, 30000)
-                                    .SetString(game::Utilities::moneyVerifyField(), game::Utilities::Md5Sum("30000"))
+                                    .SetString(game::Utilities::moneyVerifyField(),
+                                               game::Utilities::Md5Sum("30000"))
                                     .SetInt(keys::CarOpen(1), 0));
                 garage->money->money = 30000;
                 garage->cars[1]->GetComponent<game::CarLocked>()->carLocked = true;
@@ -234,7 +240,8 @@ TEST_F(GarageScenarioTest, APurchaseKilledAtAnyMomentIsAllOrNothing) {
         ASSERT_TRUE(store.keptAsidePath().empty());
         const int money = store.GetInt(keys::kMoney, -1);
         const int open = store.GetInt(keys::CarOpen(1), 0);
-        EXPECT_EQ(store.GetString(game::Utilities::moneyVerifyField()), game::Utilities::Md5Sum(std::to_string(money)));
+        EXPECT_EQ(store.GetString(game::Utilities::moneyVerifyField()),
+                  game::Utilities::Md5Sum(std::to_string(money)));
         if (money == 30000 && open == 0) {
             ++before;
         } else if (money == 0 && open == 1) {

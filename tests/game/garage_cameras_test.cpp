@@ -26,7 +26,8 @@ protected:
     static std::string OrbitCamera(const std::string& settings, const std::string& extra = "") {
         return R"({"name": "Target", "position": [0, 1, 0]},
             {"name": "Cam", "components": [{"type": "Camera"}, {"type": "CarServiceCamera", "target": "Target",
-             "rotateSpeed": 1, "settings": )" + settings + extra + "}]}";
+             "rotateSpeed": 1, "settings": )" +
+               settings + extra + "}]}";
     }
     static PointerEventData Drag(float dx, float dy) {
         PointerEventData d;
@@ -42,15 +43,16 @@ TEST(CameraAngles, WrapAndClamp) {
     struct Wrap {
         float current, wanted, result;
     };
-    for (const Wrap& c : {Wrap{350, -10, 350}, Wrap{10, 350, 350}, Wrap{0, 90, 90}, Wrap{0, -190, 170},
-                          Wrap{-170, 170, 170}, Wrap{0, -130, -130}}) {
-        EXPECT_FLOAT_EQ(game::WrapAngle(c.current, c.wanted), c.result) << c.current << " -> " << c.wanted;
+    for (const Wrap& c : {Wrap{350, -10, 350}, Wrap{10, 350, 350}, Wrap{0, 90, 90},
+                          Wrap{0, -190, 170}, Wrap{-170, 170, 170}, Wrap{0, -130, -130}}) {
+        EXPECT_FLOAT_EQ(game::WrapAngle(c.current, c.wanted), c.result)
+            << c.current << " -> " << c.wanted;
     }
     struct Clamp {
         float angle, min, max, result;
     };
-    for (const Clamp& c : {Clamp{90, 10, 80, 80}, Clamp{-370, -360, 360, -10}, Clamp{400, 10, 80, 40},
-                           Clamp{5, 10, 80, 10}, Clamp{45, 10, 80, 45}}) {
+    for (const Clamp& c : {Clamp{90, 10, 80, 80}, Clamp{-370, -360, 360, -10},
+                           Clamp{400, 10, 80, 40}, Clamp{5, 10, 80, 10}, Clamp{45, 10, 80, 45}}) {
         EXPECT_FLOAT_EQ(game::ClampAngle(c.angle, c.min, c.max), c.result) << c.angle;
     }
 }
@@ -89,7 +91,8 @@ TEST_F(CamerasTest, ADragStopsThePitchAtItsLimitAndLeavesTheYawFree) {
 }
 
 TEST_F(CamerasTest, TheAutomaticTurnStartsOnTheSecondFrameAndPausesAfterADrag) {
-    Load(OrbitCamera(R"({"startAngle": [25, 0], "autoRotate": true})", R"(, "autoSpeed": 60, "autoRotateDelay": 1)"));
+    Load(OrbitCamera(R"({"startAngle": [25, 0], "autoRotate": true})",
+                     R"(, "autoSpeed": 60, "autoRotateDelay": 1)"));
     CarServiceCamera* c = nullptr;
     Frames(1);
     c = &Orbit();
@@ -148,7 +151,7 @@ TEST_F(CamerasTest, TheTouchOrbitTurnsByItselfAndKeepsItsPitchAndDistanceInBound
     const float x0 = m.x;
     Frames(60);
     EXPECT_NEAR(m.x - x0, 87.5f, 0.05);  // xSpeed × cameraSpeed degrees per second
-    EXPECT_FLOAT_EQ(m.y, 10);                      // the pitch of 0 is brought up to the limit
+    EXPECT_FLOAT_EQ(m.y, 10);            // the pitch of 0 is brought up to the limit
     const Quat rotation = math::Euler(m.y, m.x, 0);
     EXPECT_LT(glm::length(Object("Cam").transform().position() - rotation * Vec3(0, 0, -1)), 1e-4f);
 
@@ -212,14 +215,17 @@ TEST_F(CamerasTest, TextResizeScalesTheFontToTheScreenHeight) {
     struct Case {
         int size, basicHeight, screenHeight, result;
     };
-    const Case cases[] = {{20, 480, 1080, 45}, {20, 480, 480, 20}, {20, 0, 1080, 20},
-                          {20, -5, 1080, 20},  {1, 2, 5, 2},       {3, 2, 5, 8}};  // 2.5 and 7.5: halves to even
+    const Case cases[] = {{20, 480, 1080, 45}, {20, 480, 480, 20},
+                          {20, 0, 1080, 20},   {20, -5, 1080, 20},
+                          {1, 2, 5, 2},        {3, 2, 5, 8}};  // 2.5 and 7.5: halves to even
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " " << c.basicHeight << " " << c.screenHeight);
         runtime_.reset();
-        WriteScene("s", R"({"objects": [{"name": "T", "components": [{"type": "ScreenText", "fontSize": )" +
-                            std::to_string(c.size) + R"(}, {"type": "GUITextResize", "basicHeight": )" +
-                            std::to_string(c.basicHeight) + "}]}]}");
+        WriteScene(
+            "s",
+            R"({"objects": [{"name": "T", "components": [{"type": "ScreenText", "fontSize": )" +
+                std::to_string(c.size) + R"(}, {"type": "GUITextResize", "basicHeight": )" +
+                std::to_string(c.basicHeight) + "}]}]}");
         WriteBuildList(R"({"scenes": ["s"]})");
         Start();
         Screen::SetSize(1920, c.screenHeight);
@@ -244,9 +250,12 @@ TEST_F(CamerasTest, AspectRatioScaleSizesAPictureByTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sizeBy << " " << c.w << "x" << c.h);
         runtime_.reset();
-        WriteScene("s", std::string(R"({"objects": [{"name": "P", "components": [{"type": "ScreenPicture",
-            "texture": "logo", "textureWidth": )") + std::to_string(c.w) + R"(, "textureHeight": )" + std::to_string(c.h) +
-                            R"(}, {"type": "GUIAspectRatioScale", "sizeBy": ")" + c.sizeBy + R"(", "sizePercent": 10}]}]})");
+        WriteScene(
+            "s", std::string(R"({"objects": [{"name": "P", "components": [{"type": "ScreenPicture",
+            "texture": "logo", "textureWidth": )") +
+                     std::to_string(c.w) + R"(, "textureHeight": )" + std::to_string(c.h) +
+                     R"(}, {"type": "GUIAspectRatioScale", "sizeBy": ")" + c.sizeBy +
+                     R"(", "sizePercent": 10}]}]})");
         WriteBuildList(R"({"scenes": ["s"]})");
         Start();
         Screen::SetSize(1920, 1080);
@@ -277,8 +286,9 @@ TEST_F(CamerasTest, ButtonScaleTakesALongFrameAsAShortOneAndButtonHideShowsItsTe
 
 TEST_F(CamerasTest, AnAnimalThinksOnlyWhileItsBodyIsSeen) {
     for (const char* name : {"Rabbit", "BloodDecal", "AnimalIconNear", "AnimalIconFar"})
-        std::filesystem::copy_file(app::DataRoot() / "scenes" / "templates" / (std::string(name) + ".json"),
-                                   root_ / "scenes" / "templates" / (std::string(name) + ".json"));
+        std::filesystem::copy_file(
+            app::DataRoot() / "scenes" / "templates" / (std::string(name) + ".json"),
+            root_ / "scenes" / "templates" / (std::string(name) + ".json"));
     Load(R"({"name": "Main", "tag": "MainCamera", "components": [{"type": "Camera"}]},
             {"template": "Rabbit", "name": "Rabbit", "position": [0, 0, 10],
              "set": {"Rigidbody": {"isKinematic": true}},

@@ -12,7 +12,8 @@ namespace keys = game::keys;
 namespace {
 
 // The paints of scenes/cars.json, in colour order.
-const char* const kPaints[] = {"PaintRed", "PaintOlive", "PaintSand", "PaintWhite", "PaintBlack", "PaintBlue"};
+const char* const kPaints[] = {"PaintRed",   "PaintOlive", "PaintSand",
+                               "PaintWhite", "PaintBlack", "PaintBlue"};
 
 class GaragePaintTest : public testing_support::GarageTest {
 protected:
@@ -24,7 +25,9 @@ protected:
         const auto& lock = Colors(car).carColorEntity[static_cast<std::size_t>(k)].color_lock;
         return lock && lock->activeInHierarchy();
     }
-    DateTime At(int y, int mo, int d, int h, int mi, int s) { return *DateTime::FromParts(y, mo, d, h, mi, s); }
+    DateTime At(int y, int mo, int d, int h, int mi, int s) {
+        return *DateTime::FromParts(y, mo, d, h, mi, s);
+    }
 };
 
 }  // namespace
@@ -32,7 +35,8 @@ protected:
 TEST_F(GaragePaintTest, AFreshCarWearsColourZeroAndShowsTheLocksOfItsLockedColours) {
     Open();
     EXPECT_EQ(Paint(0), "PaintRed");
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(LockShown(0, k), k >= 3) << "colour " << k;  // white, black: video; blue: timer
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(LockShown(0, k), k >= 3) << "colour " << k;  // white, black: video; blue: timer
     // The locks of the cars not on display are hidden.
     EXPECT_FALSE(LockShown(1, 2));
     Garage().OnBtnNext();
@@ -94,8 +98,10 @@ TEST_F(GaragePaintTest, StoredUnlocksOverrideTheDesignedState) {
         bool lock;
         ColorState state;
     };
-    const Case cases[] = {{-1, true, ColorState::ClosedByAds}, {0, false, ColorState::Opened},
-                          {1, true, ColorState::ClosedByAds}, {3, true, ColorState::ClosedByMoney}};
+    const Case cases[] = {{-1, true, ColorState::ClosedByAds},
+                          {0, false, ColorState::Opened},
+                          {1, true, ColorState::ClosedByAds},
+                          {3, true, ColorState::ClosedByMoney}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         runtime_.reset();
@@ -110,7 +116,8 @@ TEST_F(GaragePaintTest, StoredUnlocksOverrideTheDesignedState) {
 TEST_F(GaragePaintTest, AColourVideoUnlocksTheColourChosenWhenItWasAskedFor) {
     game::GarageController& g = Open();
     CreateObject("AdsManager").AddComponent<game::AdsManager>();
-    engine().GetSystem<WebSystem>()->SetStandIn([](std::string_view) { return WebSystem::StandInAnswer{}; });
+    engine().GetSystem<WebSystem>()->SetStandIn(
+        [](std::string_view) { return WebSystem::StandInAnswer{}; });
     g.SetColor(3);  // white, behind a video
     EXPECT_TRUE(Shown("Canvas/DialogShowVideo"));
     Click("Canvas/DialogShowVideo/Panel/WatchBtn");
@@ -141,7 +148,8 @@ TEST_F(GaragePaintTest, CarZeroStartsItsDayOnTheFirstVisitAndCountsDown) {
     EXPECT_EQ(Object("Canvas/ColorPanel/Timer").GetComponent<engine::Text>()->text, "23:59:59");
     Frames(90);  // 1.5 s
     EXPECT_EQ(Bonus(0).formattedTime, "23:59:58");
-    EXPECT_EQ(Object("Canvas/DialogTimeRemain/Panel/Time").GetComponent<engine::Text>()->text, "23:59:58");
+    EXPECT_EQ(Object("Canvas/DialogTimeRemain/Panel/Time").GetComponent<engine::Text>()->text,
+              "23:59:58");
     // An unowned car stores no moment.
     EXPECT_FALSE(Settings::HasKey(keys::LastPlayTime(1, 5)));
     EXPECT_FALSE(Bonus(1).isWorked);
@@ -206,15 +214,19 @@ TEST_F(GaragePaintTest, TheCountdownTextsHoursMinutesAndSeconds) {
         double seconds;  // from now to the moment
         const char* text;
     };
-    const Case cases[] = {{86400, "23:59:59"}, {3 * 3600 + 25 * 60 + 7, "03:25:07"}, {59, "00:00:59"},
-                          {0.5, "00:00:00"},   {-10, "00:00:00"}};
+    const Case cases[] = {{86400, "23:59:59"},
+                          {3 * 3600 + 25 * 60 + 7, "03:25:07"},
+                          {59, "00:00:59"},
+                          {0.5, "00:00:00"},
+                          {-10, "00:00:00"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         runtime_.reset();
         Start();
         const DateTime now = At(2026, 12, 24, 10, 0, 0);
         Clock::Freeze(now);
-        Settings::SetString(keys::LastPlayTime(0, 5), now.AddSeconds(c.seconds).WholeSeconds().ToString());
+        Settings::SetString(keys::LastPlayTime(0, 5),
+                            now.AddSeconds(c.seconds).WholeSeconds().ToString());
         if (c.seconds == 0.5) Clock::Freeze(now.AddSeconds(-0.5));  // half a second to go
         Open();
         EXPECT_EQ(Bonus(0).formattedTime, c.text);

@@ -23,7 +23,8 @@ protected:
     void ExpectShown(int car, bool locked) {
         GarageController& g = Garage();
         EXPECT_EQ(g.curCarIndex, car);
-        for (int i = 0; i < g.CarCount(); ++i) EXPECT_EQ(Car(i).activeSelf(), i == car) << "car " << i;
+        for (int i = 0; i < g.CarCount(); ++i)
+            EXPECT_EQ(Car(i).activeSelf(), i == car) << "car " << i;
         EXPECT_EQ(Shown("Canvas/BuyBtn"), locked);
         EXPECT_EQ(Shown("Canvas/PriceLbl"), locked);
         EXPECT_EQ(Shown("Canvas/LockIcon"), locked);
@@ -81,9 +82,12 @@ TEST_F(GarageControllerTest, ACarMarkedLockedOpensOnlyOnAPurchaseKeyOfExactlyOne
         bool locked;
     };
     const Case cases[] = {
-        {"no key", true, -1, true},          {"key 0", true, 0, true},
-        {"key 2", true, 2, true},            {"key 1", true, 1, false},
-        {"not marked, no key", false, -1, false}, {"not marked, key 0", false, 0, false},
+        {"no key", true, -1, true},
+        {"key 0", true, 0, true},
+        {"key 2", true, 2, true},
+        {"key 1", true, 1, false},
+        {"not marked, no key", false, -1, false},
+        {"not marked, key 0", false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +114,8 @@ TEST_F(GarageControllerTest, BuyingWithExactlyThePriceLeavesZeroAndTheCarOpenAft
     EXPECT_FALSE(Shown("Canvas/DialogBuying"));  // closed by its own button
     EXPECT_EQ(Wallet().GetMoney(), 0);
     EXPECT_EQ(Settings::GetInt(keys::kMoney, -1), 0);
-    EXPECT_EQ(Settings::GetString(game::Utilities::moneyVerifyField()), game::Utilities::Md5Sum("0"));
+    EXPECT_EQ(Settings::GetString(game::Utilities::moneyVerifyField()),
+              game::Utilities::Md5Sum("0"));
     EXPECT_EQ(Settings::GetInt(keys::CarOpen(1), 0), 1);
     EXPECT_FALSE(Settings::HasKey(keys::kSelectedCarIndex));  // buying does not select
     ExpectShown(1, false);
@@ -224,7 +229,8 @@ TEST_F(GarageControllerTest, AColourVideoThatCannotStartChecksTheConnection) {
         bool online;
         const char* dialog;
     };
-    for (const Case& c : {Case{false, "Canvas/DialogNoConnection"}, Case{true, "Canvas/DialogNoVideo"}}) {
+    for (const Case& c :
+         {Case{false, "Canvas/DialogNoConnection"}, Case{true, "Canvas/DialogNoVideo"}}) {
         SCOPED_TRACE(c.dialog);
         runtime_.reset();
         Start();
@@ -257,15 +263,18 @@ TEST_F(GarageControllerTest, TheConnectivityProbeGivesUpAfterItsTimeOut) {
     runtime_.reset();
     std::ofstream(root_ / "config" / "build.json")
         << R"({"market": "GooglePlay", "moneyVerifyField": "mV7kQ2xR9p", "randomString": "H4tZ8wLp3N",)"
-        << R"("connectivityProbe": "http://127.0.0.1:)" << port << R"(/", "connectivityTimeout": 0.3})";
+        << R"("connectivityProbe": "http://127.0.0.1:)" << port
+        << R"(/", "connectivityTimeout": 0.3})";
     Start();
     GarageController& g = Open();
     AddAdsManager();
     g.OnBtnUnlockColor();
     const auto start = std::chrono::steady_clock::now();
-    while (!Shown("Canvas/DialogNoConnection") && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    while (!Shown("Canvas/DialogNoConnection") &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
         Frames(1);
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(Shown("Canvas/DialogNoConnection"));
     EXPECT_FALSE(Shown("Canvas/DialogNoVideo"));
     EXPECT_GE(waited, 0.25);

@@ -13,8 +13,8 @@
 #include "economy/utilities.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/settings/settings_module.hpp"
-#include "shell/loading_manager.hpp"
 #include "game_fixture.hpp"
+#include "shell/loading_manager.hpp"
 
 namespace testing_support {
 
@@ -26,7 +26,8 @@ protected:
         namespace fs = std::filesystem;
         for (const auto& entry : fs::directory_iterator(app::DataRoot() / "scenes" / "templates"))
             fs::copy_file(entry.path(), root_ / "scenes" / "templates" / entry.path().filename());
-        if (fs::exists(app::DataRoot() / "assets")) fs::create_directory_symlink(app::DataRoot() / "assets", root_ / "assets");
+        if (fs::exists(app::DataRoot() / "assets"))
+            fs::create_directory_symlink(app::DataRoot() / "assets", root_ / "assets");
         CopyScene("garage");
         CopyScene("loading");
         WriteScene("hunt", R"({"objects": [{"name": "HuntMarker"}]})");
@@ -39,8 +40,12 @@ protected:
         Frames(1);
         return Garage();
     }
-    game::GarageController& Garage() { return *Object("Garage").GetComponent<game::GarageController>(); }
-    game::GarageGUIController& Screen() { return *Object("Garage").GetComponent<game::GarageGUIController>(); }
+    game::GarageController& Garage() {
+        return *Object("Garage").GetComponent<game::GarageController>();
+    }
+    game::GarageGUIController& Screen() {
+        return *Object("Garage").GetComponent<game::GarageGUIController>();
+    }
     game::PlayerMoney& Wallet() { return *Object("Garage").GetComponent<game::PlayerMoney>(); }
     /// Car n's object; cars hidden by the garage are found by path too.
     engine::GameObject& Car(int n) { return *Garage().cars[static_cast<std::size_t>(n)]; }
@@ -52,7 +57,8 @@ protected:
     void Click(const std::string& path) { Object(path).GetComponent<engine::Button>()->Click(); }
     /// The material the body of car n wears.
     std::string Paint(int n) {
-        engine::Renderer* r = Object(Car(n).Path() + "/Paint/Body").GetComponent<engine::Renderer>();
+        engine::Renderer* r =
+            Object(Car(n).Path() + "/Paint/Body").GetComponent<engine::Renderer>();
         return r->material() ? r->material()->name() : "";
     }
     /// A balance stored the way the wallet stores it.
