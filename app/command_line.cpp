@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -25,12 +26,22 @@ bool ParseNumber(const std::string& text, T& out) {
 
 }  // namespace
 
+std::optional<engine::DateTime> ParseMoment(const std::string& text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    char tail = 0;
+    if (text.size() != 19 ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) != 6)
+        return std::nullopt;
+    return engine::DateTime::FromParts(y, mo, d, h, mi, sec);
+}
+
 std::string Usage() {
     return "usage: hunt4x4 [--scene NAME_OR_INDEX] [--settings FILE] [--config FILE]\n"
            "               [--screenshot FILE --frames N]\n"
            "       hunt4x4 --headless --scene NAME_OR_INDEX [--settings FILE] [--config FILE]\n"
            "               [--seed N] [--dt SECONDS] [--frames N | --seconds S]\n"
-           "               [--script FILE | --autoplay] [--dump FILE] [--log FILE]\n";
+           "               [--script FILE | --autoplay] [--dump FILE] [--log FILE]\n"
+           "       either: [--now \"YYYY-MM-DD HH:MM:SS\"] (the clock starts there) [--offline]\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -52,6 +63,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (flag == "--autoplay") {
             o.autoplay = true;
+        } else if (flag == "--offline") {
+            o.offline = true;
+        } else if (flag == "--now") {
+            if (!value(v) || !ParseMoment(v))
+                return fail("--now needs a local date and time, \"YYYY-MM-DD HH:MM:SS\"");
+            o.now = v;
         } else if (flag == "--help" || flag == "-h") {
             o.help = true;
         } else if (flag == "--scene" || flag == "--settings" || flag == "--config" ||

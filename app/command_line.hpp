@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/date_time.hpp"
+
 namespace app {
 
 struct RunOptions {
@@ -22,6 +24,8 @@ struct RunOptions {
     bool autoplay = false;
     std::string screenshotPath;  // windowed: save one screenshot and quit
     bool help = false;
+    std::string now;        // --now: the local clock's starting moment, "YYYY-MM-DD HH:MM:SS"
+    bool offline = false;   // --offline: web requests fail at once, without the network
 };
 
 struct ParseResult {
@@ -31,6 +35,9 @@ struct ParseResult {
 
 /// Parses argv (without the program name).
 [[nodiscard]] ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+/// "YYYY-MM-DD HH:MM:SS" as a local moment; nothing when it is not one.
+[[nodiscard]] std::optional<engine::DateTime> ParseMoment(const std::string& text);
 
 /// The usage text printed by --help and after a bad command line.
 [[nodiscard]] std::string Usage();

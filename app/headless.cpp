@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/autoplay.hpp"
+#include "app/autoplay_garage.hpp"
 #include "app/dump.hpp"
 #include "app/runtime.hpp"
 #include "app/script_runner.hpp"
@@ -17,9 +18,9 @@ using namespace engine;
 namespace {
 
 // The dump of an autoplay run: the usual state with the player's summary beside it.
-bool WriteAutoplayDump(const std::string& path, const AutoplaySummary& summary) {
+bool WriteAutoplayDump(const std::string& path, const nlohmann::json& summary) {
     nlohmann::json out = DumpState();
-    out["summary"] = summary.ToJson();
+    out["summary"] = summary;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         Log::Error("the dump {0} cannot be written", path);
@@ -63,6 +64,8 @@ int RunHeadless(const RunOptions& options) {
     ro.headless = true;
     ro.settingsPath = options.settingsPath;
     ro.configPath = options.configPath;
+    ro.now = options.now.empty() ? std::nullopt : ParseMoment(options.now);
+    ro.offline = options.offline;
     Runtime runtime(ro);
     Engine& engine = runtime.engine();
     if (!runtime.scenes().LoadSceneNow(options.scene)) return 2;
@@ -76,8 +79,14 @@ int RunHeadless(const RunOptions& options) {
         frameLimit = -1;  // until the script has run
     }
 
+    // The built-in player of the scene the run starts in.
     std::optional<Autoplay> autoplay;
-    if (options.autoplay) autoplay.emplace(options.dt);
+    std::optional<AutoplayGarage> garagePlayer;
+    if (options.autoplay) {
+        const Scene* first = runtime.scenes().GetActiveScene();
+        if (first != nullptr && first->name() == "garage") garagePlayer.emplace(options.dt);
+        else autoplay.emplace(options.dt);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     long long frame = 0;
@@ -88,8 +97,10 @@ int RunHeadless(const RunOptions& options) {
             break;
         }
         if (autoplay) autoplay->BeforeFrame();
+        if (garagePlayer) garagePlayer->BeforeFrame();
         engine.Frame(options.dt);
         if (autoplay) autoplay->AfterFrame();
+        if (garagePlayer) garagePlayer->AfterFrame();
         ++frame;
         if (frameLimit < 0 && script && script->Finished()) break;
     }
@@ -100,7 +111,11 @@ int RunHeadless(const RunOptions& options) {
     if (autoplay) {
         const AutoplaySummary summary = autoplay->summary();
         Log::Info("{0}", summary.ToText());
-        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary);
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+    } else if (garagePlayer) {
+        const GarageAutoplaySummary summary = garagePlayer->summary();
+        Log::Info("{0}", summary.ToText());
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (!options.dumpPath.empty()) {
         dumped = WriteDump(options.dumpPath);
     }

@@ -11,6 +11,7 @@
 #include "engine/input/input_module.hpp"
 #include "engine/physics/physics_module.hpp"
 #include "engine/platform/platform_module.hpp"
+#include "engine/platform/web_request.hpp"
 #include "engine/render/render_module.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
@@ -59,7 +60,13 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     // Systems take part in the frame in the order they are added: input is sampled first.
     kits::DefineVehicleInput(engine::InstallInput(e));  // the car's pedals exist before any car
     engine::UiSystem& ui = engine::InstallUi(e);
-    engine::InstallPlatform(e);
+    engine::WebSystem& web = engine::InstallPlatform(e);
+    if (options_.offline) {
+        web.SetStandIn([](std::string_view) {
+            return engine::WebSystem::StandInAnswer{0, {}, "offline: this run has no network"};
+        });
+    }
+    if (options_.now) engine::Clock::FollowEngineTime(*options_.now);
     engine::InstallSettings(e, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
                                                              : options_.settingsPath);
     engine::InstallPhysics(e, root.string());
@@ -80,6 +87,9 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     scenes_ = &e.AddSystem(std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));
 }
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+    engine_.reset();
+    if (options_.now) engine::Clock::UseSystemTime();  // the pinned clock ends with its run
+}
 
 }  // namespace app

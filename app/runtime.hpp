@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "engine/platform/date_time.hpp"
 
 #include "engine/core/engine.hpp"
 #include "engine/scene/scene_manager.hpp"
@@ -17,6 +20,8 @@ struct RuntimeOptions {
     std::string settingsPath;  // empty: the user's data folder; ":memory:" for a throwaway store
     std::string configPath;    // empty: config/build.json of the game's data
     std::filesystem::path dataRoot;  // empty: DataRoot()
+    std::optional<engine::DateTime> now;  // the clock starts here and runs with the engine
+    bool offline = false;                 // web requests fail at once, without the network
 };
 
 /// The folder holding config/ and scenes/: $HUNT4X4_DATA, else the source tree it was built from.

@@ -63,6 +63,8 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
     ro.settingsPath = options.settingsPath;
     ro.configPath = options.configPath;
     ro.dataRoot = setup.dataRoot;
+    ro.now = options.now.empty() ? std::nullopt : ParseMoment(options.now);
+    ro.offline = options.offline;
     Runtime runtime(ro);
     engine::Engine& engine = runtime.engine();
     engine::Application::ClearQuitRequest();

@@ -147,6 +147,9 @@ bool DeviceInput::Handle(const SDL_Event& e) {
         }
 
         case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) return true;
+            input_.QueueMouseWheel(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                                 : e.wheel.y));
             return true;
 
         case SDL_FINGERDOWN:

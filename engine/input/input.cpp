@@ -197,6 +197,14 @@ void InputSystem::QueueMouseMove(Vec2 position) {
     queue_.push_back(Event{.kind = EventKind::MouseMove, .position = position});
 }
 
+void InputSystem::QueueMouseWheel(float notches) {
+    if (!std::isfinite(notches)) {
+        Log::Warning("input: the mouse wheel was given a turn that is not a number");
+        return;
+    }
+    queue_.push_back(Event{.kind = EventKind::Wheel, .value = notches});
+}
+
 void InputSystem::QueueMouseButton(int button, bool down) {
     const Key key = MouseButtonKey(button);
     if (key == Key::None) {
@@ -217,6 +225,7 @@ void InputSystem::BeginFrame() {
     for (ButtonState& b : buttons_) b.virtualChanged = false;
     mouseChanged_ = false;
     mousePrev_ = mouse_;
+    wheel_ = 0;
 
     // Fingers lifted last frame are gone; the others rest unless an event moves them.
     std::size_t kept = 0;
@@ -268,6 +277,9 @@ bool InputSystem::Apply(const Event& e) {
             return true;
         case EventKind::Touch:
             return ApplyTouch(e);
+        case EventKind::Wheel:
+            wheel_ += e.value;
+            return true;
     }
     return true;
 }
@@ -435,6 +447,9 @@ Vec2 MousePosition() {
 }
 Vec2 MouseDelta() {
     return Require().mouseDelta();
+}
+float MouseScrollDelta() {
+    return Require().mouseScrollDelta();
 }
 bool GetMouseButton(int button) {
     return Require().GetMouseButton(button);

@@ -109,6 +109,8 @@ public:
     void QueueMouseMove(Vec2 position);
     /// Mouse button 0 (left), 1 (right) or 2 (middle).
     void QueueMouseButton(int button, bool down);
+    /// Wheel notches turned (positive away from the player); adds up within a frame.
+    void QueueMouseWheel(float notches);
     /// Events waiting for a later frame.
     [[nodiscard]] std::size_t pendingEvents() const noexcept { return queue_.size(); }
 
@@ -154,6 +156,8 @@ public:
     [[nodiscard]] Vec2 mousePosition() const noexcept { return mouse_; }
     /// Pixels moved since the previous frame.
     [[nodiscard]] Vec2 mouseDelta() const noexcept { return mouseDelta_; }
+    /// Wheel notches turned this frame (positive away from the player).
+    [[nodiscard]] float mouseScrollDelta() const noexcept { return wheel_; }
     [[nodiscard]] bool GetMouseButton(int button) const noexcept {
         return GetKey(MouseButtonKey(button));
     }
@@ -171,7 +175,7 @@ public:
     [[nodiscard]] std::span<const Touch> touches() const noexcept { return touches_; }
 
 private:
-    enum class EventKind : std::uint8_t { Key, Button, Axis, Touch, MouseMove };
+    enum class EventKind : std::uint8_t { Key, Button, Axis, Touch, MouseMove, Wheel };
     struct Event {
         EventKind kind;
         bool down = false;
@@ -214,6 +218,7 @@ private:
     std::vector<AxisState> axes_;
     Vec2 mouse_{0, 0}, mousePrev_{0, 0}, mouseDelta_{0, 0};
     bool mouseChanged_ = false;  // a mouse button went down or up this frame
+    float wheel_ = 0;
     std::vector<Touch> touches_;
     std::vector<char> touchChanged_;  // began, ended or was canceled this frame
     std::vector<Event> queue_;
@@ -241,6 +246,8 @@ namespace Input {
 /// Pixels, bottom-left origin.
 [[nodiscard]] Vec2 MousePosition();
 [[nodiscard]] Vec2 MouseDelta();
+/// Wheel notches turned this frame.
+[[nodiscard]] float MouseScrollDelta();
 [[nodiscard]] bool GetMouseButton(int button);
 [[nodiscard]] bool GetMouseButtonDown(int button);
 [[nodiscard]] bool GetMouseButtonUp(int button);

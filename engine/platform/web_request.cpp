@@ -93,6 +93,14 @@ std::shared_ptr<WebRequest> WebSystem::Get(std::string_view url, float timeoutSe
         return fail(fmt::format("the time-out must be a positive number of seconds, not {0}",
                                 timeoutSeconds));
     }
+    if (standIn_) {
+        StandInAnswer answer = standIn_(request->url());
+        if (answer.error.empty() && answer.status >= 400) answer.error = fmt::format("HTTP {0}", answer.status);
+        if (!answer.error.empty()) answer.status = answer.status >= 400 ? answer.status : 0;
+        request->body_ = std::move(answer.body);
+        request->Finish(answer.status, std::move(answer.error));
+        return request;
+    }
     if (multi_ == nullptr) return fail("web requests are unavailable");
 
     auto t = std::make_unique<Transfer>();

@@ -9,6 +9,7 @@
 // time-out passed, an HTTP status of 400 or more, the engine ended). Handles stay valid after
 // the engine ends; requests still running then are aborted with an error.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,18 @@ public:
 
     /// See WebRequest::Get.
     [[nodiscard]] std::shared_ptr<WebRequest> Get(std::string_view url, float timeoutSeconds = 30);
+    /// An answer made without the network: an HTTP status and body, or an error.
+    struct StandInAnswer {
+        long status = 200;
+        std::string body;
+        std::string error;  // non-empty: the request fails with it
+    };
+    using StandIn = std::function<StandInAnswer(std::string_view url)>;
+    /// Answers every later request through `standIn`, done at once, instead of the network
+    /// (for repeatable runs and tests); an empty one gives the network back.
+    void SetStandIn(StandIn standIn) { standIn_ = std::move(standIn); }
+    [[nodiscard]] bool hasStandIn() const noexcept { return static_cast<bool>(standIn_); }
+
     /// Requests still running.
     [[nodiscard]] std::size_t runningCount() const noexcept { return transfers_.size(); }
     /// Largest body kept; a longer answer ends with an error.
@@ -83,6 +96,7 @@ private:
     void Complete(Transfer& transfer, int curlCode);
 
     void* multi_ = nullptr;  // CURLM*
+    StandIn standIn_;
     std::vector<std::unique_ptr<Transfer>> transfers_;
 };
 

@@ -136,6 +136,25 @@ TEST_F(DeviceInputTest, MouseLandsInScreenPixelsFromTheBottomLeft) {
     EXPECT_EQ(input.mousePosition(), Vec2(640, 360));
 }
 
+TEST_F(DeviceInputTest, TheWheelTurnsInNotchesAwayFromThePlayer) {
+    auto wheel = [](Sint32 y, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = direction;
+        return e;
+    };
+    devices.Handle(wheel(1, SDL_MOUSEWHEEL_NORMAL));
+    devices.Handle(wheel(2, SDL_MOUSEWHEEL_NORMAL));
+    Frame();
+    EXPECT_FLOAT_EQ(input.mouseScrollDelta(), 3);
+    devices.Handle(wheel(1, SDL_MOUSEWHEEL_FLIPPED));  // a flipped ("natural") value is turned back
+    Frame();
+    EXPECT_FLOAT_EQ(input.mouseScrollDelta(), -1);
+    Frame();
+    EXPECT_FLOAT_EQ(input.mouseScrollDelta(), 0);
+}
+
 TEST_F(DeviceInputTest, MouseEventsMadeFromTouchesAreDropped) {
     devices.Handle(MouseButton(10, 10, SDL_BUTTON_LEFT, true, SDL_TOUCH_MOUSEID));
     devices.Handle(MouseMotion(50, 50, 40, 40, SDL_TOUCH_MOUSEID));

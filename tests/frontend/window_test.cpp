@@ -194,3 +194,31 @@ TEST_F(WindowTest, HuntLevelShowsTheWorldAndTheHud) {
     EXPECT_GT(Colours(p), 200u) << "a blank or flat picture";
     EXPECT_GT(Count(p, {0, 0, p.width, p.height}, White), 200) << "no HUD text";
 }
+
+TEST_F(WindowTest, TheGarageShowsItsCarPaintsBalanceAndButtons) {
+    const Picture p = Run("garage", SourceDir(), 30);
+    ASSERT_EQ(p.width, 1280);
+    ASSERT_EQ(p.height, 720);
+    EXPECT_GT(Colours(p), 300u) << "a blank or flat picture";
+    // The red car on its turntable in the middle of the screen.
+    auto red = [](int r, int g, int b) { return r > 120 && g < 60 && b < 60; };
+    EXPECT_GT(Count(p, {380, 220, 900, 500}, red), 20000);
+    // The paint buttons along the bottom: sand and olive among them, padlocks on the locked ones.
+    auto sand = [](int r, int g, int b) { return r > 170 && g > 140 && b > 90 && b < 150 && r > b + 50; };
+    auto olive = [](int r, int g, int b) { return g > r && g > b + 30 && g < 120; };
+    auto padlock = [](int r, int g, int b) { return r > 200 && g > 150 && g < 210 && b < 80; };
+    const Region paints{340, 590, 940, 700};
+    EXPECT_GT(Count(p, paints, sand), 3000);
+    EXPECT_GT(Count(p, paints, olive), 3000);
+    EXPECT_GT(Count(p, paints, padlock), 1000);
+    // The balance, in gold in the top bar, and the buttons: select (green), free coins (amber).
+    auto gold = [](int r, int g, int b) { return r > 200 && g > 170 && b < 110; };
+    EXPECT_GT(Count(p, {760, 10, 900, 80}, gold), 100);
+    auto green = [](int r, int g, int b) { return g > 90 && g > r * 2 && g > b * 2; };
+    EXPECT_GT(Count(p, {1000, 600, 1270, 710}, green), 10000);
+    auto amber = [](int r, int g, int b) { return r > 120 && g > 80 && g < r && b < 40; };
+    EXPECT_GT(Count(p, {1020, 5, 1270, 85}, amber), 8000);
+    // The step buttons at both sides with their white arrows.
+    EXPECT_GT(Count(p, {20, 260, 120, 410}, White), 200);
+    EXPECT_GT(Count(p, {1160, 260, 1260, 410}, White), 200);
+}
