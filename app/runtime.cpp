@@ -4,6 +4,7 @@
 
 #include "economy/economy_module.hpp"
 #include "hunt/hunt_module.hpp"
+#include "mission/mission_module.hpp"
 #include "engine/anim/anim_module.hpp"
 #include "engine/audio/audio_module.hpp"
 #include "engine/core/config.hpp"
@@ -38,6 +39,7 @@ void RegisterAllTypes() {
         kits::RegisterWeaponTypes(registry);
         game::RegisterEconomyTypes(registry);
         game::RegisterHuntTypes(registry);
+        game::RegisterMissionTypes(registry);
         game::RegisterShellTypes(registry);
         return true;
     }();
