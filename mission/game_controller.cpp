@@ -19,6 +19,7 @@
 #include "kits/vehicle/car_controller.hpp"
 #include "kits/weapons/gun.hpp"
 #include "kits/weapons/gun_handler.hpp"
+#include "mission/mission_hud.hpp"
 
 namespace game {
 
@@ -50,6 +51,7 @@ void GameController::Reflect(TypeBuilder<GameController>& t) {
         .Field("paused", &GameController::paused_, FieldRole::Code)
         .Field("gameOver", &GameController::gameOver_, FieldRole::Code)
         .Field("leaderboardShow", &GameController::leaderboardShow_, FieldRole::Code)
+        .Field("backKeyOwned", &GameController::backKeyOwned_, FieldRole::Code)
         .Method("EnterExitCar", &GameController::EnterExitCar)
         .Method("SetPause", &GameController::SetPause)
         .Method("OnRestartBtn", &GameController::OnRestartBtn)
@@ -117,6 +119,8 @@ void GameController::GetSpawnPoint() {
 }
 
 void GameController::Start() {
+    // A timed race pauses through its own HUD: one back key, one pause.
+    backKeyOwned_ = Engine::Current().FindObjectOfType<Paused>() != nullptr;
     StartCoroutine(FirstFrame(), "Start");
 }
 
@@ -140,7 +144,7 @@ void GameController::FindPlayerByAnimals(Ref<GameObject> player) {
 // Each frame
 
 void GameController::Update() {
-    if (Input::GetKeyDown(Key::Escape)) SetPause();
+    if (!backKeyOwned_ && Input::GetKeyDown(Key::Escape)) SetPause();
     if (paused_) return;  // the car and the walker wait for the resume
     if (Input::GetKeyUp(Key::Q)) ExitFromCar();
     if (Input::GetKeyUp(Key::E)) EnterToCar();

@@ -103,6 +103,7 @@ private:
     bool gameOver_ = false;
     bool leaderboardShow_ = false;
     bool exitRefused_ = false;  // the missing exit point was reported
+    bool backKeyOwned_ = false;  // a race's own pause answers the back key
 };
 
 }  // namespace game
