@@ -16,7 +16,22 @@ namespace {
 // One flag for every watch; a level that loads starts upright (an overturned car of the last
 // run must not carry its reset button into the next).
 bool g_isTriggered = false;
-Id g_flagScene;
+Id g_flagScene;  // the scene the flag was last set or cleared in
+
+Id ActiveSceneId() {
+    const Scene* scene = Engine::Current().activeScene();
+    return scene != nullptr ? scene->id() : Id{};
+}
+
+/// The flag of the level being played: a new level finds it cleared.
+bool& Flag() {
+    const Id here = ActiveSceneId();
+    if (!(here == g_flagScene)) {
+        g_flagScene = here;
+        g_isTriggered = false;
+    }
+    return g_isTriggered;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -29,16 +44,10 @@ void Perevorot::Reflect(TypeBuilder<Perevorot>& t) {
 }
 
 bool Perevorot::IsTriggered() noexcept {
-    return g_isTriggered;
+    return Engine::TryCurrent() != nullptr ? Flag() : false;
 }
 
 void Perevorot::Awake() {
-    const Scene* scene = gameObject().scene();
-    const Id here = scene != nullptr ? scene->id() : Id{};
-    if (!(here == g_flagScene)) {
-        g_flagScene = here;
-        g_isTriggered = false;
-    }
     if (GameObject* main = FindWithTag("MAIN")) {
         guiCtrl = main->GetComponent<GUIController2>();
         gameCtrl = main->GetComponent<GameController>();
@@ -54,14 +63,16 @@ void Perevorot::OnTriggerStay(Collider& other) {
 }
 
 void Perevorot::Touch(const Collider& other) {
-    if (g_isTriggered || !other.gameObject().CompareTag("Terrain")) return;
-    g_isTriggered = true;
+    bool& triggered = Flag();
+    if (triggered || !other.gameObject().CompareTag("Terrain")) return;
+    triggered = true;
     ShowButtons(true);
 }
 
 void Perevorot::OnTriggerExit(Collider& other) {
-    if (!g_isTriggered || !other.gameObject().CompareTag("Terrain")) return;
-    g_isTriggered = false;
+    bool& triggered = Flag();
+    if (!triggered || !other.gameObject().CompareTag("Terrain")) return;
+    triggered = false;
     ShowButtons(false);
 }
 
