@@ -48,6 +48,15 @@ bool Perevorot::IsTriggered() noexcept {
 }
 
 void Perevorot::Awake() {
+    FindHud();
+}
+
+void Perevorot::Start() {
+    // The car may be created before the "MAIN" object of its level.
+    if (!guiCtrl || !gameCtrl) FindHud();
+}
+
+void Perevorot::FindHud() {
     if (GameObject* main = FindWithTag("MAIN")) {
         guiCtrl = main->GetComponent<GUIController2>();
         gameCtrl = main->GetComponent<GameController>();

@@ -23,11 +23,13 @@ public:
     [[nodiscard]] static bool IsTriggered() noexcept;
 
     void Awake() override;
+    void Start() override;
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerStay(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
 
 private:
+    void FindHud();
     void Touch(const engine::Collider& other);
     void ShowButtons(bool overturned);
     [[nodiscard]] bool ReadTriggered() const { return IsTriggered(); }

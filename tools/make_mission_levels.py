@@ -113,8 +113,8 @@ def mission_car(kit_name):
         emergencyLightColor=[1, 0.2, 0.15, 1], frontLightColor=[1, 0.95, 0.6, 1],
         alphaBtnOff=0.45, alphaBtnOn=1)
     # Over the roof: it reaches the ground only when the car lies on its back.
-    watch = obj("RollWatch", [comp("BoxCollider", size=[1.3, 0.5, 2.6], isTrigger=True), comp("Perevorot")],
-                position=[0, 2.1, 0])
+    watch = obj("RollWatch", [comp("BoxCollider", size=[1.3, 0.3, 1.4], isTrigger=True), comp("Perevorot")],
+                position=[0, 1.38, 0.35])
     return {"template": kit_name, "components": [lights, comp("DamageParts", deformMeshesList=deform)],
             "children": [lamps, watch]}
 
@@ -194,18 +194,18 @@ def cars(cars_json, start, yaw, kinematic):
 
 def main_camera(start, yaw):
     """The driving camera with the gauges in front of it and the checkpoint voice."""
-    dial = dict(size=[0.3, 0.3])
+    dial = dict(size=[0.17, 0.17])
 
     def gauge(name, behaviour, x, top_field, top, label_text):
         return obj(name, [comp("SpriteRenderer", materials=["GaugeDial"], **dial)], [
             obj("Needle", [comp(behaviour, **{top_field: top}),
-                           comp("SpriteRenderer", size=[0.025, 0.025], materials=["GaugeNeedle"])], [
-                obj("Tip", [comp("SpriteRenderer", size=[0.01, 0.12], materials=["GaugeNeedle"])],
-                    position=[0, 0.055, -0.001]),
+                           comp("SpriteRenderer", size=[0.014, 0.014], materials=["GaugeNeedle"])], [
+                obj("Tip", [comp("SpriteRenderer", size=[0.006, 0.07], materials=["GaugeNeedle"])],
+                    position=[0, 0.032, -0.001]),
             ], position=[0, 0, -0.002]),
-            obj("Label", [comp("TextMesh", text=label_text, characterSize=0.004, anchor="MiddleCenter",
-                               color=[1, 1, 1, 1])], position=[0, -0.1, -0.003]),
-        ], position=[x, -0.4, 1])
+            obj("Label", [comp("TextMesh", text=label_text, characterSize=0.002, anchor="MiddleCenter",
+                               color=[1, 1, 1, 1])], position=[0, -0.045, -0.003]),
+        ], position=[x, -0.44, 1])
 
     back = ring(9, 0)
     a = math.radians(yaw)
@@ -218,8 +218,8 @@ def main_camera(start, yaw):
         comp("soundPlayer"),
     ], [
         obj("Gauges", children=[
-            gauge("Speedometer", "Speedometr", -0.78, "topSpeed", 150, "km/h"),
-            gauge("Tachometer", "Tachometr", -0.44, "topRPM", 8000, "rpm"),
+            gauge("Speedometer", "Speedometr", -0.1, "topSpeed", 150, "km/h"),
+            gauge("Tachometer", "Tachometr", 0.1, "topRPM", 8000, "rpm"),
         ]),
     ], tag="MainCamera", position=[round(v, 2) for v in cam], rotation=[10, yaw, 0])
 
