@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include "app/autoplay.hpp"
+#include "app/autoplay_mission.hpp"
 #include "app/dump.hpp"
 #include "app/runtime.hpp"
 #include "app/script_runner.hpp"
 #include "engine/core/log.hpp"
+#include "engine/settings/settings_store.hpp"
 
 namespace app {
 
@@ -17,9 +19,9 @@ using namespace engine;
 namespace {
 
 // The dump of an autoplay run: the usual state with the player's summary beside it.
-bool WriteAutoplayDump(const std::string& path, const AutoplaySummary& summary) {
+bool WriteAutoplayDump(const std::string& path, const nlohmann::json& summary) {
     nlohmann::json out = DumpState();
-    out["summary"] = summary.ToJson();
+    out["summary"] = summary;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         Log::Error("the dump {0} cannot be written", path);
@@ -61,7 +63,9 @@ int RunHeadless(const RunOptions& options) {
     RuntimeOptions ro;
     ro.seed = options.seed;
     ro.headless = true;
-    ro.settingsPath = options.settingsPath;
+    // Without --settings a run keeps its writes to itself: repeatable, and the player's store
+    // is never touched.
+    ro.settingsPath = options.settingsPath.empty() ? engine::SettingsStore::kInMemory : options.settingsPath;
     ro.configPath = options.configPath;
     Runtime runtime(ro);
     Engine& engine = runtime.engine();
@@ -76,8 +80,14 @@ int RunHeadless(const RunOptions& options) {
         frameLimit = -1;  // until the script has run
     }
 
+    // The built-in player of the level loaded: the mission player for mission levels.
     std::optional<Autoplay> autoplay;
-    if (options.autoplay) autoplay.emplace(options.dt);
+    std::optional<MissionAutoplay> missionAutoplay;
+    if (options.autoplay && MissionAutoplay::Plays()) {
+        missionAutoplay.emplace(options.dt);
+    } else if (options.autoplay) {
+        autoplay.emplace(options.dt);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     long long frame = 0;
@@ -88,8 +98,10 @@ int RunHeadless(const RunOptions& options) {
             break;
         }
         if (autoplay) autoplay->BeforeFrame();
+        if (missionAutoplay) missionAutoplay->BeforeFrame();
         engine.Frame(options.dt);
         if (autoplay) autoplay->AfterFrame();
+        if (missionAutoplay) missionAutoplay->AfterFrame();
         ++frame;
         if (frameLimit < 0 && script && script->Finished()) break;
     }
@@ -100,7 +112,11 @@ int RunHeadless(const RunOptions& options) {
     if (autoplay) {
         const AutoplaySummary summary = autoplay->summary();
         Log::Info("{0}", summary.ToText());
-        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary);
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+    } else if (missionAutoplay) {
+        const MissionAutoplaySummary summary = missionAutoplay->summary();
+        Log::Info("{0}", summary.ToText());
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (!options.dumpPath.empty()) {
         dumped = WriteDump(options.dumpPath);
     }
