@@ -66,7 +66,7 @@ public:
     /// Called by the gun for every projectile it fires: every living animal flees.
     void PlayerShoot();
     /// Called by an animal's strike: shows the damage overlay; the first one starts the game over.
-    void PlayerDamaged();
+    void PlayerDamaged() override;
     /// Pays `_reward` into the wallet and floats "+" and the amount up the screen.
     void PlayerReward(int _reward);
     /// Disables the on-foot input when `hide`, enables it otherwise.

@@ -3,6 +3,8 @@
 //   Tachometr   needle of the tachometer: the engine speed of the player's car
 //   GPSArrow    a marker 70 units above the player that turns with the player
 #pragma once
+#include <optional>
+
 #include "engine/core/reflect.hpp"
 #include "engine/render/renderer.hpp"
 
