@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kMoneyPackKey = "moneyPack";
 constexpr float kFadeSeconds = 2.5f;   // the texts fade out over this, seconds of game time
 constexpr float kVoiceDelay = 0.35f;   // the word follows the chime
+constexpr float kTextDistance = 6;     // world units in front of the camera
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -66,6 +67,19 @@ void soundPlayer::Update() {
     if (fade_ <= 0) return;
     fade_ = std::max(0.0f, fade_ - Time::DeltaTime());
     SetAlpha(fade_ / kFadeSeconds);
+    PlaceTexts();
+}
+
+void soundPlayer::PlaceTexts() {
+    // The texts float in the view of the camera this voice sits on, while they fade.
+    const Transform& eye = transform();
+    const Vec3 ahead = eye.position() + eye.forward() * kTextDistance;
+    if (TextMesh* text = award.Get()) {
+        text->transform().SetPositionAndRotation(ahead + eye.up() * 1.1f, eye.rotation());
+    }
+    if (TextMesh* text = count.Get()) {
+        text->transform().SetPositionAndRotation(ahead + eye.up() * 0.5f, eye.rotation());
+    }
 }
 
 void soundPlayer::GotCheckPoint(const std::string& checkPointName) {
@@ -81,6 +95,7 @@ void soundPlayer::GotCheckPoint(const std::string& checkPointName) {
     }
     fade_ = kFadeSeconds;
     SetAlpha(1);
+    PlaceTexts();
     if (audio != nullptr && word < static_cast<int>(voices_.size()) && voices_[static_cast<std::size_t>(word)])
         StartCoroutine(Say(voices_[static_cast<std::size_t>(word)]), "Say");
 }

@@ -46,6 +46,7 @@ public:
 private:
     engine::Routine Say(std::shared_ptr<engine::AudioClip> word);
     void SetAlpha(float alpha);
+    void PlaceTexts();
 
     std::vector<std::shared_ptr<engine::AudioClip>> voices_;  // one per praise word
     float fade_ = 0;  // seconds of the texts' fade still to run

@@ -319,9 +319,9 @@ def main_object():
         comp("CarButtons"),
         comp("CarReset"),
     ], [
-        obj("chepointCounter", [comp("TextMesh", characterSize=0.012, anchor="MiddleCenter", color=[1, 1, 1, 1]),
+        obj("chepointCounter", [comp("TextMesh", characterSize=0.3, anchor="MiddleCenter", color=[1, 1, 1, 1]),
                                 comp("Animator", states=[{"name": "fadeOut", "length": 2.5, "loop": False}])]),
-        obj("Award", [comp("TextMesh", characterSize=0.02, anchor="MiddleCenter", color=[1, 0.85, 0.2, 1]),
+        obj("Award", [comp("TextMesh", characterSize=0.5, anchor="MiddleCenter", color=[1, 0.85, 0.2, 1]),
                       comp("Animator", states=[{"name": "fadeOut", "length": 2.5, "loop": False}])]),
     ], tag="MAIN")
 
