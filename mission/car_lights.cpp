@@ -3,6 +3,7 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/render/renderer.hpp"
+#include "kits/vehicle/car_controller.hpp"
 #include "mission/game_controller.hpp"
 
 namespace game {
@@ -75,9 +76,25 @@ void CarLights::Start() {
     audioS = &audio;
     for (Image* b : {btnLeftLight.Get(), btnRightLight.Get(), btnEmergencyLight.Get(), btnFrontLight.Get()})
         ButtonOff(b);
+    car_ = GetComponent<kits::CarController>();
+}
+
+void CarLights::FollowPedals() {
+    const kits::CarController* car = car_.Get();
+    if (car == nullptr) return;
+    // The lamps change only when the pedals do: a brake pressed while rolling forward, and
+    // the car rolling backward.
+    const float speed = car->speedKmh();
+    const bool braking = car->brake() > 0.05f && speed > 0.5f;
+    const bool reversing = speed < -0.5f;
+    if (braking != braking_) StopMove(braking);
+    if (reversing != reversing_) RearMove(reversing);
+    braking_ = braking;
+    reversing_ = reversing;
 }
 
 void CarLights::Update() {
+    FollowPedals();
     time -= Time::DeltaTime();
     if (leftLightOn) {
         if (time < 0) {

@@ -14,6 +14,10 @@ namespace engine {
 class AudioSource;
 }
 
+namespace kits {
+class CarController;
+}
+
 namespace game {
 
 class CarLights : public engine::Behaviour {
@@ -86,8 +90,13 @@ private:
     void Lamp(const engine::Ref<engine::GameObject>& lamp, const std::shared_ptr<engine::Material>& material);
     static void ShowSprite(const engine::Ref<engine::GameObject>& sprite, bool shown);
 
+    void FollowPedals();
+
     bool leftLit_ = false;
     bool rightLit_ = false;
+    engine::Ref<kits::CarController> car_;  // its pedals work the brake and reversing lights
+    bool braking_ = false;
+    bool reversing_ = false;
 };
 
 class CarButtons : public engine::Behaviour {

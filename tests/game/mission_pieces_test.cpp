@@ -664,3 +664,23 @@ TEST_F(MissionPiecesTest, TheRoamerRunsLevelTowardItsPointAndKeepsItsHeadingTher
     Frames(1, 1.0f / 30.0f);
     EXPECT_NEAR(t.position().x - 5.05f, 0.1f, 1e-4f);
 }
+
+TEST_F(MissionPiecesTest, TheBrakeAndReversingLightsFollowThePedals) {
+    GameController& c = OpenWith(0, 2);
+    auto* body = c.playerCar->GetComponent<Rigidbody>();
+    body->SetIsKinematic(false);
+    auto shown = [&](const char* sprite) {
+        return c.playerCar->transform().Find(std::string("Sprites/") + sprite)->gameObject().activeSelf();
+    };
+    body->SetVelocity(c.playerCar->transform().forward() * -3.0f);
+    Frames(1);
+    EXPECT_TRUE(shown("Rear"));
+    EXPECT_FALSE(shown("Stop"));
+    engine().GetSystem<InputSystem>()->QueueAxis("Brake", 1);
+    body->SetVelocity(c.playerCar->transform().forward() * 8.0f);
+    Frames(2);
+    body->SetVelocity(c.playerCar->transform().forward() * 8.0f);
+    Frames(1);
+    EXPECT_FALSE(shown("Rear"));
+    EXPECT_TRUE(shown("Stop"));
+}
