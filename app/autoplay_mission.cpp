@@ -28,10 +28,10 @@ namespace {
 
 enum AxisIndex { kThrottle, kBrake, kSteer };
 constexpr const char* kAxisNames[] = {"Throttle", "Brake", "Steer"};
-constexpr float kLookAhead = 9;          // degrees around the course's middle
-constexpr float kCruise = 42;            // km/h on the course
-constexpr float kCornering = 22;         // km/h when the road turns hard
-constexpr double kStuckSeconds = 2.5;    // slower than a walk for this long: back off
+constexpr float kLookAhead = 9;        // degrees around the course's middle
+constexpr float kCruise = 42;          // km/h on the course
+constexpr float kCornering = 22;       // km/h when the road turns hard
+constexpr double kStuckSeconds = 2.5;  // slower than a walk for this long: back off
 constexpr double kBackOffSeconds = 1.6;
 constexpr double kUpsideDownWait = 1.0;  // seconds on the roof before the reset button
 constexpr double kOnItsSideWait = 4.0;   // seconds on its side before the reset by hand
@@ -58,7 +58,8 @@ game::GameController* Controller() {
 // Summary
 
 nlohmann::json MissionAutoplaySummary::ToJson() const {
-    nlohmann::json j = {{"level", level}, {"seconds", seconds}, {"moneyEarned", moneyEarned}, {"resets", resets}};
+    nlohmann::json j = {
+        {"level", level}, {"seconds", seconds}, {"moneyEarned", moneyEarned}, {"resets", resets}};
     if (level == "race") {
         j["finished"] = finished;
         j["raceSeconds"] = raceSeconds;
@@ -78,15 +79,18 @@ nlohmann::json MissionAutoplaySummary::ToJson() const {
 
 std::string MissionAutoplaySummary::ToText() const {
     if (level == "race") {
-        return fmt::format("autoplay: race, {0:.0f} s played, {1} gate(s), {2}, {3:.2f} s from GO, {4:.2f} s left, "
-                           "{5} reset(s)",
-                           seconds, gates, finished ? "finished" : (timedOut ? "timed out" : "not finished"),
-                           raceSeconds, timeLeft, resets);
+        return fmt::format(
+            "autoplay: race, {0:.0f} s played, {1} gate(s), {2}, {3:.2f} s from GO, {4:.2f} s "
+            "left, "
+            "{5} reset(s)",
+            seconds, gates, finished ? "finished" : (timedOut ? "timed out" : "not finished"),
+            raceSeconds, timeLeft, resets);
     }
-    return fmt::format("autoplay: laps, {0:.0f} s played, {1} lap(s), {2} cube(s) of {3} a lap, prize money {4}, "
-                       "money earned {5}, course done at {6:.1f} s, {7}, {8} reset(s)",
-                       seconds, laps, cubes, cubesPerLap, prizeMoney, moneyEarned, courseSeconds,
-                       paused ? "paused" : "running", resets);
+    return fmt::format(
+        "autoplay: laps, {0:.0f} s played, {1} lap(s), {2} cube(s) of {3} a lap, prize money {4}, "
+        "money earned {5}, course done at {6:.1f} s, {7}, {8} reset(s)",
+        seconds, laps, cubes, cubesPerLap, prizeMoney, moneyEarned, courseSeconds,
+        paused ? "paused" : "running", resets);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -123,10 +127,13 @@ bool MissionAutoplay::Bind() {
         race_ = true;
     }
     if (points.size() < 3) return false;
-    center_ = std::accumulate(points.begin(), points.end(), Vec3(0.0f)) / static_cast<float>(points.size());
+    center_ = std::accumulate(points.begin(), points.end(), Vec3(0.0f)) /
+              static_cast<float>(points.size());
     const Transform& t = car_->transform();
     if (race_) {
-        direction_ = Wrap(AngleAround(center_, points[1]) - AngleAround(center_, points[0])) >= 0 ? 1.0f : -1.0f;
+        direction_ = Wrap(AngleAround(center_, points[1]) - AngleAround(center_, points[0])) >= 0
+                         ? 1.0f
+                         : -1.0f;
     } else {
         // Round the ring the way the car faces.
         const float a = std::atan2(t.position().z - center_.z, t.position().x - center_.x);
@@ -134,7 +141,9 @@ bool MissionAutoplay::Bind() {
         direction_ = glm::dot(t.forward(), along) >= 0 ? 1.0f : -1.0f;
     }
     std::vector<std::pair<float, float>> polar;
-    for (const Vec3& p : points) polar.emplace_back(AngleAround(center_, p), glm::length(Vec2(p.x - center_.x, p.z - center_.z)));
+    for (const Vec3& p : points)
+        polar.emplace_back(AngleAround(center_, p),
+                           glm::length(Vec2(p.x - center_.x, p.z - center_.z)));
     std::sort(polar.begin(), polar.end());
     angles_.clear();
     radii_.clear();
@@ -187,7 +196,8 @@ void MissionAutoplay::Drive() {
     const Vec3 position = t.position();
     const double now = Time::Now();
     const auto* body = car.GetComponent<Rigidbody>();
-    if (done_ || (body != nullptr && body->isKinematic())) {  // the course is over, or GO is to come
+    if (done_ ||
+        (body != nullptr && body->isKinematic())) {  // the course is over, or GO is to come
         SetAxis(kThrottle, 0);
         SetAxis(kSteer, 0);
         SetAxis(kBrake, done_ ? 1.0f : 0.0f);
@@ -201,7 +211,8 @@ void MissionAutoplay::Drive() {
         const auto* hud = controller->guiCtrl.Get();
         GameObject* button = hud != nullptr ? hud->resetCarBtn.Get() : nullptr;
         const bool shown = button != nullptr && button->activeInHierarchy();
-        if ((shown && now - upsideDownSince_ > kUpsideDownWait) || now - upsideDownSince_ > kOnItsSideWait) {
+        if ((shown && now - upsideDownSince_ > kUpsideDownWait) ||
+            now - upsideDownSince_ > kOnItsSideWait) {
             if (shown) {
                 button->GetComponent<Button>()->Click();
             } else if (auto* reset = controller->GetComponent<game::CarReset>()) {
@@ -209,8 +220,8 @@ void MissionAutoplay::Drive() {
             }
             ++totals_.resets;
             upsideDownSince_ = -1;
-            Log::Info("autoplay: the car was on its {0} at ({1:.0f}, {2:.0f}); reset", shown ? "roof" : "side",
-                      position.x, position.z);
+            Log::Info("autoplay: the car was on its {0} at ({1:.0f}, {2:.0f}); reset",
+                      shown ? "roof" : "side", position.x, position.z);
         }
         SetAxis(kThrottle, 0);
         return;

@@ -32,20 +32,20 @@ namespace app {
 
 /// What happened during a mission autoplay run.
 struct MissionAutoplaySummary {
-    std::string level;         // "laps" or "race"
-    double seconds = 0;        // game time played
-    int laps = 0;              // laps of the cube course completed
-    int cubes = 0;             // cubes taken over both laps
+    std::string level;   // "laps" or "race"
+    double seconds = 0;  // game time played
+    int laps = 0;        // laps of the cube course completed
+    int cubes = 0;       // cubes taken over both laps
     int cubesPerLap = 0;
-    long long prizeMoney = 0;  // paid by the cube course
-    long long moneyEarned = 0; // the balance now minus the balance at the start
-    double courseSeconds = 0;  // game time when the last cube (or the finish) was reached
-    bool paused = false;       // the level paused after the course
-    int resets = 0;            // times the car was put back on its wheels
-    bool finished = false;     // the race's finish was reached in time
-    double raceSeconds = 0;    // from "GO !!!" to the finish
-    double timeLeft = 0;       // on the race clock at the finish
-    int gates = 0;             // race gates counted
+    long long prizeMoney = 0;   // paid by the cube course
+    long long moneyEarned = 0;  // the balance now minus the balance at the start
+    double courseSeconds = 0;   // game time when the last cube (or the finish) was reached
+    bool paused = false;        // the level paused after the course
+    int resets = 0;             // times the car was put back on its wheels
+    bool finished = false;      // the race's finish was reached in time
+    double raceSeconds = 0;     // from "GO !!!" to the finish
+    double timeLeft = 0;        // on the race clock at the finish
+    int gates = 0;              // race gates counted
     bool timedOut = false;
 
     [[nodiscard]] nlohmann::json ToJson() const;

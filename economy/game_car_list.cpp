@@ -25,7 +25,9 @@ void GameCarList::Awake() {
     }
     const Transform& self = transform();
     const int count = self.childCount();
-    currentCar = Settings::HasKey(keys::kSelectedCarIndex) ? Settings::GetInt(keys::kSelectedCarIndex, 0) : 0;
+    currentCar = Settings::HasKey(keys::kSelectedCarIndex)
+                     ? Settings::GetInt(keys::kSelectedCarIndex, 0)
+                     : 0;
     if (count > 0 && (currentCar < 0 || currentCar >= count)) {
         // A list may hold fewer cars than the garage sells.
         Log::Warning("stored car {0} = {1} names none of the {2} cars of {3}: car 0 is used",
@@ -41,7 +43,7 @@ void GameCarList::Awake() {
     if (count == 0) return;
     if (const Transform* start = carStartPointT.Get()) {
         carList[static_cast<std::size_t>(currentCar)]->SetPositionAndRotation(start->position(),
-                                                                                start->rotation());
+                                                                              start->rotation());
     }
 }
 

@@ -35,7 +35,8 @@ public:
     /// The player collected the carcass of `animal`: pay it and bring it back later.
     virtual void AnimalCollected(Enemy2& animal) = 0;
     /// Where a revived animal comes back, seen from `player`; none: where it lies.
-    [[nodiscard]] virtual std::optional<engine::Vec3> RevivalPoint(engine::Ref<engine::Transform> player) = 0;
+    [[nodiscard]] virtual std::optional<engine::Vec3> RevivalPoint(
+        engine::Ref<engine::Transform> player) = 0;
 
 protected:
     /// Makes `owner` (which is this controller) the live one.

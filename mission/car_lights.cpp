@@ -51,7 +51,8 @@ void CarLights::Reflect(TypeBuilder<CarLights>& t) {
         .Field("emergencyLightOn", &CarLights::emergencyLightOn, FieldRole::Code)
         .Field("time", &CarLights::time, FieldRole::Code)
         .Field("lightOnMaterialInst", &CarLights::lightOnMaterialInst, FieldRole::Code)
-        .Field("lightOnMaterialPovorotInst", &CarLights::lightOnMaterialPovorotInst, FieldRole::Code)
+        .Field("lightOnMaterialPovorotInst", &CarLights::lightOnMaterialPovorotInst,
+               FieldRole::Code)
         .Field("lightOffMaterialInst", &CarLights::lightOffMaterialInst, FieldRole::Code)
         .Field("audioS", &CarLights::audioS, FieldRole::Code)
         .Method("OnLeftLight", &CarLights::OnLeftLight)
@@ -74,7 +75,8 @@ void CarLights::Start() {
     audio.minDistance = 5;
     audio.clip = horn;
     audioS = &audio;
-    for (Image* b : {btnLeftLight.Get(), btnRightLight.Get(), btnEmergencyLight.Get(), btnFrontLight.Get()})
+    for (Image* b :
+         {btnLeftLight.Get(), btnRightLight.Get(), btnEmergencyLight.Get(), btnFrontLight.Get()})
         ButtonOff(b);
     car_ = GetComponent<kits::CarController>();
 }
@@ -116,7 +118,8 @@ void CarLights::Side(bool left, bool lit) {
     bool& was = left ? leftLit_ : rightLit_;
     if (was == lit) return;  // the lamps change only when the side does
     was = lit;
-    const std::shared_ptr<Material>& material = lit ? lightOnMaterialPovorotInst : lightOffMaterialInst;
+    const std::shared_ptr<Material>& material =
+        lit ? lightOnMaterialPovorotInst : lightOffMaterialInst;
     Lamp(left ? backLeftLight : backRightLight, material);
     Lamp(left ? frontLeftLight : frontRightLight, material);
     ShowSprite(left ? backLeftLightSprite : backRightLightSprite, lit);
@@ -249,11 +252,23 @@ CarLights& CarButtons::Lights() const {
     return *Ref<CarLights>(curCar->GetComponent<CarLights>());
 }
 
-void CarButtons::OnBtnOnLeftLight() { Lights().OnLeftLight(); }
-void CarButtons::OnBtnOnRightLight() { Lights().OnRightLight(); }
-void CarButtons::OnBtnEmergencyLight() { Lights().EmergencyLight(); }
-void CarButtons::OnBtnOffLeftRightLight() { Lights().OffLeftRightLight(); }
-void CarButtons::OnBtnFrontLight() { Lights().FrontLight(); }
-void CarButtons::OnBtnHorn() { Lights().Horn(); }
+void CarButtons::OnBtnOnLeftLight() {
+    Lights().OnLeftLight();
+}
+void CarButtons::OnBtnOnRightLight() {
+    Lights().OnRightLight();
+}
+void CarButtons::OnBtnEmergencyLight() {
+    Lights().EmergencyLight();
+}
+void CarButtons::OnBtnOffLeftRightLight() {
+    Lights().OffLeftRightLight();
+}
+void CarButtons::OnBtnFrontLight() {
+    Lights().FrontLight();
+}
+void CarButtons::OnBtnHorn() {
+    Lights().Horn();
+}
 
 }  // namespace game

@@ -87,7 +87,8 @@ private:
     void Side(bool left, bool lit);
     void ButtonOff(engine::Image* button);
     void ButtonOn(engine::Image* button, engine::Color tint);
-    void Lamp(const engine::Ref<engine::GameObject>& lamp, const std::shared_ptr<engine::Material>& material);
+    void Lamp(const engine::Ref<engine::GameObject>& lamp,
+              const std::shared_ptr<engine::Material>& material);
     static void ShowSprite(const engine::Ref<engine::GameObject>& sprite, bool shown);
 
     void FollowPedals();

@@ -40,7 +40,8 @@ bool& Flag() {
 void Perevorot::Reflect(TypeBuilder<Perevorot>& t) {
     t.Field("guiCtrl", &Perevorot::guiCtrl, FieldRole::Code)
         .Field("gameCtrl", &Perevorot::gameCtrl, FieldRole::Code)
-        .Property("isTriggered", &Perevorot::ReadTriggered, &Perevorot::WriteTriggered, FieldRole::Code);
+        .Property("isTriggered", &Perevorot::ReadTriggered, &Perevorot::WriteTriggered,
+                  FieldRole::Code);
 }
 
 bool Perevorot::IsTriggered() noexcept {
@@ -108,7 +109,8 @@ void DamageParts::AddDamagePart(Ref<MeshFilter> part) {
 void DamageParts::SetDamageParts() {
     GameObject& self = gameObject();
     self.SendMessage("SetDeformMeshesLength", deformMeshesList.Count());
-    for (const Ref<MeshFilter>& mesh : deformMeshesList) self.SendMessage("SetDeformMeshes", ToValue(mesh));
+    for (const Ref<MeshFilter>& mesh : deformMeshesList)
+        self.SendMessage("SetDeformMeshes", ToValue(mesh));
     self.SendMessage("SetDeformation");
 }
 

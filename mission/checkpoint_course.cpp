@@ -38,7 +38,8 @@ void CheckCube::Start() {
 }
 
 void CheckCube::Update() {
-    if (rotateSpeed > 0) transform().Rotate(math::kUp, rotateSpeed * Time::DeltaTime(), Space::Self);
+    if (rotateSpeed > 0)
+        transform().Rotate(math::kUp, rotateSpeed * Time::DeltaTime(), Space::Self);
 }
 
 void CheckCube::OnTriggerEnter(Collider& other) {
@@ -48,7 +49,8 @@ void CheckCube::OnTriggerEnter(Collider& other) {
     AudioSource* audio = GetComponent<AudioSource>();
     if (audio != nullptr) audio->Play();
     Show(false);
-    if (Transform* parent = transform().parent()) parent->gameObject().SendMessage("CheckpointTriggered");
+    if (Transform* parent = transform().parent())
+        parent->gameObject().SendMessage("CheckpointTriggered");
     if (audio != nullptr && audio->clip) {
         Invoke("Deactivate", audio->clip->length());
     } else {
@@ -135,7 +137,8 @@ void Checkpoints2::SecondLap() {
 // The ordered race
 
 void CheckpointTrigger::Reflect(TypeBuilder<CheckpointTrigger>& t) {
-    t.Field("id", &CheckpointTrigger::id).Field("finishT", &CheckpointTrigger::finishT, FieldRole::Code);
+    t.Field("id", &CheckpointTrigger::id)
+        .Field("finishT", &CheckpointTrigger::finishT, FieldRole::Code);
 }
 
 void CheckpointTrigger::Start() {
@@ -150,7 +153,8 @@ void CheckpointTrigger::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag("CarCollider")) return;
     Transform* finish = finishT.Get();
     if (finish == nullptr) return;
-    if (auto* trigger = finish->gameObject().GetComponent<FinishTrigger>()) trigger->SetCheckPointState(id);
+    if (auto* trigger = finish->gameObject().GetComponent<FinishTrigger>())
+        trigger->SetCheckPointState(id);
 }
 
 void FinishTrigger::Reflect(TypeBuilder<FinishTrigger>& t) {
@@ -202,7 +206,8 @@ void CheckPoint::OnTriggerEnter(Collider& other) {
     if (check || body == nullptr || !body->gameObject().CompareTag("Player")) return;
     check = true;
     if (GameObject* camera = FindObject("Main Camera")) {
-        if (auto* voice = camera->GetComponent<soundPlayer>()) voice->GotCheckPoint(gameObject().name());
+        if (auto* voice = camera->GetComponent<soundPlayer>())
+            voice->GotCheckPoint(gameObject().name());
     }
     Destroy(gameObject());
 }

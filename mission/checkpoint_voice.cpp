@@ -21,9 +21,9 @@ using namespace engine;
 
 namespace {
 constexpr const char* kMoneyPackKey = "moneyPack";
-constexpr float kFadeSeconds = 2.5f;   // the texts fade out over this, seconds of game time
-constexpr float kVoiceDelay = 0.35f;   // the word follows the chime
-constexpr float kTextDistance = 6;     // world units in front of the camera
+constexpr float kFadeSeconds = 2.5f;  // the texts fade out over this, seconds of game time
+constexpr float kVoiceDelay = 0.35f;  // the word follows the chime
+constexpr float kTextDistance = 6;    // world units in front of the camera
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -53,14 +53,18 @@ std::string soundPlayer::VoiceName(const std::string& word) {
 
 void soundPlayer::Start() {
     if (GameObject* main = FindObject("MAIN")) {
-        if (Transform* t = main->transform().Find("chepointCounter")) count = t->gameObject().GetComponent<TextMesh>();
-        if (Transform* t = main->transform().Find("Award")) award = t->gameObject().GetComponent<TextMesh>();
+        if (Transform* t = main->transform().Find("chepointCounter"))
+            count = t->gameObject().GetComponent<TextMesh>();
+        if (Transform* t = main->transform().Find("Award"))
+            award = t->gameObject().GetComponent<TextMesh>();
     }
-    if (GameObject* checkpoints = FindObject("CheckPoints")) cpAmount = checkpoints->transform().childCount();
+    if (GameObject* checkpoints = FindObject("CheckPoints"))
+        cpAmount = checkpoints->transform().childCount();
     count->text.clear();
     award->text.clear();
     voices_.clear();
-    for (const std::string& word : awards) voices_.push_back(Sounds::Load(voicePrefix + VoiceName(word)));
+    for (const std::string& word : awards)
+        voices_.push_back(Sounds::Load(voicePrefix + VoiceName(word)));
 }
 
 void soundPlayer::Update() {
@@ -96,7 +100,8 @@ void soundPlayer::GotCheckPoint(const std::string& checkPointName) {
     fade_ = kFadeSeconds;
     SetAlpha(1);
     PlaceTexts();
-    if (audio != nullptr && word < static_cast<int>(voices_.size()) && voices_[static_cast<std::size_t>(word)])
+    if (audio != nullptr && word < static_cast<int>(voices_.size()) &&
+        voices_[static_cast<std::size_t>(word)])
         StartCoroutine(Say(voices_[static_cast<std::size_t>(word)]), "Say");
 }
 

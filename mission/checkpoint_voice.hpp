@@ -6,8 +6,8 @@
 //   MoneyPack    the pick-up volume of one pack: the car or the walker collects it
 #pragma once
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.hpp"
 #include "engine/core/reflect.hpp"
@@ -23,8 +23,9 @@ public:
 
     engine::Ref<engine::TextMesh> count;
     engine::Ref<engine::TextMesh> award;
-    engine::List<std::string> awards{"Awesome", "Amazing", "Bang-up",     "Great", "Groovy",  "Not Bad",
-                                     "Good",    "Hot",     "Good Enough", "Super", "You Rock"};
+    engine::List<std::string> awards{"Awesome",     "Amazing", "Bang-up", "Great",
+                                     "Groovy",      "Not Bad", "Good",    "Hot",
+                                     "Good Enough", "Super",   "You Rock"};
     int cpAmount = 0;
     int cpPickedUp = 0;
     std::string lastCPname = "StartPoint";

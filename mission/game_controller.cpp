@@ -129,7 +129,8 @@ Routine GameController::FirstFrame() {
     playerInCar_ = true;
     co_await WaitForSeconds(kGatherDelay);
     enemies.clear();
-    for (GameObject* animal : Engine::Current().FindGameObjectsWithTag("Enemy")) enemies.push_back(animal);
+    for (GameObject* animal : Engine::Current().FindGameObjectsWithTag("Enemy"))
+        enemies.push_back(animal);
     FindPlayerByAnimals(playerCar);
 }
 
@@ -212,7 +213,8 @@ void GameController::SetCarControl(bool on) {
 
 void GameController::SetPause() {
     const GUIController2* hud = guiCtrl.Get();
-    const bool statsOpen = hud != nullptr && hud->statisticPanel && hud->statisticPanel->activeSelf();
+    const bool statsOpen =
+        hud != nullptr && hud->statisticPanel && hud->statisticPanel->activeSelf();
     if (statsOpen || gameOver_) return;
     paused_ = !paused_;
     if (GUIController2* h = guiCtrl.Get()) h->Pause(paused_, playerInCar_);

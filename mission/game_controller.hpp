@@ -78,12 +78,15 @@ public:
 
     // -- The level seam -----------------------------------------------------------------------
     [[nodiscard]] bool PlayerInCar() const override { return playerInCar_; }
-    [[nodiscard]] engine::GameObject* OnFootPlayer() const override { return playerFirstPerson.Get(); }
+    [[nodiscard]] engine::GameObject* OnFootPlayer() const override {
+        return playerFirstPerson.Get();
+    }
     [[nodiscard]] engine::GameObject* PlayerCarObject() const override { return playerCar.Get(); }
     [[nodiscard]] bool AnimalsMayAttack() const override { return !gameOver_; }
     void AnimalKilled(Enemy2& animal) override;
     void AnimalCollected(Enemy2& animal) override;
-    [[nodiscard]] std::optional<engine::Vec3> RevivalPoint(engine::Ref<engine::Transform> player) override;
+    [[nodiscard]] std::optional<engine::Vec3> RevivalPoint(
+        engine::Ref<engine::Transform> player) override;
 
 private:
     engine::Routine FirstFrame();
@@ -102,7 +105,7 @@ private:
     bool paused_ = false;
     bool gameOver_ = false;
     bool leaderboardShow_ = false;
-    bool exitRefused_ = false;  // the missing exit point was reported
+    bool exitRefused_ = false;   // the missing exit point was reported
     bool backKeyOwned_ = false;  // a race's own pause answers the back key
 };
 

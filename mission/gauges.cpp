@@ -103,7 +103,8 @@ void GPSArrow::Start() {
     // Left unset, the arrow follows the car the level kept.
     if (!player) {
         const GameController* controller = MissionController();
-        if (controller != nullptr && controller->playerCar) player = &controller->playerCar->transform();
+        if (controller != nullptr && controller->playerCar)
+            player = &controller->playerCar->transform();
     }
 }
 

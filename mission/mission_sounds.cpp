@@ -17,11 +17,32 @@ namespace {
 std::vector<SoundRecipe> Recipes() {
     return {
         // A dry relay click with a little body: the blink of the indicators.
-        {"indicator_tick", 0.05f, {
-            {.wave = Wave::Noise, .length = 0.006f, .gain = 0.5f, .attack = 0.0003f, .decay = 500, .highpass = 2500},
-            {.wave = Wave::Sine, .length = 0.03f, .freq = 2200, .freqEnd = 1600, .gain = 0.35f, .attack = 0.0005f, .decay = 120},
-            {.wave = Wave::Square, .length = 0.02f, .freq = 420, .gain = 0.15f, .attack = 0.0005f, .decay = 150, .lowpass = 2000},
-        }, false, 0.5f},
+        {"indicator_tick",
+         0.05f,
+         {
+             {.wave = Wave::Noise,
+              .length = 0.006f,
+              .gain = 0.5f,
+              .attack = 0.0003f,
+              .decay = 500,
+              .highpass = 2500},
+             {.wave = Wave::Sine,
+              .length = 0.03f,
+              .freq = 2200,
+              .freqEnd = 1600,
+              .gain = 0.35f,
+              .attack = 0.0005f,
+              .decay = 120},
+             {.wave = Wave::Square,
+              .length = 0.02f,
+              .freq = 420,
+              .gain = 0.15f,
+              .attack = 0.0005f,
+              .decay = 150,
+              .lowpass = 2000},
+         },
+         false,
+         0.5f},
     };
 }
 
@@ -31,7 +52,8 @@ void AddMissionSounds(engine::AssetLibrary& assets, const std::filesystem::path&
     for (SoundRecipe& recipe : Recipes()) assets.Add(engine::synth::MakeClip(std::move(recipe)));
     std::error_code error;
     if (!std::filesystem::is_directory(soundsFolder, error)) {
-        engine::Log::Warning("{0} holds no sounds: the checkpoint voice stays silent", soundsFolder.string());
+        engine::Log::Warning("{0} holds no sounds: the checkpoint voice stays silent",
+                             soundsFolder.string());
         return;
     }
     std::vector<std::filesystem::path> files;

@@ -31,7 +31,8 @@ void Enemy::Start() {
 
 void Enemy::Run() {
     if (Transform* model = Myself.Get()) {
-        if (auto* animation = model->gameObject().GetComponent<Animation>()) animation->CrossFade("Run", kRunFade);
+        if (auto* animation = model->gameObject().GetComponent<Animation>())
+            animation->CrossFade("Run", kRunFade);
     }
 }
 
@@ -53,7 +54,8 @@ void Enemy::Update() {
     // Standing on its target the creature keeps facing the way it came.
     if (math::SqrMagnitude(to) > 1e-10f) {
         const Quat wanted = math::LookRotation(math::Normalized(to));
-        self.SetRotation(math::Lerp(self.rotation(), wanted, std::clamp(dt * kTurnRate, 0.0f, 1.0f)));
+        self.SetRotation(
+            math::Lerp(self.rotation(), wanted, std::clamp(dt * kTurnRate, 0.0f, 1.0f)));
     }
     self.SetPosition(math::MoveTowards(position, targetPosition, dt * Speed));
 }

@@ -26,7 +26,8 @@ std::string Read(const fs::path& p) {
 class MissionAutoplayTest : public ::testing::Test {
 protected:
     fs::path Dump(const std::string& name) {
-        return fs::temp_directory_path() / ("hunt4x4-mission-autoplay-" + std::to_string(::getpid()) + "-" + name);
+        return fs::temp_directory_path() /
+               ("hunt4x4-mission-autoplay-" + std::to_string(::getpid()) + "-" + name);
     }
     /// Plays `scene` for `seconds` of game time; the run's exit status.
     int Play(const std::string& scene, double seconds, const fs::path& dump) {

@@ -23,9 +23,15 @@ namespace {
 
 class MissionControllerTest : public mission_fixture::MissionLevelTest {
 protected:
-    kits::CarController& Car(GameController& c) { return *c.playerCar->GetComponent<kits::CarController>(); }
-    kits::GunHandler& Hands(GameController& c) { return *c.playerFirstPerson->GetComponent<kits::GunHandler>(); }
-    game::Enemy2& Animal(const std::string& name) { return *Object("Animals/" + name).GetComponent<game::Enemy2>(); }
+    kits::CarController& Car(GameController& c) {
+        return *c.playerCar->GetComponent<kits::CarController>();
+    }
+    kits::GunHandler& Hands(GameController& c) {
+        return *c.playerFirstPerson->GetComponent<kits::GunHandler>();
+    }
+    game::Enemy2& Animal(const std::string& name) {
+        return *Object("Animals/" + name).GetComponent<game::Enemy2>();
+    }
     float Yaw(const Transform& t) {
         const Vec3 f = t.forward();
         return glm::degrees(std::atan2(f.x, f.z));
@@ -41,8 +47,10 @@ TEST_F(MissionControllerTest, StartsDrivingTheKeptCarWithTheWalkerWaitingAtTheDo
     Start();
     Settings::SetInt(game::keys::kSelectedCarIndex, 1);
     GameController& c = Open();
-    EXPECT_EQ(c.playerCar.Get(), &Object("CarList/Car1")) << "the car list's choice, not the scene's Car0";
-    EXPECT_EQ(Object("CarCamera").GetComponent<kits::CarCamera>()->target.Get(), &c.playerCar->transform());
+    EXPECT_EQ(c.playerCar.Get(), &Object("CarList/Car1"))
+        << "the car list's choice, not the scene's Car0";
+    EXPECT_EQ(Object("CarCamera").GetComponent<kits::CarCamera>()->target.Get(),
+              &c.playerCar->transform());
     EXPECT_TRUE(c.playerInCar());
     EXPECT_FALSE(c.paused());
     ASSERT_TRUE(c.playerFirstPerson);
@@ -190,7 +198,8 @@ TEST_F(MissionControllerTest, ManyStrikesStartOneGameOverThatLeavesTheGunDown) {
     EXPECT_TRUE(Shown("HUD/GameOver"));
     EXPECT_TRUE(Shown("HUD/Stats"));
     EXPECT_FLOAT_EQ(Time::TimeScale(), 1e-9f);
-    for (kits::Gun* gun : c.playerFirstPerson->GetComponentsInChildren<kits::Gun>(true)) EXPECT_FALSE(gun->active);
+    for (kits::Gun* gun : c.playerFirstPerson->GetComponentsInChildren<kits::Gun>(true))
+        EXPECT_FALSE(gun->active);
     EXPECT_FALSE(c.playerFirstPerson->GetComponent<game::FPSInputController>()->enabled());
     Press(Key::Escape);
     EXPECT_FALSE(c.paused()) << "no pause after the game over";
@@ -276,7 +285,9 @@ TEST_F(MissionControllerTest, TheCarListKeepsTheChosenCarOnTheStartPoint) {
         const auto& list = *Object("CarList").GetComponent<game::GameCarList>();
         EXPECT_EQ(list.currentCar, k.kept);
         ASSERT_EQ(list.carList.Count(), 3);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(list.carList[static_cast<std::size_t>(i)]->gameObject().activeSelf(), i == k.kept);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(list.carList[static_cast<std::size_t>(i)]->gameObject().activeSelf(),
+                      i == k.kept);
         const Transform& car = *list.carList[static_cast<std::size_t>(k.kept)];
         EXPECT_NEAR(glm::distance(car.position(), Vec3(10, 0, 10)), 0, 1e-4f);
         EXPECT_NEAR(Yaw(car), 90, 0.01f);
@@ -290,5 +301,6 @@ TEST_F(MissionControllerTest, WithoutAStartPointTheCarStaysWhereTheSceneHasIt) {
     WriteScene("mission_level", level);
     Open();
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "StartPoint not found"));
-    EXPECT_NEAR(glm::distance(Object("CarList/Car0").transform().position(), Vec3(30, 0, 30)), 0, 1e-4f);
+    EXPECT_NEAR(glm::distance(Object("CarList/Car0").transform().position(), Vec3(30, 0, 30)), 0,
+                1e-4f);
 }

@@ -83,12 +83,14 @@ constexpr const char* kCourse = R"([
 class MissionPiecesTest : public mission_fixture::MissionLevelTest {
 protected:
     /// The small level with the pieces above, `cubes` checkpoint cubes on the course.
-    GameController& OpenWith(int cubes, int frames = 1, const std::function<void(std::string&)>& edit = {}) {
+    GameController& OpenWith(int cubes, int frames = 1,
+                             const std::function<void(std::string&)>& edit = {}) {
         std::string children;
         for (int i = 0; i < cubes; ++i) {
-            children += std::string(i ? "," : "") + R"({"name": "Cube)" + std::to_string(i) +
-                        R"(", "position": [)" + std::to_string(-100 - 10 * i) +
-                        R"(, 5, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]},
+            children +=
+                std::string(i ? "," : "") + R"({"name": "Cube)" + std::to_string(i) +
+                R"(", "position": [)" + std::to_string(-100 - 10 * i) +
+                R"(, 5, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]},
                             {"type": "MeshFilter"}, {"type": "MeshRenderer"}, {"type": "CheckCube"}]})";
         }
         std::string pieces = kCourse;
@@ -106,7 +108,9 @@ protected:
         return o.AddComponent<BoxCollider>();
     }
     game::Checkpoints2& Course() { return *Object("Course").GetComponent<game::Checkpoints2>(); }
-    game::CheckCube& Cube(int i) { return *Object("Course/Cube" + std::to_string(i)).GetComponent<game::CheckCube>(); }
+    game::CheckCube& Cube(int i) {
+        return *Object("Course/Cube" + std::to_string(i)).GetComponent<game::CheckCube>();
+    }
     int Money() { return Object("MAIN").GetComponent<game::PlayerMoney>()->money; }
     std::string TextOf(const std::string& path) { return Object(path).GetComponent<Text>()->text; }
 };
@@ -130,7 +134,8 @@ TEST_F(MissionPiecesTest, ThreeCubesPayTheTableOverTwoLapsAndEndTheCourse) {
     take(1);
     EXPECT_EQ(paid, (std::vector<int>{100, 200, 250}));
     Frames(10);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Object("Course/Cube" + std::to_string(i)).activeSelf());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Object("Course/Cube" + std::to_string(i)).activeSelf());
     Seconds(2.5f);
     for (int i = 0; i < 3; ++i) {
         GameObject& cube = Object("Course/Cube" + std::to_string(i));
@@ -186,7 +191,8 @@ TEST_F(MissionPiecesTest, FourteenCubesPayTenThousandLastAndLongerCoursesKeepPay
     }
     EXPECT_EQ(last, 10000);
     int warnings = 0;
-    for (const LogLine& line : log->Lines()) warnings += line.text.find("past the 28 prizes") != std::string::npos;
+    for (const LogLine& line : log->Lines())
+        warnings += line.text.find("past the 28 prizes") != std::string::npos;
     EXPECT_EQ(warnings, 1);
 }
 
@@ -194,7 +200,8 @@ TEST_F(MissionPiecesTest, ACubeSpinsAboutItsOwnUpAxis) {
     OpenWith(1);
     const Quat before = Cube(0).transform().rotation();
     Seconds(1);
-    EXPECT_NEAR(glm::degrees(glm::angle(glm::inverse(before) * Cube(0).transform().rotation())), 50, 1.5f);
+    EXPECT_NEAR(glm::degrees(glm::angle(glm::inverse(before) * Cube(0).transform().rotation())), 50,
+                1.5f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,7 +211,9 @@ TEST_F(MissionPiecesTest, RaceCheckpointsCountInOrderAndTheFinishReportsEveryCro
     OpenWith(0, 2);
     auto& finish = *Object("Finish").GetComponent<game::FinishTrigger>();
     auto pass = [&](int id) {
-        Object("Gates/G" + std::to_string(id)).GetComponent<game::CheckpointTrigger>()->OnTriggerEnter(Other("CarCollider"));
+        Object("Gates/G" + std::to_string(id))
+            .GetComponent<game::CheckpointTrigger>()
+            ->OnTriggerEnter(Other("CarCollider"));
     };
     pass(0);
     pass(2);
@@ -233,13 +242,17 @@ TEST_F(MissionPiecesTest, WithoutFinishOrHudTheCourseWarnsAndReportsNothing) {
             {R"("GUIController/)", R"("GUIKontroller/)"},
             {R"("guiController": "GUIController")", R"("guiController": "GUIKontroller")"}};
         for (const auto& [from, to] : renames) {
-            for (auto at = level.find(from); at != std::string::npos; at = level.find(from, at + to.size()))
+            for (auto at = level.find(from); at != std::string::npos;
+                 at = level.find(from, at + to.size()))
                 level.replace(at, from.size(), to);
         }
     });
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "GameObject Finish not found. This is NO GOOD !"));
-    EXPECT_TRUE(log->Contains(LogLevel::Warning, "GameObject GUIController not found. This is NO GOOD !"));
-    Object("Gates/G0").GetComponent<game::CheckpointTrigger>()->OnTriggerEnter(Other("CarCollider"));
+    EXPECT_TRUE(
+        log->Contains(LogLevel::Warning, "GameObject GUIController not found. This is NO GOOD !"));
+    Object("Gates/G0")
+        .GetComponent<game::CheckpointTrigger>()
+        ->OnTriggerEnter(Other("CarCollider"));
     auto& finale = *Object("Finale").GetComponent<game::FinishTrigger>();
     EXPECT_FALSE(std::vector<bool>(finale.checkpoint)[0]);
 }
@@ -257,7 +270,8 @@ TEST_F(MissionPiecesTest, ASingleCheckpointCountsOnceAnnouncesItselfAndGoes) {
     EXPECT_EQ(voice.cpPickedUp, 1);
     EXPECT_EQ(voice.LastCPname(), "CP2");
     EXPECT_EQ(voice.count->text, "1 of 3");
-    EXPECT_NE(std::find(voice.awards.begin(), voice.awards.end(), voice.award->text), voice.awards.end());
+    EXPECT_NE(std::find(voice.awards.begin(), voice.awards.end(), voice.award->text),
+              voice.awards.end());
     EXPECT_EQ(engine().FindByPath("CheckPoints/CP2"), nullptr);
 }
 
@@ -314,7 +328,8 @@ TEST_F(MissionPiecesTest, PrizePacksAreStoredHiddenPaidAndExtended) {
         auto& prize = *Object("Prize").GetComponent<game::PrizeMoney>();
         EXPECT_EQ(prize.moneyPack, k.atStart);
         EXPECT_EQ(Settings::GetString("moneyPack"), k.atStart);
-        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(prize.pack[i]->gameObject().activeSelf(), k.shown[i]) << i;
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(prize.pack[i]->gameObject().activeSelf(), k.shown[i]) << i;
     }
     // Collecting pack 3 of 11111: paid once, stored 11011; a call with nothing hidden still pays.
     runtime_.reset();
@@ -380,12 +395,15 @@ TEST_F(MissionPiecesTest, TheCountdownShowsFourToOneThenGoAndReleasesTheCar) {
     std::string last;
     for (int f = 1; f <= 4 * 60; ++f) {
         Frames(1);
-        const std::string now = Object("GUIController/Countdown").activeSelf() ? TextOf("GUIController/Countdown") : "-";
+        const std::string now = Object("GUIController/Countdown").activeSelf()
+                                    ? TextOf("GUIController/Countdown")
+                                    : "-";
         if (now != last) changes.emplace_back(f, now);
         last = now;
     }
     // 4 from 4 s down to 3.5 s left, then 3, 2, 1; GO 3.5 s in (the first frame counts 1/60 s).
-    const std::vector<std::pair<int, std::string>> wanted = {{1, "4"}, {31, "3"}, {91, "2"}, {151, "1"}};
+    const std::vector<std::pair<int, std::string>> wanted = {
+        {1, "4"}, {31, "3"}, {91, "2"}, {151, "1"}};
     ASSERT_EQ(changes.size(), 5u);
     EXPECT_EQ(std::vector(changes.begin(), changes.begin() + 4), wanted);
     EXPECT_EQ(changes[4].second, "GO !!!");
@@ -458,7 +476,9 @@ public:
             .Method("SetDeformation", &DeformRecorder::SetDeformation);
     }
     void SetDeformMeshesLength(int n) { got.push_back("length " + std::to_string(n)); }
-    void SetDeformMeshes(Ref<MeshFilter> m) { got.push_back("mesh " + (m ? m->gameObject().name() : "none")); }
+    void SetDeformMeshes(Ref<MeshFilter> m) {
+        got.push_back("mesh " + (m ? m->gameObject().name() : "none"));
+    }
     void ResetDeformMeshes() { got.push_back("reset"); }
     void SetDeformation() { got.push_back("deform"); }
     std::vector<std::string> got;
@@ -505,8 +525,8 @@ TEST_F(MissionPiecesTest, DamagePartsHandTheirMeshesOnByMessages) {
     parts.AddDamagePart(Object("Packs/P2").GetComponent<MeshFilter>());
     parts.SetDamageParts();
     parts.SetNoDamageParts();
-    EXPECT_EQ(recorder.got, (std::vector<std::string>{"length 0", "deform", "length 2", "mesh P1", "mesh P2", "deform",
-                                                      "reset", "deform"}));
+    EXPECT_EQ(recorder.got, (std::vector<std::string>{"length 0", "deform", "length 2", "mesh P1",
+                                                      "mesh P2", "deform", "reset", "deform"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -517,7 +537,7 @@ TEST_F(MissionPiecesTest, NeedleAnglesFollowTheValueBetweenTheStops) {
         float value, top;
         std::optional<float> angle;
     };
-    const Case cases[] = {{0, 150, -90.0f},  {75, 150, 45.0f},         {200, 150, 180.0f},
+    const Case cases[] = {{0, 150, -90.0f},  {75, 150, 45.0f},      {200, 150, 180.0f},
                           {-75, 150, 45.0f}, {10, 0, std::nullopt}, {10, -5, std::nullopt}};
     for (const Case& k : cases) {
         const std::optional<float> got = game::NeedleAngle(k.value, k.top, -90, 180);
@@ -544,11 +564,13 @@ TEST_F(MissionPiecesTest, TheSpeedometerReadsGroundSpeedEveryThirdFrame) {
         speed.Update();
         EXPECT_NEAR(speed.currentSpeed, k.kmh, 0.01f);
     }
-    EXPECT_NEAR(std::remainder(math::EulerAngles(speed.transform().localRotation()).z, 360.0f), 90, 0.01f);
+    EXPECT_NEAR(std::remainder(math::EulerAngles(speed.transform().localRotation()).z, 360.0f), 90,
+                0.01f);
     speed.topSpeed = 0;
     speed.currentSpeed = 50;
     speed.Update();
-    EXPECT_NEAR(std::remainder(math::EulerAngles(speed.transform().localRotation()).z, 360.0f), 90, 0.01f)
+    EXPECT_NEAR(std::remainder(math::EulerAngles(speed.transform().localRotation()).z, 360.0f), 90,
+                0.01f)
         << "no scale: the needle stays";
 }
 
@@ -571,8 +593,11 @@ TEST_F(MissionPiecesTest, IndicatorsBlinkDarkThenLitAndTheModesExcludeEachOther)
     auto& lights = *c.playerCar->GetComponent<game::CarLights>();
     auto& buttons = *Object("MAIN").GetComponent<game::CarButtons>();
     auto lit = [&](const char* lamp) {
-        return c.playerCar->transform().Find(std::string("Lamps/") + lamp)->gameObject().GetComponent<Renderer>()->material() ==
-               lights.lightOnMaterialPovorotInst;
+        return c.playerCar->transform()
+                   .Find(std::string("Lamps/") + lamp)
+                   ->gameObject()
+                   .GetComponent<Renderer>()
+                   ->material() == lights.lightOnMaterialPovorotInst;
     };
     Image& left = *Object("HUD/Lights/Left").GetComponent<Image>();
     EXPECT_FLOAT_EQ(left.color.a, 0.4f);
@@ -619,7 +644,11 @@ TEST_F(MissionPiecesTest, HeadlightsBrakeAndReverseLightsAndTheHorn) {
     GameController& c = OpenWith(0, 2);
     auto& lights = *c.playerCar->GetComponent<game::CarLights>();
     auto material = [&](const char* lamp) {
-        return c.playerCar->transform().Find(std::string("Lamps/") + lamp)->gameObject().GetComponent<Renderer>()->material();
+        return c.playerCar->transform()
+            .Find(std::string("Lamps/") + lamp)
+            ->gameObject()
+            .GetComponent<Renderer>()
+            ->material();
     };
     Object("MAIN").GetComponent<game::CarButtons>()->OnBtnFrontLight();
     EXPECT_EQ(material("Head"), lights.lightOnMaterialInst);
@@ -656,10 +685,12 @@ TEST_F(MissionPiecesTest, TheRoamerRunsLevelTowardItsPointAndKeepsItsHeadingTher
     roamer.targetPosition = Vec3(5.05f, 9, 5);
     roamer.timethink = 10;
     Frames(1, 1.0f / 30.0f);
-    EXPECT_NEAR(glm::distance(t.position(), Vec3(5.05f, 2, 5)), 0, 1e-5f) << "reached, level, not overshot";
+    EXPECT_NEAR(glm::distance(t.position(), Vec3(5.05f, 2, 5)), 0, 1e-5f)
+        << "reached, level, not overshot";
     const Quat facing = t.rotation();
     Frames(5, 1.0f / 30.0f);
-    EXPECT_NEAR(std::fabs(glm::dot(t.rotation(), facing)), 1, 1e-6f) << "standing on its point it keeps its heading";
+    EXPECT_NEAR(std::fabs(glm::dot(t.rotation(), facing)), 1, 1e-6f)
+        << "standing on its point it keeps its heading";
     roamer.targetPosition = Vec3(105.05f, 2, 5);
     Frames(1, 1.0f / 30.0f);
     EXPECT_NEAR(t.position().x - 5.05f, 0.1f, 1e-4f);
@@ -670,7 +701,10 @@ TEST_F(MissionPiecesTest, TheBrakeAndReversingLightsFollowThePedals) {
     auto* body = c.playerCar->GetComponent<Rigidbody>();
     body->SetIsKinematic(false);
     auto shown = [&](const char* sprite) {
-        return c.playerCar->transform().Find(std::string("Sprites/") + sprite)->gameObject().activeSelf();
+        return c.playerCar->transform()
+            .Find(std::string("Sprites/") + sprite)
+            ->gameObject()
+            .activeSelf();
     };
     body->SetVelocity(c.playerCar->transform().forward() * -3.0f);
     Frames(1);

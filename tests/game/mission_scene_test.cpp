@@ -37,9 +37,13 @@ constexpr float kDt = 1.0f / 60.0f;
 
 class MissionSceneTest : public ::testing::Test {
 protected:
-    void SetUp() override { settings_ = fs::temp_directory_path() / ("hunt4x4-mission-" + std::to_string(::getpid()) + ".db"); }
+    void SetUp() override {
+        settings_ =
+            fs::temp_directory_path() / ("hunt4x4-mission-" + std::to_string(::getpid()) + ".db");
+    }
     void TearDown() override {
-        for (const LogLine& line : log->Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+        for (const LogLine& line : log->Lines())
+            EXPECT_NE(line.level, LogLevel::Error) << line.text;
         runtime_.reset();
         fs::remove(settings_);
         fs::remove(fs::path(settings_.string() + "-wal"));
@@ -69,7 +73,8 @@ protected:
     /// Puts the car at `where` (on the ground), at rest, heading along +z.
     void Place(GameObject& car, Vec3 where) {
         const float ground = Object("Terrain").GetComponent<Terrain>()->SampleHeight(where);
-        car.transform().SetPositionAndRotation(Vec3(where.x, ground + 0.6f, where.z), math::Identity());
+        car.transform().SetPositionAndRotation(Vec3(where.x, ground + 0.6f, where.z),
+                                               math::Identity());
         auto* body = car.GetComponent<Rigidbody>();
         body->SetVelocity(Vec3(0));
         body->SetAngularVelocity(Vec3(0));
@@ -101,7 +106,8 @@ TEST_F(MissionSceneTest, TheLapCoursePaysTheTableOverTwoLapsThenPauses) {
     const int n = cubes.childCount();
     ASSERT_GE(n, 5);
     ASSERT_LE(n, 14);
-    const std::vector<int> table = Object("Checkpoints").GetComponent<game::Checkpoints2>()->prizeMoney;
+    const std::vector<int> table =
+        Object("Checkpoints").GetComponent<game::Checkpoints2>()->prizeMoney;
     std::vector<int> paid;
     for (int lap = 0; lap < 2; ++lap) {
         for (int i = n - 1; i >= 0; --i) {  // against the ring's order: the count decides
@@ -133,7 +139,8 @@ TEST_F(MissionSceneTest, AShotAnimalIsCollectedForItsAwardAndComesBack) {
     GameObject& walker = *c.playerFirstPerson;
     game::Enemy2* stag = nullptr;
     for (GameObject* a : runtime_->engine().FindGameObjectsWithTag("Enemy")) {
-        if (a->GetComponent<game::Enemy2>()->animal == game::Animal::stag) stag = a->GetComponent<game::Enemy2>();
+        if (a->GetComponent<game::Enemy2>()->animal == game::Animal::stag)
+            stag = a->GetComponent<game::Enemy2>();
     }
     ASSERT_NE(stag, nullptr);
     const Vec3 at = walker.transform().position() + walker.transform().forward() * 9.0f;
@@ -169,10 +176,12 @@ TEST_F(MissionSceneTest, APredatorStrikingTheWalkerEndsTheLevel) {
     Frames(2);
     game::Enemy2* predator = nullptr;
     for (GameObject* a : runtime_->engine().FindGameObjectsWithTag("Enemy")) {
-        if (!a->GetComponent<game::Enemy2>()->attackAnimName.empty()) predator = a->GetComponent<game::Enemy2>();
+        if (!a->GetComponent<game::Enemy2>()->attackAnimName.empty())
+            predator = a->GetComponent<game::Enemy2>();
     }
     ASSERT_NE(predator, nullptr) << "the level holds predators";
-    predator->transform().SetPosition(c.playerFirstPerson->transform().position() + Vec3(1.0f, 0.3f, 0));
+    predator->transform().SetPosition(c.playerFirstPerson->transform().position() +
+                                      Vec3(1.0f, 0.3f, 0));
     Seconds(0.4f);
     EXPECT_TRUE(c.gameOver());
     Seconds(2.1f);
@@ -186,7 +195,8 @@ TEST_F(MissionSceneTest, ARolledCarShowsTheResetButtonAndTheResetRightsIt) {
     GameObject& car = *Controller().playerCar;
     const Vec3 where = car.transform().position() + Vec3(0, 0, 15);
     const float ground = Object("Terrain").GetComponent<Terrain>()->SampleHeight(where);
-    car.transform().SetPositionAndRotation(Vec3(where.x, ground + 1.45f, where.z), math::Euler(Vec3(0, 0, 180)));
+    car.transform().SetPositionAndRotation(Vec3(where.x, ground + 1.45f, where.z),
+                                           math::Euler(Vec3(0, 0, 180)));
     Seconds(2);
     EXPECT_TRUE(game::Perevorot::IsTriggered());
     EXPECT_TRUE(Object("HUD/Buttons/ResetCarBtn").activeSelf());
@@ -254,7 +264,8 @@ TEST_F(MissionSceneTest, TheRaceCountsItsGatesInOrderAndEndsAtTheFinish) {
 }
 
 TEST_F(MissionSceneTest, TheHeadlessRunnerPlaysTheCountdownTheBackKeyAndTheTimeOut) {
-    const fs::path script = fs::temp_directory_path() / ("hunt4x4-race-" + std::to_string(::getpid()) + ".txt");
+    const fs::path script =
+        fs::temp_directory_path() / ("hunt4x4-race-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(script) << R"(frame 1 set GUIController RaceMission.raceTime 3
 at 0.2 expect GUIController/Countdown Text.text "4"
 at 0.2 expect CarList/Car0 Rigidbody.isKinematic true
