@@ -8,9 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/autoplay_mission.hpp"
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
+#include "app/runtime.hpp"
 #include "engine/core/log.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/physics/terrain.hpp"
+#include "engine/settings/settings_store.hpp"
+#include "mission/game_controller.hpp"
 
 namespace fs = std::filesystem;
 
@@ -71,4 +77,33 @@ TEST_F(MissionAutoplayTest, FinishesTheRaceInTimeTheSameWayTwice) {
     EXPECT_GT(summary["timeLeft"].get<double>(), 0);
     EXPECT_EQ(summary["gates"].get<int>(), 6);
     EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "autoplay: race,"));
+}
+
+TEST_F(MissionAutoplayTest, PutsARolledCarBackOnItsWheelsAndDrivesOn) {
+    app::RuntimeOptions options;
+    options.seed = 7;
+    options.settingsPath = engine::SettingsStore::kInMemory;
+    app::Runtime runtime(options);
+    ASSERT_TRUE(runtime.scenes().LoadSceneNow("forestRace_v4"));
+    app::MissionAutoplay player(1.0f / 60.0f);
+    auto frame = [&] {
+        player.BeforeFrame();
+        runtime.engine().Frame(1.0f / 60.0f);
+        player.AfterFrame();
+    };
+    for (int i = 0; i < 20 * 60; ++i) frame();
+    // On its roof where it drives.
+    engine::GameObject& car = *game::GameController::Instance()->playerCar;
+    const engine::Vec3 at = car.transform().position();
+    const float ground =
+        runtime.engine().FindByPath("Terrain")->GetComponent<engine::Terrain>()->SampleHeight(at);
+    car.transform().SetPositionAndRotation(
+        engine::Vec3(at.x, ground + 1.45f, at.z),
+        car.transform().rotation() * engine::math::Euler(engine::Vec3(0, 0, 180)));
+    car.GetComponent<engine::Rigidbody>()->SetVelocity(engine::Vec3(0));
+    for (int i = 0; i < 150 * 60 && player.summary().laps < 2; ++i) frame();
+    const app::MissionAutoplaySummary summary = player.summary();
+    EXPECT_GE(summary.resets, 1);
+    EXPECT_EQ(summary.laps, 2);
+    EXPECT_EQ(runtime.engine().failureCount(), 0);
 }
