@@ -6,10 +6,12 @@
 
 #include "app/autoplay.hpp"
 #include "app/autoplay_garage.hpp"
+#include "app/autoplay_mission.hpp"
 #include "app/dump.hpp"
 #include "app/runtime.hpp"
 #include "app/script_runner.hpp"
 #include "engine/core/log.hpp"
+#include "engine/settings/settings_store.hpp"
 
 namespace app {
 
@@ -62,7 +64,9 @@ int RunHeadless(const RunOptions& options) {
     RuntimeOptions ro;
     ro.seed = options.seed;
     ro.headless = true;
-    ro.settingsPath = options.settingsPath;
+    // Without --settings a run keeps its writes to itself: repeatable, and the player's store
+    // is never touched.
+    ro.settingsPath = options.settingsPath.empty() ? engine::SettingsStore::kInMemory : options.settingsPath;
     ro.configPath = options.configPath;
     ro.now = options.now.empty() ? std::nullopt : ParseMoment(options.now);
     ro.offline = options.offline;
@@ -82,9 +86,11 @@ int RunHeadless(const RunOptions& options) {
     // The built-in player of the scene the run starts in.
     std::optional<Autoplay> autoplay;
     std::optional<AutoplayGarage> garagePlayer;
+    std::optional<MissionAutoplay> missionAutoplay;
     if (options.autoplay) {
         const Scene* first = runtime.scenes().GetActiveScene();
         if (first != nullptr && first->name() == "garage") garagePlayer.emplace(options.dt);
+        else if (MissionAutoplay::Plays()) missionAutoplay.emplace(options.dt);
         else autoplay.emplace(options.dt);
     }
 
@@ -98,9 +104,11 @@ int RunHeadless(const RunOptions& options) {
         }
         if (autoplay) autoplay->BeforeFrame();
         if (garagePlayer) garagePlayer->BeforeFrame();
+        if (missionAutoplay) missionAutoplay->BeforeFrame();
         engine.Frame(options.dt);
         if (autoplay) autoplay->AfterFrame();
         if (garagePlayer) garagePlayer->AfterFrame();
+        if (missionAutoplay) missionAutoplay->AfterFrame();
         ++frame;
         if (frameLimit < 0 && script && script->Finished()) break;
     }
@@ -114,6 +122,10 @@ int RunHeadless(const RunOptions& options) {
         if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (garagePlayer) {
         const GarageAutoplaySummary summary = garagePlayer->summary();
+        Log::Info("{0}", summary.ToText());
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+    } else if (missionAutoplay) {
+        const MissionAutoplaySummary summary = missionAutoplay->summary();
         Log::Info("{0}", summary.ToText());
         if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (!options.dumpPath.empty()) {

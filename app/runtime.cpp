@@ -4,6 +4,8 @@
 
 #include "economy/economy_module.hpp"
 #include "hunt/hunt_module.hpp"
+#include "mission/mission_module.hpp"
+#include "mission/mission_sounds.hpp"
 #include "engine/anim/anim_module.hpp"
 #include "engine/audio/audio_module.hpp"
 #include "engine/core/config.hpp"
@@ -39,6 +41,7 @@ void RegisterAllTypes() {
         kits::RegisterWeaponTypes(registry);
         game::RegisterEconomyTypes(registry);
         game::RegisterHuntTypes(registry);
+        game::RegisterMissionTypes(registry);
         game::RegisterShellTypes(registry);
         return true;
     }();
@@ -84,6 +87,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     });
     engine::InstallAnim(e);
     engine::InstallAudio(e);
+    game::AddMissionSounds(e.assets(), root / "assets" / "sounds");
     scenes_ = &e.AddSystem(std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));
 }
 

@@ -5,6 +5,7 @@
 #include "economy/daily_bonus.hpp"
 #include "economy/garage_controller.hpp"
 #include "economy/garage_gui_controller.hpp"
+#include "economy/game_car_list.hpp"
 #include "economy/player_money.hpp"
 #include "economy/ui_widgets.hpp"
 
@@ -29,6 +30,7 @@ void RegisterEconomyTypes(engine::TypeRegistry& registry) {
     registry.Register<GUIAspectRatioScale>("GUIAspectRatioScale");
     registry.Register<GUITextResize>("GUITextResize");
     registry.Register<RenderOptimizer>("RenderOptimizer");
+    registry.Register<GameCarList>("GameCarList");
 }
 
 }  // namespace game

@@ -1,10 +1,9 @@
 #include "hunt/enemy2.hpp"
 
+#include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "hunt/enemy_icon.hpp"
-#include "hunt/game_controller2.hpp"
-#include "hunt/spawn_points.hpp"
-#include "hunt/stats.hpp"
+#include "hunt/level_controller.hpp"
 
 namespace game {
 
@@ -49,11 +48,12 @@ void Enemy2::Reflect(TypeBuilder<Enemy2>& t) {
         .Method("ApplyDamage", &Enemy2::ApplyDamage)
         .Method("GetAnimal", &Enemy2::GetAnimal)
         .Method("Resurrection", &Enemy2::Resurrection)
-        .Method("Shoot", &Enemy2::Shoot);
+        .Method("Shoot", &Enemy2::Shoot)
+        .Method("FindPlayer", &Enemy2::FindPlayer);
 }
 
-GameController2* Enemy2::Controller() noexcept {
-    return GameController2::Instance();
+LevelController* Enemy2::Controller() noexcept {
+    return LevelController::Current();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -72,8 +72,8 @@ void Enemy2::Start() {
 }
 
 Routine Enemy2::FirstFrame() {
-    if (GameController2* controller = Controller()) {
-        player = controller->playerFirstPerson;
+    if (LevelController* controller = Controller()) {
+        player = controller->OnFootPlayer();
         playerTransform = player ? &player->transform() : nullptr;
     }
     sqrMaxRange = static_cast<float>(static_cast<std::int64_t>(maxRange) * maxRange);
@@ -132,13 +132,13 @@ void Enemy2::FixedUpdate() {
     if (timeToCalcDistance > 0) return;
     timeToCalcDistance = 0.1f;
 
-    GameController2* controller = Controller();
+    LevelController* controller = Controller();
     if (controller == nullptr) return;
     heading = transform().position() - playerTransform->position();
     const float sqrDistance = math::SqrMagnitude(heading);
     if (sqrDistance >= sqrMaxRange) return;
 
-    if (!attackAnimName.empty() && !controller->playerInCar && controller->CanAttack()) {
+    if (!attackAnimName.empty() && !controller->PlayerInCar() && controller->AnimalsMayAttack()) {
         if (sqrDistance <= sqrAttackRange) {
             CloserAttack(timethinkClosePanic);
         } else {
@@ -183,12 +183,12 @@ void Enemy2::CloserAttack(float _timethink) {
 // Damage, death and collection
 
 void Enemy2::ApplyDamage(int damage, Vec3 /*velosity*/) {
-    GameController2* controller = Controller();
+    LevelController* controller = Controller();
     if (hp <= 0 || controller == nullptr) return;
     hp -= damage;
     if (hp > 0) return;
 
-    controller->kills += 1;
+    controller->AnimalKilled(*this);
     CrossFade(deathAnimName);
     rigidbody_->SetIsKinematic(true);
     Collider* const keep = body.Get();
@@ -210,21 +210,19 @@ void Enemy2::OnTriggerEnter(Collider& other) {
 }
 
 void Enemy2::GetAnimal() {
-    GameController2* controller = Controller();
+    LevelController* controller = Controller();
     if (controller == nullptr) return;
-    controller->PlayerReward(moneyAward);
-    controller->animalSpawnPoints->gameObject().SendMessage("Resurrection",
-                                                            ToValue(Ref<GameObject>(gameObject())));
-    controller->stats->Kill(animal);
+    controller->AnimalCollected(*this);
     if (EnemyIcon* icon = GetComponent<EnemyIcon>()) icon->OnDead();
     gameObject().SetActive(false);
 }
 
 void Enemy2::Resurrection() {
-    GameController2* controller = Controller();
+    LevelController* controller = Controller();
     if (controller == nullptr) return;
     getAnimal = false;
-    transform().SetPosition(controller->animalSpawnPoints->GetFarSpawnPoint(playerTransform));
+    if (const std::optional<Vec3> back = controller->RevivalPoint(playerTransform))
+        transform().SetPosition(*back);
     Collider* const keep = body.Get();
     for (Collider* c : GetComponentsInChildren<Collider>(true)) {
         if (c != keep) c->SetEnabled(true);
@@ -239,6 +237,13 @@ void Enemy2::Resurrection() {
     PickAnimation();
     if (EnemyIcon* icon = GetComponent<EnemyIcon>()) icon->SetEnabled(true);
     panic = false;
+}
+
+void Enemy2::FindPlayer(Ref<GameObject> target) {
+    if (GameObject* o = target.Get()) {
+        player = o;
+        playerTransform = &o->transform();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

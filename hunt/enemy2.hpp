@@ -12,7 +12,7 @@
 
 namespace game {
 
-class GameController2;
+class LevelController;
 
 class Enemy2 : public engine::Behaviour {
 public:
@@ -52,6 +52,8 @@ public:
     void GetAnimal();
     /// Brings the animal back (just reactivated) at the spawn point farthest from the player.
     void Resurrection();
+    /// From now on watches `target` (the car or the walker) instead of the on-foot player.
+    void FindPlayer(engine::Ref<engine::GameObject> target);
 
 private:
     engine::Routine FirstFrame();
@@ -61,8 +63,8 @@ private:
     void CloserAttack(float _timethink);
     void CrossFade(const std::string& state);
     void PickAnimation();
-    /// The hunt controller; without one the animal stays idle.
-    [[nodiscard]] static GameController2* Controller() noexcept;
+    /// The level's controller; without one the animal stays idle.
+    [[nodiscard]] static LevelController* Controller() noexcept;
 
     int minWorldX = 0;
     int minWorldZ = 0;

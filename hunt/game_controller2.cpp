@@ -11,6 +11,7 @@
 #include "engine/settings/settings_module.hpp"
 #include "hunt/car_entrance.hpp"
 #include "hunt/car_settings_level.hpp"
+#include "hunt/enemy2.hpp"
 #include "hunt/floating_messages.hpp"
 #include "hunt/fps_input_controller.hpp"
 #include "hunt/spawn_points.hpp"
@@ -70,6 +71,7 @@ void GameController2::Reflect(TypeBuilder<GameController2>& t) {
 GameController2::~GameController2() {
     // A handle must not outlive its engine: the next engine may reuse the id.
     if (g_instance.id() == id()) g_instance = nullptr;
+    ClearCurrent(*this);
 }
 
 GameController2* GameController2::Instance() noexcept {
@@ -94,6 +96,7 @@ void GameController2::Awake() {
         return;
     }
     g_instance = this;
+    SetCurrent(*this);
 
     SceneManager& scenes = SceneManager::Get();
     playerFirstPerson = Instantiate(playerFirstPersonPrefab, Vec3(0.0f), math::Identity());
@@ -233,6 +236,24 @@ void GameController2::PlayerReward(int _reward) {
 
 void GameController2::ShowFloatingMessage(const std::string& _message) {
     SpawnFloatingMessage(floatingMessages, messagesGUI, _message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The level seam: what the animals report
+
+void GameController2::AnimalKilled(Enemy2& /*animal*/) {
+    kills += 1;
+}
+
+void GameController2::AnimalCollected(Enemy2& animal) {
+    PlayerReward(animal.moneyAward);
+    animalSpawnPoints->gameObject().SendMessage("Resurrection",
+                                                ToValue(Ref<GameObject>(animal.gameObject())));
+    stats->Kill(animal.animal);
+}
+
+std::optional<Vec3> GameController2::RevivalPoint(Ref<Transform> player) {
+    return animalSpawnPoints->GetFarSpawnPoint(player);
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 
 #include "engine/core/reflect.hpp"
 #include "engine/render/material.hpp"
+#include "hunt/level_controller.hpp"
 
 namespace kits {
 class CarController;
@@ -18,7 +19,7 @@ namespace game {
 class SpawnPoints;
 class Stats;
 
-class GameController2 : public engine::Behaviour {
+class GameController2 : public engine::Behaviour, public LevelController {
 public:
     static void Reflect(engine::TypeBuilder<GameController2>& t);
 
@@ -65,11 +66,20 @@ public:
     /// Called by the gun for every projectile it fires: every living animal flees.
     void PlayerShoot();
     /// Called by an animal's strike: shows the damage overlay; the first one starts the game over.
-    void PlayerDamaged();
+    void PlayerDamaged() override;
     /// Pays `_reward` into the wallet and floats "+" and the amount up the screen.
     void PlayerReward(int _reward);
     /// Disables the on-foot input when `hide`, enables it otherwise.
     void HideFpsControls(bool hide);
+
+    // -- The level seam -----------------------------------------------------------------------
+    [[nodiscard]] bool PlayerInCar() const override { return playerInCar; }
+    [[nodiscard]] engine::GameObject* OnFootPlayer() const override { return playerFirstPerson.Get(); }
+    [[nodiscard]] engine::GameObject* PlayerCarObject() const override { return playerCar.Get(); }
+    [[nodiscard]] bool AnimalsMayAttack() const override { return CanAttack(); }
+    void AnimalKilled(Enemy2& animal) override;
+    void AnimalCollected(Enemy2& animal) override;
+    [[nodiscard]] std::optional<engine::Vec3> RevivalPoint(engine::Ref<engine::Transform> player) override;
 
 private:
     void ShowFloatingMessage(const std::string& _message);

@@ -1,7 +1,7 @@
 #include "hunt/music_player.hpp"
 
 #include "engine/core/log.hpp"
-#include "hunt/game_controller2.hpp"
+#include "hunt/level_controller.hpp"
 #include "kits/vehicle/car_controller.hpp"
 
 namespace game {
@@ -52,10 +52,10 @@ void MusicPlayer::PlayOver(const std::shared_ptr<AudioClip>& clip, bool play) {
         pauseMusic->Stop();
         gameMusic->mute = false;
     }
-    GameController2* controller = GameController2::Instance();
-    if (controller != nullptr && controller->playerInCar) {
-        Ref<kits::CarController>(controller->playerCar->GetComponent<kits::CarController>())
-            ->engineRunning = !play;
+    LevelController* controller = LevelController::Current();
+    if (controller != nullptr && controller->PlayerInCar()) {
+        Ref<GameObject> car = controller->PlayerCarObject();
+        Ref<kits::CarController>(car->GetComponent<kits::CarController>())->engineRunning = !play;
     }
 }
 

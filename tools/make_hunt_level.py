@@ -340,21 +340,24 @@ def spawn_points(rng):
     return poisson(rng, 32, 55, ok)
 
 
-def props(rng, spawns):
-    """Trees in forest patches and rocks scattered over the open ground."""
+def props(rng, spawns, park=CAR_PARK, tree_count=260, rock_count=60):
+    """Trees in forest patches and rocks scattered over the open ground, clear of `park` (the
+    car's start) and of the points `spawns`."""
     forests = [(rng.uniform(60, 440), rng.uniform(60, 440), rng.uniform(35, 70)) for _ in range(9)]
 
     def density(p):
         return min(1.0, 0.06 + sum(math.exp(-(math.dist(p, (x, z)) / r) ** 2) for x, z, r in forests))
 
+    start = park
+
     def clear(p, park, spawn):
         inside = 6 <= p[0] <= MAP_SIZE - 6 and 6 <= p[1] <= MAP_SIZE - 6
-        return inside and math.dist(p, CAR_PARK) >= park and all(math.dist(p, s) >= spawn for s in spawns)
+        return inside and math.dist(p, start) >= park and all(math.dist(p, s) >= spawn for s in spawns)
 
     trees = []
     kinds = ["Pine", "Pine", "Oak", "Birch"]
     for _ in range(40000):
-        if len(trees) == 260:
+        if len(trees) == tree_count:
             break
         p = (rng.uniform(0, MAP_SIZE), rng.uniform(0, MAP_SIZE))
         if rng.random() > density(p) or not clear(p, 40, 9):
@@ -364,7 +367,7 @@ def props(rng, spawns):
         trees.append((p, rng.choice(kinds)))
     rocks = []
     for _ in range(20000):
-        if len(rocks) == 60:
+        if len(rocks) == rock_count:
             break
         p = (rng.uniform(0, MAP_SIZE), rng.uniform(0, MAP_SIZE))
         if not clear(p, 35, 8) or any(math.dist(p, q) < 5 for q, _ in trees + rocks):

@@ -222,3 +222,29 @@ TEST_F(WindowTest, TheGarageShowsItsCarPaintsBalanceAndButtons) {
     EXPECT_GT(Count(p, {20, 260, 120, 410}, White), 200);
     EXPECT_GT(Count(p, {1160, 260, 1260, 410}, White), 200);
 }
+
+TEST_F(WindowTest, MissionLevelsShowTheCourseTheGaugesAndTheHud) {
+    const fs::path root = SourceDir();
+    struct Case {
+        const char* scene;
+        bool (*course)(int, int, int);  // the colour of the course's pieces
+    };
+    const Case cases[] = {
+        {"forestRace_v4", [](int r, int g, int b) { return r > 230 && g > 230 && b < 80; }},  // cubes
+        {"race", [](int r, int g, int b) { return r > 200 && g > 40 && g < 70 && b > 30 && b < 60; }},  // gates
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const Picture p = Run(c.scene, root, 30);
+        ASSERT_GT(p.width, 0);
+        EXPECT_GT(Colours(p), 200u) << "a blank or flat picture";
+        EXPECT_GT(Count(p, {0, 0, p.width, p.height * 2 / 5}, c.course), 40) << "no course ahead";
+        EXPECT_GT(Count(p, {0, 0, p.width, p.height}, White), 200) << "no HUD text";
+        // The two dials at the bottom middle, each with its orange needle.
+        const Region gauges{p.width * 2 / 5, p.height * 3 / 4, p.width * 3 / 5, p.height};
+        EXPECT_GT(Count(p, gauges, [](int r, int g, int b) { return r < 45 && g < 55 && b < 40 && g > r; }), 2000)
+            << "no dials";
+        EXPECT_GT(Count(p, gauges, [](int r, int g, int b) { return r > 200 && g > 60 && g < 130 && b < 80; }), 20)
+            << "no needles";
+    }
+}

@@ -1,0 +1,214 @@
+#include "mission/mission_hud.hpp"
+
+#include <fmt/format.h>
+
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/widgets.hpp"
+#include "mission/checkpoint_course.hpp"
+#include "mission/race_clock.hpp"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+constexpr float kPausedTimeScale = 1e-9f;
+constexpr float kWinLabelSeconds = 5;
+constexpr float kPauseDelay = 0.25f;
+
+void Show(const Ref<Transform>& element, bool shown) {
+    element->gameObject().SetActive(shown);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// GUIController
+
+void GUIController::Reflect(TypeBuilder<GUIController>& t) {
+    t.Field("pedals", &GUIController::pedals)
+        .Field("menuPause", &GUIController::menuPause)
+        .Field("menuTimeIsOut", &GUIController::menuTimeIsOut)
+        .Field("countdown", &GUIController::countdown)
+        .Field("timerT", &GUIController::timerT)
+        .Field("missionStatus", &GUIController::missionStatus)
+        .Field("labelYouWinT", &GUIController::labelYouWinT)
+        .Field("prefaceStr", &GUIController::prefaceStr, FieldRole::Code)
+        .Field("epilogueStr", &GUIController::epilogueStr, FieldRole::Code)
+        .Method("SetTimer", &GUIController::SetTimer)
+        .Method("StartCountdown", &GUIController::StartCountdown)
+        .Method("MissionComplete", &GUIController::MissionComplete)
+        .Method("ShowWinLabels", &GUIController::ShowWinLabels)
+        .Method("HideWinLabels", &GUIController::HideWinLabels)
+        .Method("SetMissionString",
+                static_cast<void (GUIController::*)(const std::string&, const std::string&)>(
+                    &GUIController::SetMissionString))
+        .Method("UpdateMissionStatus", &GUIController::UpdateMissionStatus)
+        .Method("Paused", &GUIController::Paused)
+        .Method("Unpaused", &GUIController::Unpaused)
+        .Method("ShowMissionTimeIsOut", &GUIController::ShowMissionTimeIsOut)
+        .Method("HideMissionTimeIsOut", &GUIController::HideMissionTimeIsOut)
+        .Method("RaceOver", &GUIController::RaceOver);
+}
+
+void GUIController::SetTimer(float outTime) {
+    Show(timerT, true);
+    timerT->gameObject().GetComponent<Timer>()->InitRaceTime(outTime);
+}
+
+void GUIController::StartCountdown() {
+    Show(countdown, true);
+}
+
+void GUIController::MissionComplete() {
+    Timer* timer = timerT->gameObject().GetComponent<Timer>();
+    if (timer != nullptr && timer->GetTime() > 0) timer->SaveTime();
+    ShowWinLabels();
+    Invoke("HideWinLabels", kWinLabelSeconds);
+}
+
+void GUIController::ShowWinLabels() {
+    Show(labelYouWinT, true);
+}
+
+void GUIController::HideWinLabels() {
+    Show(labelYouWinT, false);
+    Show(timerT, false);
+    Show(missionStatus, false);
+}
+
+void GUIController::SetMissionString(const std::string& preface, const std::string& epilogue) {
+    prefaceStr = preface;
+    epilogueStr = epilogue;
+    SetStatus(preface.empty() && epilogue.empty() ? std::string()
+                                                  : fmt::format("{0} 0 {1}", preface, epilogue));
+}
+
+void GUIController::SetMissionString(const std::string& message) {
+    SetStatus(message);
+}
+
+void GUIController::UpdateMissionStatus(int value) {
+    SetStatus(fmt::format("{0} {1} {2}", prefaceStr, value, epilogueStr));
+}
+
+void GUIController::SetStatus(const std::string& line) {
+    Ref<Text>(missionStatus->gameObject().GetComponent<Text>())->text = line;
+}
+
+void GUIController::Paused() {
+    AudioListener::SetPaused(true);
+    Time::SetTimeScale(kPausedTimeScale);
+    ShowMenuPause(true);
+    Show(pedals, false);
+}
+
+void GUIController::Unpaused() {
+    AudioListener::SetPaused(false);
+    Time::SetTimeScale(1);
+    ShowMenuPause(false);
+    Show(pedals, true);
+}
+
+void GUIController::ShowMenuPause(bool shown) {
+    const Transform& menu = *menuPause;
+    for (int i = 0; i < menu.childCount(); ++i) menu.GetChild(i).gameObject().SetActive(shown);
+}
+
+void GUIController::ShowMissionTimeIsOut() {
+    timedOut_ = true;
+    AudioListener::SetPaused(true);
+    Time::SetTimeScale(kPausedTimeScale);
+    Show(pedals, false);
+    Show(menuTimeIsOut, true);
+}
+
+void GUIController::HideMissionTimeIsOut() {
+    timedOut_ = false;
+    AudioListener::SetPaused(false);
+    Time::SetTimeScale(1);
+    Show(pedals, true);
+    Show(menuTimeIsOut, false);
+}
+
+void GUIController::RaceOver() {}
+
+// ---------------------------------------------------------------------------------------------
+// Paused
+
+void Paused::Reflect(TypeBuilder<Paused>& t) {
+    t.Field("guiController", &Paused::guiController)
+        .Field("paused", &Paused::paused, FieldRole::Code)
+        .Method("SetPause", &Paused::SetPause)
+        .Method("Pause", &Paused::Pause);
+}
+
+void Paused::Start() {
+    guiController->Unpaused();
+}
+
+void Paused::Update() {
+    if (Input::GetKeyDown(Key::Escape)) SetPause();
+}
+
+void Paused::SetPause() {
+    // The time-out menu keeps time stopped; a pause already on its way is not asked twice.
+    if (guiController->timedOut() || pending_) return;
+    if (!paused) {
+        pending_ = true;
+        Invoke("Pause", kPauseDelay);
+    } else {
+        guiController->Unpaused();
+        paused = false;
+    }
+}
+
+void Paused::Pause() {
+    pending_ = false;
+    if (guiController->timedOut()) return;
+    guiController->Paused();
+    paused = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// RaceMission
+
+void RaceMission::Reflect(TypeBuilder<RaceMission>& t) {
+    t.Field("raceTime", &RaceMission::raceTime)
+        .Field("preface", &RaceMission::preface)
+        .Field("epilogue", &RaceMission::epilogue)
+        .Field("finish", &RaceMission::finish)
+        .Field("complete", &RaceMission::complete, FieldRole::Code)
+        .Method("RaceOver", &RaceMission::RaceOver);
+}
+
+void RaceMission::Start() {
+    GUIController* hud = GetComponent<GUIController>();
+    const int total = finish ? finish->checkpoint.Count() : 0;
+    hud->SetMissionString(preface, epilogue.empty() ? fmt::format("of {0}", total) : epilogue);
+    hud->SetTimer(raceTime);
+    hud->StartCountdown();
+    shown_ = 0;
+}
+
+void RaceMission::Update() {
+    const FinishTrigger* line = finish.Get();
+    if (line == nullptr || complete) return;
+    int counted = 0;
+    for (bool flag : line->checkpoint) counted += flag ? 1 : 0;
+    if (counted == shown_) return;
+    shown_ = counted;
+    GetComponent<GUIController>()->UpdateMissionStatus(counted);
+}
+
+void RaceMission::RaceOver() {
+    if (complete) return;  // the finish reports every crossing; the race ends once
+    GUIController* hud = GetComponent<GUIController>();
+    if (hud->timedOut()) return;
+    complete = true;
+    hud->MissionComplete();
+    hud->SetMissionString("Finished !");
+}
+
+}  // namespace game
