@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/autoplay.hpp"
+#include "app/autoplay_flow.hpp"
 #include "app/dump.hpp"
 #include "app/runtime.hpp"
 #include "app/script_runner.hpp"
@@ -17,9 +18,9 @@ using namespace engine;
 namespace {
 
 // The dump of an autoplay run: the usual state with the player's summary beside it.
-bool WriteAutoplayDump(const std::string& path, const AutoplaySummary& summary) {
+bool WriteAutoplayDump(const std::string& path, const nlohmann::json& summary) {
     nlohmann::json out = DumpState();
-    out["summary"] = summary.ToJson();
+    out["summary"] = summary;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         Log::Error("the dump {0} cannot be written", path);
@@ -76,8 +77,14 @@ int RunHeadless(const RunOptions& options) {
         frameLimit = -1;  // until the script has run
     }
 
+    // From the start-up scene the built-in player walks the whole game; elsewhere it plays the level.
     std::optional<Autoplay> autoplay;
-    if (options.autoplay) autoplay.emplace(options.dt);
+    std::optional<AutoplayFlow> flow;
+    if (options.autoplay && runtime.scenes().Resolve(options.scene) == "startup") {
+        flow.emplace(options.dt);
+    } else if (options.autoplay) {
+        autoplay.emplace(options.dt);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     long long frame = 0;
@@ -88,8 +95,10 @@ int RunHeadless(const RunOptions& options) {
             break;
         }
         if (autoplay) autoplay->BeforeFrame();
+        if (flow) flow->BeforeFrame();
         engine.Frame(options.dt);
         if (autoplay) autoplay->AfterFrame();
+        if (flow) flow->AfterFrame();
         ++frame;
         if (frameLimit < 0 && script && script->Finished()) break;
     }
@@ -100,7 +109,11 @@ int RunHeadless(const RunOptions& options) {
     if (autoplay) {
         const AutoplaySummary summary = autoplay->summary();
         Log::Info("{0}", summary.ToText());
-        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary);
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+    } else if (flow) {
+        const FlowSummary summary = flow->summary();
+        Log::Info("{0}", summary.ToText());
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (!options.dumpPath.empty()) {
         dumped = WriteDump(options.dumpPath);
     }
