@@ -10,6 +10,7 @@
 #include "app/runtime.hpp"
 #include "app/script_runner.hpp"
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
 
 namespace app {
 
@@ -66,6 +67,7 @@ int RunHeadless(const RunOptions& options) {
     ro.configPath = options.configPath;
     Runtime runtime(ro);
     Engine& engine = runtime.engine();
+    Application::ClearQuitRequest();
     if (!runtime.scenes().LoadSceneNow(options.scene)) return 2;
 
     long long frameLimit = 600;
@@ -101,6 +103,7 @@ int RunHeadless(const RunOptions& options) {
         if (flow) flow->AfterFrame();
         ++frame;
         if (frameLimit < 0 && script && script->Finished()) break;
+        if (Application::quitRequested()) break;  // the game's own quit (the menu's, say)
     }
     if (script) script->BeforeFrame(frame + 1);  // steps due at the very end (a final dump)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -18,10 +18,8 @@ Ref<AdsManager> g_instance;
 
 // The garage controller is another subsystem's class: it is reached by its registered name and
 // its methods by name, so this file needs nothing of it at compile time.
-constexpr const char* kGarageType = "GarageController";
-
 Component* FindGarageController() {
-    const TypeInfo* garage = TypeRegistry::Global().Find(kGarageType);
+    const TypeInfo* garage = TypeRegistry::Global().Find(AdsManager::rewardReceiverType);
     if (garage == nullptr) return nullptr;
     Component* found = nullptr;
     Engine::Current().VisitObjects([&](GameObject& o) {
@@ -44,6 +42,8 @@ AdNetworks* Networks() {
 }
 
 }  // namespace
+
+std::string AdsManager::rewardReceiverType = "GarageController";
 
 Market BuildMarket() {
     const std::string text = BuildConfig::Current().GetString("market", "GooglePlay");
@@ -246,7 +246,8 @@ bool AdsManager::ShowNetworkAReward() {
 }
 
 bool AdsManager::ShowNetworkBReward() {
-    if (!_adReward) return false;
+    // One video at a time: a network cannot start while another one's video is on screen.
+    if (!_adReward || AdNetworks::Get().playing()) return false;
     playingB_ = std::make_shared<Grant>(Grant{rewardType, false});
     const NetworkB::AdPtr ad = std::move(_adReward);
     _adReward = nullptr;

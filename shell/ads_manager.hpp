@@ -31,6 +31,9 @@ public:
 
     /// The kept instance, or nullptr when there is none.
     [[nodiscard]] static AdsManager* Instance() noexcept;
+    /// The registered component type whose FreeCoinsReward / OpenedRewardColor receive the
+    /// rewards ("GarageController"); reached by name, so nothing here depends on its class.
+    static std::string rewardReceiverType;
 
     /// The build's market: the configuration's "market" when it has one, else as set here.
     Market market = Market::GooglePlay;
