@@ -9,6 +9,7 @@
 
 #include "app/runtime.hpp"
 #include "app/windowed.hpp"
+#include "engine/settings/settings_store.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "frontend/frontend.hpp"
 #include "engine/ui/gui.hpp"
@@ -193,4 +194,37 @@ TEST_F(WindowTest, HuntLevelShowsTheWorldAndTheHud) {
     ASSERT_GT(p.width, 0);
     EXPECT_GT(Colours(p), 200u) << "a blank or flat picture";
     EXPECT_GT(Count(p, {0, 0, p.width, p.height}, White), 200) << "no HUD text";
+}
+
+TEST_F(WindowTest, AFirstStartAsksForConsentAndTheNextOneReachesTheMenu) {
+    const fs::path settings = fs::temp_directory_path() / ("hunt4x4-window-consent-" + std::to_string(::getpid()) + ".db");
+    auto run = [&](int frames) {
+        app::RunOptions o;  // no scene: the game starts as a player starts it
+        o.settingsPath = settings.string();
+        o.configPath = (SourceDir() / "config" / "build.json").string();
+        o.screenshotPath = shot.string();
+        o.frames = frames;
+        o.dt = 0.1f;
+        app::WindowedSetup setup;
+        setup.dataRoot = SourceDir();
+        EXPECT_EQ(app::RunWindowed(o, setup), 0);
+        return frontend::ReadPng(shot);
+    };
+    auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
+    // The prompt: its ACCEPT button, orange, in the dialog at the centre; nothing else orange.
+    const Picture prompt = run(10);
+    ASSERT_EQ(prompt.width, 1280);
+    EXPECT_GT(Count(prompt, {660, 470, 925, 535}, orange), 12000);
+    EXPECT_LT(Count(prompt, {0, 0, 1280, 440}, orange), 100);
+    {
+        // An answer stored by an earlier run: the splash runs, then the menu with its buttons.
+        engine::SettingsStore store(settings.string());
+        store.SetInt("PP", 1);
+    }
+    const Picture menu = run(130);
+    EXPECT_GT(Count(menu, {90, 240, 440, 290}, orange), 12000);  // PLAY
+    EXPECT_GT(Count(menu, {0, 0, 1280, 720}, orange), 60000);    // the column of buttons
+    EXPECT_GT(Colours(menu), 200u) << "the diorama behind the menu is missing";
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(settings.string() + suffix, ec);
 }
