@@ -15,6 +15,7 @@
 #include "engine/ui/gui.hpp"
 #include "frontend/screenshot.hpp"
 #include "frontend/window.hpp"
+#include "shell/ads_manager.hpp"
 
 namespace {
 
@@ -64,6 +65,17 @@ public:
         (void)engine::Gui::Button({400, 200, 300, 120}, "PRESS", big);
         engine::Gui::Label({760, 200, 400, 120}, "LABEL", big);
     }
+};
+
+/// Sets the advertising networks up and asks for a rewarded video once one has loaded.
+class VideoProbe : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<VideoProbe>&) {}
+    void Start() override { game::AdsManager::Instance()->Init(true); }
+    void Update() override {
+        if (!asked && engine::Time::Now() > 1.5) asked = game::AdsManager::Instance()->ShowAdsReward(2);
+    }
+    bool asked = false;
 };
 
 struct WindowTest : ::testing::Test {
@@ -227,4 +239,20 @@ TEST_F(WindowTest, AFirstStartAsksForConsentAndTheNextOneReachesTheMenu) {
     EXPECT_GT(Colours(menu), 200u) << "the diorama behind the menu is missing";
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(settings.string() + suffix, ec);
+}
+
+TEST_F(WindowTest, ARewardedVideoCoversTheScreenWithItsCountdown) {
+    engine::TypeRegistry::Global().Register<VideoProbe>("FrontendVideoProbe");
+    const Picture p = Run("window_ads", SourceDir() / "tests" / "frontend" / "data", 150);  // 2.5 s
+    ASSERT_EQ(p.width, 1280);
+    // The dark panel over the grey scene, the blue "video" in its middle, the orange CLOSE
+    // button in the top-right corner and the countdown's yellow text at the bottom.
+    auto grey = [](int r, int g, int b) { return r > 110 && r < 140 && g > 110 && g < 140 && b > 110 && b < 140; };
+    EXPECT_LT(Count(p, {0, 0, 1280, 720}, grey), 2000);  // only the edges of letters
+    auto blue = [](int r, int g, int b) { return b > r + 30 && b > g + 20; };
+    EXPECT_GT(Count(p, {300, 200, 980, 500}, blue), 50000);
+    auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
+    EXPECT_GT(Count(p, {1100, 20, 1270, 90}, orange), 4000);
+    auto yellow = [](int r, int g, int b) { return r > 200 && g > 160 && b < 120; };
+    EXPECT_GT(Count(p, {400, 600, 880, 680}, yellow), 300);
 }
