@@ -24,9 +24,9 @@ using namespace engine;
 
 namespace {
 
-constexpr double kSettle = 1.5;          // seconds a scene is looked at before the player acts
-constexpr double kLeaveTimeout = 10;     // a change of scene not seen by then is asked for again
-constexpr double kLeaderboardLook = 3;   // seconds the leaderboard stays open
+constexpr double kSettle = 1.5;         // seconds a scene is looked at before the player acts
+constexpr double kLeaveTimeout = 10;    // a change of scene not seen by then is asked for again
+constexpr double kLeaderboardLook = 3;  // seconds the leaderboard stays open
 constexpr const char* kMission = "forestRace_v4";
 
 // A player of the hunt's shape behind the common interface.
@@ -98,7 +98,8 @@ nlohmann::json FlowSummary::ToJson() const {
     nlohmann::json list = nlohmann::json::array();
     for (const Visit& v : visits) {
         scenes.push_back(v.scene);
-        nlohmann::json j = {{"scene", v.scene}, {"at", std::round(v.at * 1000) / 1000}, {"money", v.money}};
+        nlohmann::json j = {
+            {"scene", v.scene}, {"at", std::round(v.at * 1000) / 1000}, {"money", v.money}};
         if (!v.play.is_null()) j["play"] = v.play;
         list.push_back(std::move(j));
     }
@@ -119,7 +120,8 @@ std::string FlowSummary::ToText() const {
         steps += (steps.empty() ? "" : " > ") + std::to_string(v.money);
     }
     std::string text = fmt::format(
-        "autoplay: {0:.0f} s, scenes {1}, money {2} > {3}, {4} reward(s) granted, {5} kill(s), {6} checkpoint(s)",
+        "autoplay: {0:.0f} s, scenes {1}, money {2} > {3}, {4} reward(s) granted, {5} kill(s), {6} "
+        "checkpoint(s)",
         seconds, scenes, steps, money, rewardsGranted, kills, checkpoints);
     if (!skipped.empty()) {
         text += "; skipped:";
@@ -132,7 +134,8 @@ std::string FlowSummary::ToText() const {
 FlowSummary AutoplayFlow::summary() const {
     FlowSummary s = summary_;
     const auto add = [&s](const nlohmann::json& play) {
-        if (play.contains("kills") && play["kills"].is_number_integer()) s.kills += play["kills"].get<int>();
+        if (play.contains("kills") && play["kills"].is_number_integer())
+            s.kills += play["kills"].get<int>();
         if (play.contains("checkpoints") && play["checkpoints"].is_number_integer())
             s.checkpoints += play["checkpoints"].get<int>();
     };
@@ -142,7 +145,8 @@ FlowSummary AutoplayFlow::summary() const {
     }
     s.seconds = Clock();
     s.money = StoredMoney();
-    if (const game::AdsManager* ads = game::AdsManager::Instance()) s.rewardsGranted = ads->rewardsGranted();
+    if (const game::AdsManager* ads = game::AdsManager::Instance())
+        s.rewardsGranted = ads->rewardsGranted();
     return s;
 }
 
@@ -158,7 +162,9 @@ void AutoplayFlow::BeforeFrame() {
     if (leaving_ && Clock() - leaveAskedAt_ > kLeaveTimeout) leaving_ = false;  // ask again
     if (player_) {
         player_->BeforeFrame();
-        if (entry_ != nullptr && entry_->share > 0 && !leaving_ && Clock() - enteredAt_ >= entry_->share) LeaveLevel();
+        if (entry_ != nullptr && entry_->share > 0 && !leaving_ &&
+            Clock() - enteredAt_ >= entry_->share)
+            LeaveLevel();
         return;
     }
     if (scene_ == "startup") {
@@ -184,13 +190,15 @@ void AutoplayFlow::Enter(const std::string& scene) {
     entry_ = EntryFor(scene);
     if (entry_ != nullptr) player_ = entry_->make(dt_);
     if (scene == "menu") ++menuVisits_;
-    Log::Info("autoplay: {0} at {1:.1f} s, money {2}", scene, enteredAt_, summary_.visits.back().money);
+    Log::Info("autoplay: {0} at {1:.1f} s, money {2}", scene, enteredAt_,
+              summary_.visits.back().money);
 }
 
 void AutoplayFlow::Leave() {
     if (!player_ || summary_.visits.empty()) return;
     nlohmann::json play = player_->Summary();
-    if (play.contains("kills") && play["kills"].is_number_integer()) summary_.kills += play["kills"].get<int>();
+    if (play.contains("kills") && play["kills"].is_number_integer())
+        summary_.kills += play["kills"].get<int>();
     if (play.contains("checkpoints") && play["checkpoints"].is_number_integer())
         summary_.checkpoints += play["checkpoints"].get<int>();
     summary_.visits.back().play = std::move(play);

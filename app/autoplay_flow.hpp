@@ -35,7 +35,7 @@ public:
 struct FlowSummary {
     struct Visit {
         std::string scene;
-        double at = 0;      // seconds of the run's clock when the scene opened
+        double at = 0;        // seconds of the run's clock when the scene opened
         long long money = 0;  // the stored balance then
         nlohmann::json play;  // the scene player's summary, when it had one
     };
@@ -87,14 +87,14 @@ private:
     [[nodiscard]] const Entry* EntryFor(const std::string& scene) const;
 
     float dt_;
-    std::string scene_;         // the scene being played ("loading" never counts)
+    std::string scene_;  // the scene being played ("loading" never counts)
     double enteredAt_ = 0;
     std::unique_ptr<ScenePlayer> player_;
     const Entry* entry_ = nullptr;
-    bool leaving_ = false;      // a change of scene has been asked for
+    bool leaving_ = false;  // a change of scene has been asked for
     double leaveAskedAt_ = 0;
     int menuVisits_ = 0;
-    bool answered_ = false;     // the consent prompt
+    bool answered_ = false;  // the consent prompt
     bool sawLeaderboard_ = false;
     double leaderboardUntil_ = -1;
     FlowSummary summary_;

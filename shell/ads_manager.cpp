@@ -51,7 +51,8 @@ Market BuildMarket() {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == text) return static_cast<Market>(i);
     }
-    Log::Warning("the build configuration names an unknown market \"{0}\"; GooglePlay is used", text);
+    Log::Warning("the build configuration names an unknown market \"{0}\"; GooglePlay is used",
+                 text);
     return Market::GooglePlay;
 }
 
@@ -71,7 +72,8 @@ void AdsManager::Reflect(TypeBuilder<AdsManager>& t) {
         .Field("initialized", &AdsManager::initialized_, FieldRole::Code)
         .Field("rewardsGranted", &AdsManager::rewardsGranted_, FieldRole::Code)
         .Method("Init", &AdsManager::Init)
-        .Method("ShowAdsReward", static_cast<bool (AdsManager::*)(int)>(&AdsManager::ShowAdsReward));
+        .Method("ShowAdsReward",
+                static_cast<bool (AdsManager::*)(int)>(&AdsManager::ShowAdsReward));
 }
 
 AdsManager::~AdsManager() {
@@ -109,9 +111,11 @@ void AdsManager::OnEnable() {
     AdNetworks* n = AdNetworks::Current();
     if (n == nullptr) return;
     NetworkC& c = n->c();
-    tokens_[4] = c.didCompleteRewardedVideo.Add(
-        [this](const std::string& location, int reward) { didCompleteRewardedVideo(location, reward); });
-    tokens_[5] = c.didDismissRewardedVideo.Add([this](const std::string& location) { didDismissRewardedVideo(location); });
+    tokens_[4] = c.didCompleteRewardedVideo.Add([this](const std::string& location, int reward) {
+        didCompleteRewardedVideo(location, reward);
+    });
+    tokens_[5] = c.didDismissRewardedVideo.Add(
+        [this](const std::string& location) { didDismissRewardedVideo(location); });
 }
 
 void AdsManager::OnDisable() {
@@ -137,7 +141,8 @@ void AdsManager::OnDestroy() {
 
 void AdsManager::Init(bool g) {
     if (initialized_) {
-        Log::Warning("AdsManager: the networks are set up already; Init({0}) is ignored", g ? "True" : "False");
+        Log::Warning("AdsManager: the networks are set up already; Init({0}) is ignored",
+                     g ? "True" : "False");
         return;
     }
     if (Networks() == nullptr) return;
@@ -173,9 +178,10 @@ void AdsManager::SetupNetworkB(bool g) {
     tokens_[0] = b.adAvailable.Add([this](const NetworkB::AdPtr& ad) {
         if (ad && ad->zoneId == networkBZoneV4VC) _adReward = ad;
     });
-    tokens_[1] = b.rewardGranted.Add([this](const std::string&, bool success, const std::string&, int) {
-        if (success) Reward(playingB_);
-    });
+    tokens_[1] =
+        b.rewardGranted.Add([this](const std::string&, bool success, const std::string&, int) {
+            if (success) Reward(playingB_);
+        });
     tokens_[2] = b.adExpiring.Add([this](const NetworkB::AdPtr& ad) {
         if (_adReward == ad) _adReward = nullptr;
         RequestInterstitialAd(ad);
@@ -193,7 +199,8 @@ void AdsManager::RequestInterstitialAd(const NetworkB::AdPtr& ad) {
 
 void AdsManager::SetupNetworkA(bool g) {
     kits::ads::NetworkA& a = AdNetworks::Get().a();
-    if ((market == Market::GooglePlay || market == Market::AppStore) && g) a.SetMetaData("gdpr", "consent", "true");
+    if ((market == Market::GooglePlay || market == Market::AppStore) && g)
+        a.SetMetaData("gdpr", "consent", "true");
     a.Initialize();
 }
 
@@ -224,9 +231,12 @@ bool AdsManager::ShowAdsReward(int type) {
 
 bool AdsManager::TryNetwork(Ads network) {
     switch (network) {
-        case Ads::NetworkA: return ShowNetworkAReward();
-        case Ads::NetworkB: return ShowNetworkBReward();
-        case Ads::NetworkC: return ShowNetworkCReward();
+        case Ads::NetworkA:
+            return ShowNetworkAReward();
+        case Ads::NetworkB:
+            return ShowNetworkBReward();
+        case Ads::NetworkC:
+            return ShowNetworkCReward();
     }
     return false;
 }
@@ -267,8 +277,12 @@ bool AdsManager::ShowNetworkCReward() {
 
 void AdsManager::HandleShowResult(ShowResult result, const GrantPtr& grant) {
     switch (result) {
-        case ShowResult::Failed: Log::Error("The ad failed to be shown."); break;
-        case ShowResult::Skipped: Log::Info("The ad was skipped before reaching the end."); break;
+        case ShowResult::Failed:
+            Log::Error("The ad failed to be shown.");
+            break;
+        case ShowResult::Skipped:
+            Log::Info("The ad was skipped before reaching the end.");
+            break;
         case ShowResult::Finished:
             Log::Info("The ad was successfully shown.");
             Reward(grant);
@@ -288,11 +302,14 @@ void AdsManager::didDismissRewardedVideo(const std::string& location) {
 void AdsManager::Reward(const GrantPtr& grant) {
     if (!grant || grant->granted) return;  // no video of ours, or granted already
     grant->granted = true;
-    const char* method = grant->type == 2 ? "FreeCoinsReward" : grant->type == 1 ? "OpenedRewardColor" : nullptr;
+    const char* method = grant->type == 2   ? "FreeCoinsReward"
+                         : grant->type == 1 ? "OpenedRewardColor"
+                                            : nullptr;
     if (method == nullptr) return;
     Component* garage = FindGarageController();
     if (garage == nullptr) {
-        Log::Warning("AdsManager: a reward ({0}) arrived with no garage loaded; it is dropped", method);
+        Log::Warning("AdsManager: a reward ({0}) arrived with no garage loaded; it is dropped",
+                     method);
         return;
     }
     ++rewardsGranted_;

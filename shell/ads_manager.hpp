@@ -85,12 +85,13 @@ private:
     std::string networkBAppId, networkBZoneV4VC;
     kits::ads::NetworkB::AdPtr _adReward;
     Ads curAdsV4VCId = Ads::NetworkA;
-    int rewardType = -1;  // the type of the last request
+    int rewardType = -1;            // the type of the last request
     GrantPtr playingB_, playingC_;  // the videos networks B and C are showing
     bool initialized_ = false;
     bool owner_ = false;  // this is the kept instance (a duplicate destroys itself)
     int rewardsGranted_ = 0;
-    int tokens_[6] = {0, 0, 0, 0, 0, 0};  // B: available, reward, expiring, closed; C: complete, dismiss
+    int tokens_[6] = {0, 0, 0,
+                      0, 0, 0};  // B: available, reward, expiring, closed; C: complete, dismiss
 };
 
 /// Shows or hides its object by market: an object of the Amazon build only, or of every other.

@@ -14,8 +14,8 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr float kLeaveDelay = 2.1f;   // seconds between the start button and the play level
-constexpr float kErrorSeconds = 4;    // how long a failed change's message stays
+constexpr float kLeaveDelay = 2.1f;  // seconds between the start button and the play level
+constexpr float kErrorSeconds = 4;   // how long a failed change's message stays
 }  // namespace
 
 void MainMenuController::Reflect(TypeBuilder<MainMenuController>& t) {
@@ -52,7 +52,8 @@ void MainMenuController::Awake() {
 }
 
 void MainMenuController::Start() {
-    SceneManager::Get().SubscribeLoadFailed(*this, [this](const std::string& scene) { LoadFailed(scene); });
+    SceneManager::Get().SubscribeLoadFailed(
+        *this, [this](const std::string& scene) { LoadFailed(scene); });
 }
 
 void MainMenuController::Update() {

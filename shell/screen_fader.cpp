@@ -16,7 +16,8 @@ using namespace engine;
 
 Color32 Color32::From(const Color& c) noexcept {
     const auto to8 = [](float v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+        return static_cast<std::uint8_t>(
+            std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
     };
     return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
 }
@@ -50,7 +51,8 @@ void ScreenFader::Start() {
     image = GetComponent<Image>();
     if (Image* i = image.Get()) i->color = colorWhite.ToColor();
     if (Settings::GetInt(keys::kPrivacyPrompt, 0) != 0) {
-        const bool g = CurrentMarket() == Market::GooglePlay || Settings::GetInt(keys::kGdpr, 0) != 0;
+        const bool g =
+            CurrentMarket() == Market::GooglePlay || Settings::GetInt(keys::kGdpr, 0) != 0;
         Settle(g);
     } else {
         if (GameObject* p = panelPrivacy.Get()) p->SetActive(true);
@@ -80,7 +82,8 @@ void ScreenFader::Settle(bool consent) {
     if (m != nullptr) {
         m->Init(consent);
     } else {
-        Log::Warning("ScreenFader: no advertising manager in the scene; the networks are not set up");
+        Log::Warning(
+            "ScreenFader: no advertising manager in the scene; the networks are not set up");
     }
     go = true;
     Invoke("ShowLogo", showLogoDelay);
@@ -106,10 +109,12 @@ void ScreenFader::Update() {
     const float f = std::clamp(fadeSpeed * static_cast<float>(Time::Now()), 0.0f, 1.0f);
     const Color32 target = up ? colorBlack : colorWhite;
     const auto step = [f](std::uint8_t from, std::uint8_t to) {
-        const float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * f;
+        const float v =
+            static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * f;
         return static_cast<std::uint8_t>(std::clamp(std::trunc(v), 0.0f, 255.0f));
     };
-    const Color32 next{step(c.r, target.r), step(c.g, target.g), step(c.b, target.b), step(c.a, target.a)};
+    const Color32 next{step(c.r, target.r), step(c.g, target.g), step(c.b, target.b),
+                       step(c.a, target.a)};
     i->color = next.ToColor();
     if (!up && !requested_ && Color32::From(i->color).a / 255.0f <= 0.01f) {
         requested_ = true;  // once: the change takes a frame, the image stays clear meanwhile
@@ -128,12 +133,14 @@ void PreviewSceneController::Reflect(TypeBuilder<PreviewSceneController>& t) {
 }
 
 void PreviewSceneController::Start() {
-    if (Settings::HasKey(keys::kPlayerLevel)) currentLevel = Settings::GetInt(keys::kPlayerLevel, 0);
+    if (Settings::HasKey(keys::kPlayerLevel))
+        currentLevel = Settings::GetInt(keys::kPlayerLevel, 0);
     const int n = static_cast<int>(levels.size());
     // A short list would clamp to a negative index: the first level is the lowest there is.
     if (currentLevel >= n - 1) Settings::SetInt(keys::kPlayerLevel, std::max(n - 2, 0));
     // A level that cannot be opened must not leave the player here: back to the menu.
-    SceneManager::Get().SubscribeLoadFailed(*this, [](const std::string&) { SceneManager::Get().LoadScene(1); });
+    SceneManager::Get().SubscribeLoadFailed(
+        *this, [](const std::string&) { SceneManager::Get().LoadScene(1); });
     Invoke("LoadGame", waitForAds);
 }
 

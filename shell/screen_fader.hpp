@@ -25,8 +25,8 @@ class ScreenFader : public engine::Behaviour {
 public:
     static void Reflect(engine::TypeBuilder<ScreenFader>& t);
 
-    float fadeSpeed = 1.5f;    // per second: the fade fraction is fadeSpeed × game time
-    float showLogoDelay = 5;   // seconds after the prompt is settled before the splash goes
+    float fadeSpeed = 1.5f;   // per second: the fade fraction is fadeSpeed × game time
+    float showLogoDelay = 5;  // seconds after the prompt is settled before the splash goes
     engine::Ref<engine::GameObject> panelPrivacy;
     engine::Ref<AdsManager> adsm;
 

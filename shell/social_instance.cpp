@@ -22,14 +22,17 @@ std::vector<std::pair<int, SocialInstance::AuthResultDelegate>>& AuthListeners()
 }
 int g_nextListener = 1;
 
-const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+const char* TrueFalse(bool b) {
+    return b ? "True" : "False";
+}
 
 // Whole seconds toward zero; none for NaN, infinities and values with no 64-bit form.
 std::optional<std::int64_t> WholeSeconds(double seconds, const std::string& board) {
     constexpr double kLimit = 9223372036854775808.0;  // 2^63, exact in a double
     if (!std::isfinite(seconds) || seconds >= kLimit || seconds <= -kLimit) {
-        engine::Log::Warning("SocialInstance: {0} is not a score for leaderboard {1}; nothing is reported",
-                             seconds, board);
+        engine::Log::Warning(
+            "SocialInstance: {0} is not a score for leaderboard {1}; nothing is reported", seconds,
+            board);
         return std::nullopt;
     }
     return static_cast<std::int64_t>(std::trunc(seconds));
@@ -44,8 +47,9 @@ void SocialInstance::Reflect(engine::TypeBuilder<SocialInstance>& t) {
     t.Field("autoConnect", &SocialInstance::autoConnect)
         .Method("Init", &SocialInstance::Init)
         .Method("Connect", &SocialInstance::Connect)
-        .Method("ReportScore", static_cast<void (SocialInstance::*)(const std::string&, std::int64_t)>(
-                                   &SocialInstance::ReportScore))
+        .Method("ReportScore",
+                static_cast<void (SocialInstance::*)(const std::string&, std::int64_t)>(
+                    &SocialInstance::ReportScore))
         .Method("ReportProgress", &SocialInstance::ReportProgress)
         .Method("IncrementAchievement", &SocialInstance::IncrementAchievement)
         .Method("UnlockAchievement", &SocialInstance::UnlockAchievement)
@@ -114,7 +118,8 @@ void SocialInstance::Connect() {
 void SocialInstance::ReportScore(const std::string& board, std::int64_t score) {
     if (!SignedIn()) return;
     Client()->ReportScore(score, board, [score, board](bool success) {
-        engine::Log::Info("Report score {0} of leaderboard {1} - result:{2}", score, board, TrueFalse(success));
+        engine::Log::Info("Report score {0} of leaderboard {1} - result:{2}", score, board,
+                          TrueFalse(success));
     });
 }
 
@@ -125,16 +130,16 @@ void SocialInstance::ReportScore(const std::string& board, float timeInSeconds) 
 void SocialInstance::ReportProgress(const std::string& achievement, double progress) {
     if (!SignedIn()) return;
     Client()->ReportProgress(achievement, progress, [achievement, progress](bool success) {
-        engine::Log::Info("Report progress {0} of achievement {1} - result:{2}", progress, achievement,
-                          TrueFalse(success));
+        engine::Log::Info("Report progress {0} of achievement {1} - result:{2}", progress,
+                          achievement, TrueFalse(success));
     });
 }
 
 void SocialInstance::IncrementAchievement(const std::string& achievement, int steps, int) {
     if (!SignedIn()) return;
     Client()->IncrementAchievement(achievement, steps, [achievement, steps](bool success) {
-        engine::Log::Info("Increment achievement {0} on {1} step(s) - result:{2}", achievement, steps,
-                          TrueFalse(success));
+        engine::Log::Info("Increment achievement {0} on {1} step(s) - result:{2}", achievement,
+                          steps, TrueFalse(success));
     });
 }
 
@@ -173,7 +178,8 @@ void SocialInstance::SignOut() {
 
 void SocialInstance::LoadScores(const std::string& board, ScoresCallback callback) {
     if (!SignedIn() || !callback) return;
-    Client()->LoadScores(board, [callback](std::vector<kits::services::Score> scores) { callback(scores); });
+    Client()->LoadScores(
+        board, [callback](std::vector<kits::services::Score> scores) { callback(scores); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,8 +187,9 @@ void SocialInstance::LoadScores(const std::string& board, ScoresCallback callbac
 
 void SocialHelper::Reflect(engine::TypeBuilder<SocialHelper>& t) {
     t.Method("Connect", &SocialHelper::Connect)
-        .Method("ReportScore", static_cast<void (SocialHelper::*)(const std::string&, std::int64_t)>(
-                                   &SocialHelper::ReportScore))
+        .Method("ReportScore",
+                static_cast<void (SocialHelper::*)(const std::string&, std::int64_t)>(
+                    &SocialHelper::ReportScore))
         .Method("ReportProgress", &SocialHelper::ReportProgress)
         .Method("IncrementAchievement", &SocialHelper::IncrementAchievement)
         .Method("UnlockAchievement", &SocialHelper::UnlockAchievement)

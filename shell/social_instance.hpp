@@ -36,7 +36,9 @@ public:
     virtual void LoadScores(const std::string& board, ScoresCallback callback) = 0;
 
     // Literals pick their form without ambiguity: whole numbers are scores, fractions are times.
-    void ReportScore(const std::string& board, int score) { ReportScore(board, static_cast<std::int64_t>(score)); }
+    void ReportScore(const std::string& board, int score) {
+        ReportScore(board, static_cast<std::int64_t>(score));
+    }
     void ReportScore(const std::string& board, double timeInSeconds);
 };
 

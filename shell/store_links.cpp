@@ -15,8 +15,8 @@ std::string UrlEncode(std::string_view text) {
     out.reserve(text.size());
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
         if (plain) {
             out += ch;
         } else {
@@ -27,15 +27,15 @@ std::string UrlEncode(std::string_view text) {
 }
 
 std::string StoreAppPage(std::string_view id) {
-    const std::string prefix =
-        BuildConfig::Current().GetString("storeAppPagePrefix", "https://play.google.com/store/apps/details");
+    const std::string prefix = BuildConfig::Current().GetString(
+        "storeAppPagePrefix", "https://play.google.com/store/apps/details");
     return prefix + "?id=" + UrlEncode(id);
 }
 
 std::string DeveloperPage() {
     const BuildConfig& c = BuildConfig::Current();
-    return c.GetString("storeDeveloperPagePrefix", "https://play.google.com/store/apps/dev") + "?id=" +
-           UrlEncode(c.GetString("developerPageId", ""));
+    return c.GetString("storeDeveloperPagePrefix", "https://play.google.com/store/apps/dev") +
+           "?id=" + UrlEncode(c.GetString("developerPageId", ""));
 }
 
 bool OpenAddress(std::string_view url) {

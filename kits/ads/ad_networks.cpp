@@ -30,10 +30,12 @@ Fill ParseFill(const std::string& text, Fill fallback) {
 // ---------------------------------------------------------------------------------------------
 // Network A
 
-void NetworkA::SetMetaData(const std::string& category, const std::string& key, const std::string& value) {
+void NetworkA::SetMetaData(const std::string& category, const std::string& key,
+                           const std::string& value) {
     if (initialized_) {
-        Log::Warning("advertising network A: metadata {0}.{1} comes after initialisation and is ignored",
-                     category, key);
+        Log::Warning(
+            "advertising network A: metadata {0}.{1} comes after initialisation and is ignored",
+            category, key);
         return;
     }
     meta_[category + "." + key] = value;
@@ -43,7 +45,8 @@ void NetworkA::Initialize() {
     if (initialized_) return;
     initialized_ = true;
     gameId_ = BuildConfig::Current().GetString("adsNetworkAGameId", "");
-    if (owner_.fill_[kA] != Fill::NoFill) owner_.Later(owner_.loadSeconds_, [this] { loaded_ = true; });
+    if (owner_.fill_[kA] != Fill::NoFill)
+        owner_.Later(owner_.loadSeconds_, [this] { loaded_ = true; });
 }
 
 bool NetworkA::IsReady(const std::string& placement) const {
@@ -53,7 +56,8 @@ bool NetworkA::IsReady(const std::string& placement) const {
 void NetworkA::Show(const std::string& placement, std::function<void(ShowResult)> result) {
     const auto reload = [this] {
         loaded_ = false;
-        if (owner_.fill_[kA] != Fill::NoFill) owner_.Later(owner_.loadSeconds_, [this] { loaded_ = true; });
+        if (owner_.fill_[kA] != Fill::NoFill)
+            owner_.Later(owner_.loadSeconds_, [this] { loaded_ = true; });
     };
     if (!IsReady(placement) || owner_.fill_[kA] == Fill::Fail) {
         if (IsReady(placement)) reload();
@@ -62,13 +66,16 @@ void NetworkA::Show(const std::string& placement, std::function<void(ShowResult)
     }
     ++shown_;
     reload();
-    owner_.Play("Network A", [result](bool completed) { result(completed ? ShowResult::Finished : ShowResult::Skipped); });
+    owner_.Play("Network A", [result](bool completed) {
+        result(completed ? ShowResult::Finished : ShowResult::Skipped);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Network B
 
-void NetworkB::Configure(const std::string& appId, std::optional<Options> options, std::vector<std::string> zones) {
+void NetworkB::Configure(const std::string& appId, std::optional<Options> options,
+                         std::vector<std::string> zones) {
     if (configured_) {
         Log::Warning("advertising network B is configured already");
         return;
@@ -106,7 +113,8 @@ void NetworkB::RequestAd(const std::string& zoneId) {
 void NetworkB::Show(const AdPtr& ad) {
     const auto it = ad ? std::find(live_.begin(), live_.end(), ad->id) : live_.end();
     if (it == live_.end() || owner_.playing()) {
-        Log::Warning("advertising network B: that ad cannot be shown (shown already, expired or none)");
+        Log::Warning(
+            "advertising network B: that ad cannot be shown (shown already, expired or none)");
         return;
     }
     live_.erase(it);
@@ -128,7 +136,9 @@ void NetworkB::Show(const AdPtr& ad) {
 // Network C
 
 void NetworkC::CacheRewardedVideo(const std::string& location) {
-    const auto has = [&](const std::vector<std::string>& v) { return std::find(v.begin(), v.end(), location) != v.end(); };
+    const auto has = [&](const std::vector<std::string>& v) {
+        return std::find(v.begin(), v.end(), location) != v.end();
+    };
     if (has(cached_) || has(loading_) || owner_.fill_[kC] == Fill::NoFill) return;
     loading_.push_back(location);
     owner_.Later(owner_.loadSeconds_, [this, location] {
@@ -138,7 +148,8 @@ void NetworkC::CacheRewardedVideo(const std::string& location) {
 }
 
 bool NetworkC::HasRewardedVideo(const std::string& location) const {
-    return !owner_.playing() && std::find(cached_.begin(), cached_.end(), location) != cached_.end();
+    return !owner_.playing() &&
+           std::find(cached_.begin(), cached_.end(), location) != cached_.end();
 }
 
 void NetworkC::ShowRewardedVideo(const std::string& location) {
@@ -200,20 +211,24 @@ bool AdNetworks::Play(const std::string& title, std::function<void(bool)> done) 
     v.started = Now();
     v.done = std::move(done);
     GameObject& panel = overlay::CreatePanel("AdPanel", Color{0.02f, 0.02f, 0.03f, 0.97f});
-    overlay::AddText(panel, "Title", title + " · rewarded video", 44, {0.5f, 1}, {1400, 80}, {0, -70},
-                     Color{0.8f, 0.8f, 0.8f, 1});
-    Image& screen = overlay::AddBox(panel, "Video", {0.5f, 0.5f}, {1280, 620}, {0, 20}, Color{0.1f, 0.16f, 0.28f, 1});
-    overlay::AddText(screen.gameObject(), "Caption", "ADVERTISEMENT", 96, {0.5f, 0.5f}, {1200, 160}, {0, 40},
-                     Color{0.95f, 0.85f, 0.5f, 1});
-    overlay::AddText(screen.gameObject(), "Sub", "Watch to the end of the countdown for your reward", 36,
-                     {0.5f, 0.5f}, {1200, 60}, {0, -70}, Color{0.85f, 0.88f, 0.95f, 1});
+    overlay::AddText(panel, "Title", title + " · rewarded video", 44, {0.5f, 1}, {1400, 80},
+                     {0, -70}, Color{0.8f, 0.8f, 0.8f, 1});
+    Image& screen = overlay::AddBox(panel, "Video", {0.5f, 0.5f}, {1280, 620}, {0, 20},
+                                    Color{0.1f, 0.16f, 0.28f, 1});
+    overlay::AddText(screen.gameObject(), "Caption", "ADVERTISEMENT", 96, {0.5f, 0.5f}, {1200, 160},
+                     {0, 40}, Color{0.95f, 0.85f, 0.5f, 1});
+    overlay::AddText(screen.gameObject(), "Sub",
+                     "Watch to the end of the countdown for your reward", 36, {0.5f, 0.5f},
+                     {1200, 60}, {0, -70}, Color{0.85f, 0.88f, 0.95f, 1});
     v.countdown = &overlay::AddText(panel, "Countdown", "", 48, {0.5f, 0}, {1000, 70}, {0, 110},
                                     Color{1, 0.83f, 0.3f, 1});
-    Button& close = overlay::AddButton(panel, "Close", "CLOSE", {1, 1}, {240, 90}, {-160, -70}, [this] { Close(); });
+    Button& close = overlay::AddButton(panel, "Close", "CLOSE", {1, 1}, {240, 90}, {-160, -70},
+                                       [this] { Close(); });
     v.buttonLabel = close.gameObject().transform().Find("Label")->gameObject().GetComponent<Text>();
     v.panel = &panel;
     v.shownSecond = static_cast<int>(std::ceil(rewardSeconds_));
-    v.countdown->text = v.shownSecond > 0 ? fmt::format("Reward in {0} s", v.shownSecond) : "Reward earned";
+    v.countdown->text =
+        v.shownSecond > 0 ? fmt::format("Reward in {0} s", v.shownSecond) : "Reward earned";
     video_ = std::move(v);
     return true;
 }
@@ -227,7 +242,8 @@ void AdNetworks::Finish(bool completed) {
     Video v = std::move(*video_);
     video_.reset();
     if (GameObject* panel = v.panel.Get()) engine_.Destroy(*panel);
-    Log::Info("advertising: {0} video {1}", v.title, completed ? "completed" : "closed before its end");
+    Log::Info("advertising: {0} video {1}", v.title,
+              completed ? "completed" : "closed before its end");
     if (v.done) Deliver([&] { v.done(completed); });
 }
 
@@ -251,7 +267,8 @@ void AdNetworks::BeginFrame() {
     if (left != video_->shownSecond) {
         video_->shownSecond = left;
         if (Text* t = video_->countdown.Get()) {
-            t->text = left > 0 ? fmt::format("Reward in {0} s", left) : std::string("Reward earned");
+            t->text =
+                left > 0 ? fmt::format("Reward in {0} s", left) : std::string("Reward earned");
         }
         if (Text* label = video_->buttonLabel.Get()) label->text = left > 0 ? "CLOSE" : "SKIP >";
     }
@@ -261,9 +278,11 @@ AdNetworks& InstallAdNetworks(Engine& engine) {
     auto networks = std::make_unique<AdNetworks>(engine);
     const BuildConfig& config = BuildConfig::Current();
     const char* keys[] = {"adsNetworkA", "adsNetworkB", "adsNetworkC"};
-    for (int i = 0; i < 3; ++i) networks->SetFill(i, ParseFill(config.GetString(keys[i], "ready"), Fill::Ready));
+    for (int i = 0; i < 3; ++i)
+        networks->SetFill(i, ParseFill(config.GetString(keys[i], "ready"), Fill::Ready));
     networks->videoSeconds_ = std::max(0.1f, config.GetFloat("adsVideoSeconds", 6));
-    networks->rewardSeconds_ = std::clamp(config.GetFloat("adsRewardSeconds", 4), 0.0f, networks->videoSeconds_);
+    networks->rewardSeconds_ =
+        std::clamp(config.GetFloat("adsRewardSeconds", 4), 0.0f, networks->videoSeconds_);
     networks->loadSeconds_ = std::max(0.0f, config.GetFloat("adsLoadSeconds", 1));
     networks->expireSeconds_ = std::max(1.0f, config.GetFloat("adsExpireSeconds", 600));
     return engine.AddSystem(std::move(networks));

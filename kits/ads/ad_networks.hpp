@@ -12,9 +12,10 @@
 // caller can be reached: "adsNetworkA" / "adsNetworkB" / "adsNetworkC" is "ready" (videos load
 // and play), "noFill" (requests are never answered with a video) or "fail" (a video loads but
 // fails when shown). "adsVideoSeconds" (default 6) is a video's length and "adsRewardSeconds"
-// (default 4) its countdown; "adsLoadSeconds" (default 1) how long a request takes; "adsExpireSeconds"
-// (default 600) how long a network B ad stays valid. Videos run on the unscaled clock (a paused
-// game does not stop them); headless that clock is the run's fixed step, so runs repeat.
+// (default 4) its countdown; "adsLoadSeconds" (default 1) how long a request takes;
+// "adsExpireSeconds" (default 600) how long a network B ad stays valid. Videos run on the unscaled
+// clock (a paused game does not stop them); headless that clock is the run's fixed step, so runs
+// repeat.
 //
 // Notices are delivered at the start of a frame, on the main thread, each inside the engine's
 // failure containment.
@@ -79,7 +80,9 @@ public:
 
     [[nodiscard]] bool initialized() const noexcept { return initialized_; }
     /// The metadata entries, "category.key" → value.
-    [[nodiscard]] const std::map<std::string, std::string>& metaData() const noexcept { return meta_; }
+    [[nodiscard]] const std::map<std::string, std::string>& metaData() const noexcept {
+        return meta_;
+    }
     [[nodiscard]] const std::string& gameId() const noexcept { return gameId_; }
     [[nodiscard]] int shown() const noexcept { return shown_; }
 
@@ -110,7 +113,8 @@ public:
     using AdPtr = std::shared_ptr<const Ad>;
 
     /// Sets the network up; a second call is ignored with a warning.
-    void Configure(const std::string& appId, std::optional<Options> options, std::vector<std::string> zones);
+    void Configure(const std::string& appId, std::optional<Options> options,
+                   std::vector<std::string> zones);
     /// Asks for an ad of `zoneId`; it arrives later through adAvailable (not on "noFill").
     void RequestAd(const std::string& zoneId);
     /// Shows `ad` (once: an ad that was shown or has expired is refused with a warning).
@@ -193,8 +197,12 @@ public:
     /// over, not completed before.
     void Close();
 
-    [[nodiscard]] Fill fill(int network) const noexcept { return fill_[static_cast<std::size_t>(network)]; }
-    void SetFill(int network, Fill fill) noexcept { fill_[static_cast<std::size_t>(network)] = fill; }
+    [[nodiscard]] Fill fill(int network) const noexcept {
+        return fill_[static_cast<std::size_t>(network)];
+    }
+    void SetFill(int network, Fill fill) noexcept {
+        fill_[static_cast<std::size_t>(network)] = fill;
+    }
 
     void BeginFrame() override;
 

@@ -23,7 +23,8 @@ GameObject& CreatePanel(const std::string& name, Color backdrop) {
     return root;
 }
 
-GameObject& AddWidget(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 size, Vec2 position) {
+GameObject& AddWidget(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 size,
+                      Vec2 position) {
     GameObject& o = Engine::Current().CreateObject(name, parent.scene());
     o.transform().SetParent(&parent.transform(), false);
     RectLayout& layout = o.AddComponent<RectLayout>();
@@ -34,8 +35,8 @@ GameObject& AddWidget(GameObject& parent, const std::string& name, Vec2 anchor, 
     return o;
 }
 
-Text& AddText(GameObject& parent, const std::string& name, const std::string& text, int fontSize, Vec2 anchor,
-              Vec2 size, Vec2 position, Color color, TextAnchor alignment) {
+Text& AddText(GameObject& parent, const std::string& name, const std::string& text, int fontSize,
+              Vec2 anchor, Vec2 size, Vec2 position, Color color, TextAnchor alignment) {
     Text& t = AddWidget(parent, name, anchor, size, position).AddComponent<Text>();
     t.text = text;
     t.fontSize = fontSize;
@@ -45,16 +46,16 @@ Text& AddText(GameObject& parent, const std::string& name, const std::string& te
     return t;
 }
 
-Image& AddBox(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 size, Vec2 position, Color color,
-              bool catchesPresses) {
+Image& AddBox(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 size, Vec2 position,
+              Color color, bool catchesPresses) {
     Image& image = AddWidget(parent, name, anchor, size, position).AddComponent<Image>();
     image.color = color;
     image.raycastTarget = catchesPresses;
     return image;
 }
 
-Button& AddButton(GameObject& parent, const std::string& name, const std::string& label, Vec2 anchor, Vec2 size,
-                  Vec2 position, std::function<void()> onClick) {
+Button& AddButton(GameObject& parent, const std::string& name, const std::string& label,
+                  Vec2 anchor, Vec2 size, Vec2 position, std::function<void()> onClick) {
     GameObject& o = AddWidget(parent, name, anchor, size, position);
     o.AddComponent<Image>().color = Color{0.86f, 0.55f, 0.17f, 1};
     Button& button = o.AddComponent<Button>();

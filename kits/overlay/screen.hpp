@@ -20,19 +20,20 @@ engine::GameObject& CreatePanel(const std::string& name, engine::Color backdrop)
 
 /// A child widget of `parent`: anchored at `anchor` (fractions of the parent), `size` units,
 /// its centre `position` units from the anchor.
-engine::GameObject& AddWidget(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
-                              engine::Vec2 size, engine::Vec2 position);
+engine::GameObject& AddWidget(engine::GameObject& parent, const std::string& name,
+                              engine::Vec2 anchor, engine::Vec2 size, engine::Vec2 position);
 /// A text widget (centred by default) that lets presses through.
-engine::Text& AddText(engine::GameObject& parent, const std::string& name, const std::string& text, int fontSize,
-                      engine::Vec2 anchor, engine::Vec2 size, engine::Vec2 position,
+engine::Text& AddText(engine::GameObject& parent, const std::string& name, const std::string& text,
+                      int fontSize, engine::Vec2 anchor, engine::Vec2 size, engine::Vec2 position,
                       engine::Color color = engine::Color::White(),
                       engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter);
 /// A plain coloured rectangle.
-engine::Image& AddBox(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor, engine::Vec2 size,
-                      engine::Vec2 position, engine::Color color, bool catchesPresses = false);
+engine::Image& AddBox(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
+                      engine::Vec2 size, engine::Vec2 position, engine::Color color,
+                      bool catchesPresses = false);
 /// A button with a label (the child "Label"); `onClick` runs on every click.
-engine::Button& AddButton(engine::GameObject& parent, const std::string& name, const std::string& label,
-                          engine::Vec2 anchor, engine::Vec2 size, engine::Vec2 position,
-                          std::function<void()> onClick);
+engine::Button& AddButton(engine::GameObject& parent, const std::string& name,
+                          const std::string& label, engine::Vec2 anchor, engine::Vec2 size,
+                          engine::Vec2 position, std::function<void()> onClick);
 
 }  // namespace kits::overlay

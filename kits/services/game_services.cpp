@@ -32,9 +32,15 @@ std::vector<std::string> Split(std::string_view text, char by) {
     return out;
 }
 
-std::string BoardKey(const std::string& board) { return "services.board." + board; }
-std::string ProgressKey(const std::string& id) { return "services.achievement." + id; }
-std::string StepsKey(const std::string& id) { return "services.steps." + id; }
+std::string BoardKey(const std::string& board) {
+    return "services.board." + board;
+}
+std::string ProgressKey(const std::string& id) {
+    return "services.achievement." + id;
+}
+std::string StepsKey(const std::string& id) {
+    return "services.steps." + id;
+}
 
 // "score@date@player;..." → scores; entries that do not read are skipped.
 std::vector<Score> ReadScores(const std::string& text) {
@@ -43,7 +49,8 @@ std::vector<Score> ReadScores(const std::string& text) {
         const std::vector<std::string> parts = Split(entry, '@');
         if (parts.empty()) continue;
         Score s;
-        const auto [p, ec] = std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), s.value);
+        const auto [p, ec] =
+            std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), s.value);
         if (ec != std::errc{} || p != parts[0].data() + parts[0].size()) continue;
         if (parts.size() > 1) s.date = parts[1];
         if (parts.size() > 2) s.player = parts[2];
@@ -63,7 +70,8 @@ std::string WriteScores(const std::vector<Score>& scores) {
 
 // Names go between separators of the stored text: keep them plain.
 std::string Plain(std::string name) {
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ';' || c == '@' || c < ' '; }, ' ');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == ';' || c == '@' || c < ' '; }, ' ');
     return name.empty() ? "Player" : name;
 }
 
@@ -118,7 +126,8 @@ void GameServices::SignOut() {
 }
 
 bool GameServices::KnownBoard(const std::string& id) const {
-    return std::any_of(boards_.begin(), boards_.end(), [&](const Leaderboard& b) { return b.id == id; });
+    return std::any_of(boards_.begin(), boards_.end(),
+                       [&](const Leaderboard& b) { return b.id == id; });
 }
 
 const Achievement* GameServices::FindAchievement(const std::string& id) const {
@@ -137,7 +146,8 @@ void GameServices::ReportScore(std::int64_t score, const std::string& board, Don
     std::vector<Score> scores = Scores(board);
     scores.push_back({score, DateTime::Now().ToIsoString(), player_});
     // Best first; among equal scores the earlier one stays ahead.
-    std::stable_sort(scores.begin(), scores.end(), [](const Score& a, const Score& b) { return a.value > b.value; });
+    std::stable_sort(scores.begin(), scores.end(),
+                     [](const Score& a, const Score& b) { return a.value > b.value; });
     if (scores.size() > kKept) scores.resize(kKept);
     Settings::SetString(BoardKey(board), WriteScores(scores));
     Answer(done, true);
@@ -150,7 +160,8 @@ void GameServices::ReportProgress(const std::string& achievement, double progres
         return;
     }
     const double now = std::clamp(progress, 0.0, 100.0);
-    if (now > Progress(achievement)) Settings::SetFloat(ProgressKey(achievement), static_cast<float>(now));
+    if (now > Progress(achievement))
+        Settings::SetFloat(ProgressKey(achievement), static_cast<float>(now));
     Answer(done, true);
 }
 
@@ -161,16 +172,19 @@ void GameServices::IncrementAchievement(const std::string& achievement, int step
         return;
     }
     const int total = std::max(1, a->steps);
-    const int have = std::min(total, Settings::GetInt(StepsKey(achievement), 0) + std::min(steps, total));
+    const int have =
+        std::min(total, Settings::GetInt(StepsKey(achievement), 0) + std::min(steps, total));
     SettingsBatch batch;
     batch.SetInt(StepsKey(achievement), have);
     const double progress = 100.0 * have / total;
-    if (progress > Progress(achievement)) batch.SetFloat(ProgressKey(achievement), static_cast<float>(progress));
+    if (progress > Progress(achievement))
+        batch.SetFloat(ProgressKey(achievement), static_cast<float>(progress));
     Settings::Apply(batch);
     Answer(done, true);
 }
 
-void GameServices::LoadScores(const std::string& board, std::function<void(std::vector<Score>)> done) {
+void GameServices::LoadScores(const std::string& board,
+                              std::function<void(std::vector<Score>)> done) {
     if (!done) return;
     std::vector<Score> scores = signedIn_ ? Scores(board) : std::vector<Score>{};
     Later([done, scores = std::move(scores)] { done(scores); });
@@ -209,57 +223,68 @@ void GameServices::ShowLeaderboardUI(const std::string& board) {
 void GameServices::ShowBoards(const std::vector<Leaderboard>& boards, std::size_t rows) {
     CloseScreen();
     GameObject& panel = overlay::CreatePanel("ServicesPanel", Color{0.04f, 0.06f, 0.05f, 0.96f});
-    overlay::AddText(panel, "Title", "LEADERBOARDS", 72, {0.5f, 1}, {1400, 110}, {0, -80}, Color{1, 0.83f, 0.3f, 1});
+    overlay::AddText(panel, "Title", "LEADERBOARDS", 72, {0.5f, 1}, {1400, 110}, {0, -80},
+                     Color{1, 0.83f, 0.3f, 1});
     float y = 330;
     int n = 0;
     for (const Leaderboard& b : boards) {
-        overlay::AddText(panel, "Board" + std::to_string(n++), b.title, 46, {0.5f, 0.5f}, {1200, 64}, {0, y},
-                         Color{0.9f, 0.9f, 0.8f, 1});
+        overlay::AddText(panel, "Board" + std::to_string(n++), b.title, 46, {0.5f, 0.5f},
+                         {1200, 64}, {0, y}, Color{0.9f, 0.9f, 0.8f, 1});
         y -= 62;
         const std::vector<Score> scores = Scores(b.id);
         if (scores.empty()) {
-            overlay::AddText(panel, "Empty", "No scores yet: go hunting!", 36, {0.5f, 0.5f}, {1200, 54}, {0, y},
-                             Color{0.7f, 0.7f, 0.7f, 1});
+            overlay::AddText(panel, "Empty", "No scores yet: go hunting!", 36, {0.5f, 0.5f},
+                             {1200, 54}, {0, y}, Color{0.7f, 0.7f, 0.7f, 1});
             y -= 60;
         }
         for (std::size_t i = 0; i < scores.size() && i < rows; ++i) {
             const Score& s = scores[i];
             std::string date = s.date.substr(0, std::min<std::size_t>(16, s.date.size()));
             std::replace(date.begin(), date.end(), 'T', ' ');
-            const std::string line = fmt::format("{0:>2}.  {1:<14} {2:>9}   {3}", i + 1, s.player, s.value, date);
-            overlay::AddText(panel, "Row" + std::to_string(i), line, 36, {0.5f, 0.5f}, {1200, 50}, {0, y});
+            const std::string line =
+                fmt::format("{0:>2}.  {1:<14} {2:>9}   {3}", i + 1, s.player, s.value, date);
+            overlay::AddText(panel, "Row" + std::to_string(i), line, 36, {0.5f, 0.5f}, {1200, 50},
+                             {0, y});
             y -= 50;
         }
         y -= 30;
     }
-    overlay::AddButton(panel, "Close", "CLOSE", {0.5f, 0}, {280, 90}, {0, 90}, [this] { CloseScreen(); });
+    overlay::AddButton(panel, "Close", "CLOSE", {0.5f, 0}, {280, 90}, {0, 90},
+                       [this] { CloseScreen(); });
     screen_ = &panel;
 }
 
 void GameServices::ShowAchievementsUI() {
     CloseScreen();
     GameObject& panel = overlay::CreatePanel("ServicesPanel", Color{0.04f, 0.05f, 0.07f, 0.96f});
-    overlay::AddText(panel, "Title", "ACHIEVEMENTS", 72, {0.5f, 1}, {1400, 110}, {0, -80}, Color{1, 0.83f, 0.3f, 1});
+    overlay::AddText(panel, "Title", "ACHIEVEMENTS", 72, {0.5f, 1}, {1400, 110}, {0, -80},
+                     Color{1, 0.83f, 0.3f, 1});
     float y = 300;
     int i = 0;
     for (const Achievement& a : achievements_) {
         const double p = Progress(a.id);
         const bool unlocked = p >= 100.0;
-        GameObject& row = overlay::AddWidget(panel, "Achievement" + std::to_string(i++), {0.5f, 0.5f}, {1100, 80}, {0, y});
+        GameObject& row = overlay::AddWidget(panel, "Achievement" + std::to_string(i++),
+                                             {0.5f, 0.5f}, {1100, 80}, {0, y});
         overlay::AddBox(row, "Back", {0.5f, 0.5f}, {1100, 76}, {0, 0},
                         unlocked ? Color{0.18f, 0.32f, 0.16f, 1} : Color{0.14f, 0.15f, 0.17f, 1});
-        overlay::AddBox(row, "Bar", {0, 0}, {static_cast<float>(1100 * std::clamp(p, 0.0, 100.0) / 100.0), 8},
-                        {static_cast<float>(550 * std::clamp(p, 0.0, 100.0) / 100.0), 4}, Color{0.86f, 0.55f, 0.17f, 1});
-        overlay::AddText(row, "Name", a.title, 40, {0.5f, 0.5f}, {700, 70}, {-180, 0}, Color::White(),
-                         TextAnchor::MiddleLeft);
-        const std::string state = unlocked ? std::string("Unlocked")
-                                           : a.steps > 1 ? fmt::format("{0} / {1}", Settings::GetInt(StepsKey(a.id), 0), a.steps)
-                                                         : fmt::format("{0:.0f} %", p);
+        overlay::AddBox(row, "Bar", {0, 0},
+                        {static_cast<float>(1100 * std::clamp(p, 0.0, 100.0) / 100.0), 8},
+                        {static_cast<float>(550 * std::clamp(p, 0.0, 100.0) / 100.0), 4},
+                        Color{0.86f, 0.55f, 0.17f, 1});
+        overlay::AddText(row, "Name", a.title, 40, {0.5f, 0.5f}, {700, 70}, {-180, 0},
+                         Color::White(), TextAnchor::MiddleLeft);
+        const std::string state =
+            unlocked      ? std::string("Unlocked")
+            : a.steps > 1 ? fmt::format("{0} / {1}", Settings::GetInt(StepsKey(a.id), 0), a.steps)
+                          : fmt::format("{0:.0f} %", p);
         overlay::AddText(row, "Progress", state, 36, {0.5f, 0.5f}, {300, 70}, {380, 0},
-                         unlocked ? Color{0.6f, 1, 0.5f, 1} : Color{0.8f, 0.8f, 0.8f, 1}, TextAnchor::MiddleRight);
+                         unlocked ? Color{0.6f, 1, 0.5f, 1} : Color{0.8f, 0.8f, 0.8f, 1},
+                         TextAnchor::MiddleRight);
         y -= 96;
     }
-    overlay::AddButton(panel, "Close", "CLOSE", {0.5f, 0}, {280, 90}, {0, 90}, [this] { CloseScreen(); });
+    overlay::AddButton(panel, "Close", "CLOSE", {0.5f, 0}, {280, 90}, {0, 90},
+                       [this] { CloseScreen(); });
     screen_ = &panel;
 }
 
@@ -269,7 +294,8 @@ GameServices& InstallGameServices(Engine& engine) {
     s->signInSucceeds_ = config.GetBool("servicesSignIn", true);
     s->player_ = Plain(config.GetString("servicesPlayerName", "Player"));
     const std::string fallback = config.GetString("leaderboardId", "hunt_score") + ":Leaderboard";
-    for (const std::string& entry : Split(config.GetString("servicesLeaderboards", fallback), ',')) {
+    for (const std::string& entry :
+         Split(config.GetString("servicesLeaderboards", fallback), ',')) {
         const std::vector<std::string> parts = Split(entry, ':');
         if (parts.empty()) continue;
         s->boards_.push_back({parts[0], parts.size() > 1 ? parts[1] : parts[0]});

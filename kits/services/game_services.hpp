@@ -83,7 +83,9 @@ public:
     /// Progress 0 to 100.
     [[nodiscard]] double Progress(const std::string& achievement) const;
     [[nodiscard]] const std::vector<Leaderboard>& leaderboards() const noexcept { return boards_; }
-    [[nodiscard]] const std::vector<Achievement>& achievements() const noexcept { return achievements_; }
+    [[nodiscard]] const std::vector<Achievement>& achievements() const noexcept {
+        return achievements_;
+    }
     /// Whether sign-in succeeds (tests and the configuration).
     void SetSignInSucceeds(bool succeeds) noexcept { signInSucceeds_ = succeeds; }
 

@@ -31,7 +31,8 @@ const nlohmann::json* FindObject(const nlohmann::json& dump, const std::string& 
     return nullptr;
 }
 
-const nlohmann::json* Field(const nlohmann::json& object, const std::string& type, const std::string& field) {
+const nlohmann::json* Field(const nlohmann::json& object, const std::string& type,
+                            const std::string& field) {
     for (const auto& c : object["components"]) {
         if (c["type"] == type) return &c["fields"][field];
     }
@@ -65,7 +66,8 @@ protected:
         fs::remove_all(dir);
     }
     // A run of the game's own scenes; `script` lines, when given, drive it.
-    int Run(const std::string& scene, double seconds, const std::string& script = {}, const std::string& dump = "dump.json") {
+    int Run(const std::string& scene, double seconds, const std::string& script = {},
+            const std::string& dump = "dump.json") {
         app::RunOptions o;
         o.headless = true;
         o.scene = scene;
@@ -75,7 +77,8 @@ protected:
         if (!script.empty()) {
             // "dump NAME" writes into this test's folder.
             std::string text = script;
-            for (std::size_t at = text.find("dump "); at != std::string::npos; at = text.find("dump ", at + 1))
+            for (std::size_t at = text.find("dump "); at != std::string::npos;
+                 at = text.find("dump ", at + 1))
                 text.insert(at + 5, (dir / "").string());
             std::ofstream(dir / "script.txt") << text;
             o.scriptPath = (dir / "script.txt").string();
@@ -90,8 +93,10 @@ protected:
         fs::create_directories(root / "config");
         fs::copy_file(app::DataRoot() / "config" / "build.json", root / "config" / "build.json");
         for (const char* f : {"materials", "build", "startup", "menu", "loading"})
-            fs::copy_file(app::DataRoot() / "scenes" / (std::string(f) + ".json"), root / "scenes" / (std::string(f) + ".json"));
-        for (const auto& [name, text] : extra) std::ofstream(root / "scenes" / (name + ".json")) << text;
+            fs::copy_file(app::DataRoot() / "scenes" / (std::string(f) + ".json"),
+                          root / "scenes" / (std::string(f) + ".json"));
+        for (const auto& [name, text] : extra)
+            std::ofstream(root / "scenes" / (name + ".json")) << text;
         setenv("HUNT4X4_DATA", root.c_str(), 1);
     }
     fs::path dir;
@@ -110,7 +115,9 @@ TEST_F(ShellFlowTest, FirstStartPromptsThenTheStoredAnswerIsUsed) {
     EXPECT_FALSE(*Field(*FindObject(d, "AdsManager"), "AdsManager", "initialized"));
 
     // The player accepts: the networks are set up, the splash runs, the menu opens.
-    EXPECT_EQ(Run("startup", 12, "at 1 click Canvas/PanelPrivacy/Dialog/AcceptBtn\nat 1.1 dump accepted.json\n"), 0);
+    EXPECT_EQ(Run("startup", 12,
+                  "at 1 click Canvas/PanelPrivacy/Dialog/AcceptBtn\nat 1.1 dump accepted.json\n"),
+              0);
     nlohmann::json accepted = Dump("accepted.json");
     EXPECT_FALSE((*FindObject(accepted, "Canvas/PanelPrivacy"))["active"]);
     EXPECT_TRUE(*Field(*FindObject(accepted, "AdsManager"), "AdsManager", "initialized"));
@@ -131,7 +138,10 @@ TEST_F(ShellFlowTest, TheStartButtonOpensThePlayLevelAfterTwoSeconds) {
 }
 
 TEST_F(ShellFlowTest, QuitAsksFirst) {
-    EXPECT_EQ(Run("menu", 5, "at 1 key press Escape\nat 1.5 dump asked.json\nat 2 click Canvas/ExitPanel/Dialog/YesBtn\n"), 0);
+    EXPECT_EQ(Run("menu", 5,
+                  "at 1 key press Escape\nat 1.5 dump asked.json\nat 2 click "
+                  "Canvas/ExitPanel/Dialog/YesBtn\n"),
+              0);
     EXPECT_TRUE((*FindObject(Dump("asked.json"), "Canvas/ExitPanel"))["active"]);
     EXPECT_LT(Dump()["time"].get<double>(), 2.5);  // the game quit when asked to
 }
@@ -139,12 +149,14 @@ TEST_F(ShellFlowTest, QuitAsksFirst) {
 TEST_F(ShellFlowTest, AFailedLoadReturnsToTheMenuWithTheErrorLogged) {
     // The hunting level is missing: its MENU-and-RESTART route goes through the loading scene.
     OwnData({});
-    EXPECT_EQ(Run("menu", 10, "at 1 click Canvas/HuntBtn\nat 3.5 dump loading.json\n"), 1);  // a scene error
+    EXPECT_EQ(Run("menu", 10, "at 1 click Canvas/HuntBtn\nat 3.5 dump loading.json\n"),
+              1);  // a scene error
     EXPECT_EQ(ActiveScene(Dump("loading.json")), "loading");
     EXPECT_EQ(ActiveScene(Dump()), "menu");
     bool logged = false;
     for (const LogLine& l : log->Lines())
-        logged |= l.level == LogLevel::Error && l.text.find("could not load scene 2") != std::string::npos;
+        logged |= l.level == LogLevel::Error &&
+                  l.text.find("could not load scene 2") != std::string::npos;
     EXPECT_TRUE(logged);
     // And a play level that cannot be opened leaves the menu as it was.
     EXPECT_EQ(Run("menu", 4, "at 1 click Canvas/PlayBtn\n"), 1);

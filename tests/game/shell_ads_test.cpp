@@ -46,11 +46,13 @@ protected:
         GameTest::TearDown();
     }
     // The networks as `fills` say (A, B, C), set up with `consent` on `market`, videos loaded.
-    void Run(const std::string& market, std::array<Fill, 3> fills = {Fill::Ready, Fill::Ready, Fill::Ready},
+    void Run(const std::string& market,
+             std::array<Fill, 3> fills = {Fill::Ready, Fill::Ready, Fill::Ready},
              bool consent = true) {
         Start();
         BuildConfig::Current().Set("market", market);
-        for (int i = 0; i < 3; ++i) AdNetworks::Get().SetFill(i, fills[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 3; ++i)
+            AdNetworks::Get().SetFill(i, fills[static_cast<std::size_t>(i)]);
         ASSERT_TRUE(scenes().LoadSceneNow("s"));
         Frames(1);
         Ads().Init(consent);
@@ -62,10 +64,12 @@ protected:
     // Shows a video and lets it run to its end; returns which network showed it (A 0, B 1, C 2)
     // or -1 when none did.
     int Watch(int type) {
-        const int before[3] = {Networks().a().shown(), Networks().b().shown(), Networks().c().shown()};
+        const int before[3] = {Networks().a().shown(), Networks().b().shown(),
+                               Networks().c().shown()};
         if (!Ads().ShowAdsReward(type)) return -1;
         Frames(7 * 60);  // a video lasts 6 s; the next one loads in 1 s
-        const int after[3] = {Networks().a().shown(), Networks().b().shown(), Networks().c().shown()};
+        const int after[3] = {Networks().a().shown(), Networks().b().shown(),
+                              Networks().c().shown()};
         for (int i = 0; i < 3; ++i) {
             if (after[i] > before[i]) return i;
         }
@@ -140,11 +144,23 @@ TEST_F(AdsTest, VideosThatDoNotFinishGrantNothing) {
         const char* line;  // what the log says, when it says something
     };
     const Case cases[] = {
-        {"A closed early", {Fill::Ready, Fill::NoFill, Fill::NoFill}, 2, true, "The ad was skipped before reaching the end."},
-        {"A failing", {Fill::Fail, Fill::NoFill, Fill::NoFill}, 2, false, "The ad failed to be shown."},
+        {"A closed early",
+         {Fill::Ready, Fill::NoFill, Fill::NoFill},
+         2,
+         true,
+         "The ad was skipped before reaching the end."},
+        {"A failing",
+         {Fill::Fail, Fill::NoFill, Fill::NoFill},
+         2,
+         false,
+         "The ad failed to be shown."},
         {"B closed early", {Fill::NoFill, Fill::Ready, Fill::NoFill}, 2, true, nullptr},
         {"C closed early", {Fill::NoFill, Fill::NoFill, Fill::Ready}, 1, true, nullptr},
-        {"no type", {Fill::Ready, Fill::NoFill, Fill::NoFill}, -1, false, "The ad was successfully shown."},
+        {"no type",
+         {Fill::Ready, Fill::NoFill, Fill::NoFill},
+         -1,
+         false,
+         "The ad was successfully shown."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,7 +47,9 @@ protected:
     }
     ScreenFader& Fader() { return *Object("Canvas/Splash").GetComponent<ScreenFader>(); }
     AdsManager& Ads() { return *AdsManager::Instance(); }
-    int Alpha() { return game::Color32::From(Object("Canvas/Splash").GetComponent<Image>()->color).a; }
+    int Alpha() {
+        return game::Color32::From(Object("Canvas/Splash").GetComponent<Image>()->color).a;
+    }
     bool PromptShown() { return Object("Canvas/Prompt").activeSelf(); }
     // What network C was told: the consent flag handed to Init.
     std::optional<bool> Consent() { return kits::ads::AdNetworks::Get().c().consent(); }
@@ -77,16 +79,19 @@ TEST_F(ConsentTest, ConsentByMarketOnTheFirstRunAndTheNext) {
         bool laterRun;  // the flag handed over on the next run, without a prompt
     };
     const Case cases[] = {
-        {"GooglePlay", true, true, 0, true},  {"GooglePlay", false, false, 0, true},
-        {"Amazon", true, true, 1, true},      {"Amazon", false, false, 0, false},
-        {"AppStore", true, true, 0, false},   {"AppStore", false, false, 0, false},
+        {"GooglePlay", true, true, 0, true}, {"GooglePlay", false, false, 0, true},
+        {"Amazon", true, true, 1, true},     {"Amazon", false, false, 0, false},
+        {"AppStore", true, true, 0, false},  {"AppStore", false, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.market) + (c.accept ? " accept" : " decline"));
         stored.clear();
         Run(c.market);
         Frames(2);
-        if (c.accept) Fader().Accept(); else Fader().Renouncement();
+        if (c.accept)
+            Fader().Accept();
+        else
+            Fader().Renouncement();
         EXPECT_EQ(Consent(), c.firstRun);
         EXPECT_FALSE(PromptShown());
         EXPECT_EQ(Settings::GetInt("PP", 0), 1);
@@ -111,11 +116,12 @@ TEST_F(ConsentTest, ADoubleTapSetsTheNetworksUpOnce) {
     Fader().Accept();
     EXPECT_EQ(Consent(), true);
     EXPECT_EQ(kits::ads::AdNetworks::Get().b().requests(), 1);  // one set-up, one first request
-    EXPECT_EQ(LinesWith(*log, "are set up already"), 0);  // the second tap never reaches Init
+    EXPECT_EQ(LinesWith(*log, "are set up already"), 0);        // the second tap never reaches Init
 }
 
 TEST_F(ConsentTest, WithoutAnAdvertisingManagerTheSplashStillRuns) {
-    WriteScene("startup", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    WriteScene("startup",
+               R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Splash", "components": [{"type": "RectLayout"}, {"type": "Image"},
             {"type": "ScreenFader", "panelPrivacy": "Canvas/Prompt", "showLogoDelay": 1}]},
         {"name": "Prompt", "active": false, "components": [{"type": "RectLayout"}]}]}]})");
@@ -153,7 +159,8 @@ TEST_F(ConsentTest, SplashFadesInByTruncatedStepsHoldsThenGoesInOneFrame) {
 }
 
 TEST_F(ConsentTest, TwoOutOf255CountsAsGoneThreeDoesNot) {
-    for (const auto& [alpha, requested] : std::vector<std::pair<int, bool>>{{2, true}, {3, false}}) {
+    for (const auto& [alpha, requested] :
+         std::vector<std::pair<int, bool>>{{2, true}, {3, false}}) {
         SCOPED_TRACE(alpha);
         LoadingManager::sceneToLoad = -1;
         stored = {{"PP", 1}};
@@ -162,7 +169,8 @@ TEST_F(ConsentTest, TwoOutOf255CountsAsGoneThreeDoesNot) {
         Fader().fadeSpeed = 0;
         Fader().Invoke("ShowLogo", 0);
         Frames(1);
-        Object("Canvas/Splash").GetComponent<Image>()->color = game::Color32{255, 255, 255, static_cast<std::uint8_t>(alpha)}.ToColor();
+        Object("Canvas/Splash").GetComponent<Image>()->color =
+            game::Color32{255, 255, 255, static_cast<std::uint8_t>(alpha)}.ToColor();
         Frames(1);
         EXPECT_EQ(LoadingManager::sceneToLoad == 1, requested);
         runtime_.reset();
@@ -196,8 +204,10 @@ protected:
             WriteScene(n, std::string(R"({"objects": [{"name": ")") + n + R"("}]})");
     }
     std::string Run(const std::string& levels, std::optional<int> playerLevel) {
-        WriteScene("ads", R"({"objects": [{"name": "P", "components": [{"type": "PreviewSceneController", "levels": )" +
-                              levels + "}]}]}");
+        WriteScene(
+            "ads",
+            R"({"objects": [{"name": "P", "components": [{"type": "PreviewSceneController", "levels": )" +
+                levels + "}]}]}");
         Start();
         if (playerLevel) Settings::SetInt("playerLevel", *playerLevel);
         EXPECT_TRUE(scenes().LoadSceneNow("ads"));
@@ -220,10 +230,10 @@ TEST_F(PreviewTest, OpensALevelOfItsListAfterFiveSeconds) {
     const char* five = R"(["l0", "l1", "l2", "l3", "l4"])";
     const Case cases[] = {
         {five, std::nullopt, "l0", std::nullopt},  // nothing stored, nothing written
-        {five, 4, "l4", 3},                        // rewritten as 3, this visit still opens the fifth
-        {five, 9, "l0", 3},                        // a level of a longer, earlier list: the first
-        {five, -2, "l0", -2},                      // below the list: the first, nothing written
-        {R"(["l2"])", std::nullopt, "l2", 0},      // one name: the clamp stores 0, never -1
+        {five, 4, "l4", 3},                    // rewritten as 3, this visit still opens the fifth
+        {five, 9, "l0", 3},                    // a level of a longer, earlier list: the first
+        {five, -2, "l0", -2},                  // below the list: the first, nothing written
+        {R"(["l2"])", std::nullopt, "l2", 0},  // one name: the clamp stores 0, never -1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.levels) + " " + (c.stored ? std::to_string(*c.stored) : "none"));

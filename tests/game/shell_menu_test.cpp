@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         CopyScene("menu");
-        WriteBuildList(R"({"scenes": ["startup", "menu", "hunt", "loading", "garage", "forestRace_v4", "race", "ads"]})");
+        WriteBuildList(
+            R"({"scenes": ["startup", "menu", "hunt", "loading", "garage", "forestRace_v4", "race", "ads"]})");
         for (const char* n : {"garage", "forestRace_v4", "ads"})
             WriteScene(n, std::string(R"({"objects": [{"name": "In_)") + n + R"("}]})");
         // Addresses are captured, not opened.
@@ -43,12 +44,15 @@ protected:
         ASSERT_TRUE(scenes().LoadSceneNow("menu"));
         Frames(2);
     }
-    MainMenuController& Menu() { return *Object("MenuController").GetComponent<MainMenuController>(); }
+    MainMenuController& Menu() {
+        return *Object("MenuController").GetComponent<MainMenuController>();
+    }
     void Click(const std::string& path) { Object(path).GetComponent<Button>()->Click(); }
     std::string Active() { return scenes().GetActiveScene()->name(); }
     int VisibleButtons() {
         int n = 0;
-        for (Button* b : engine().FindObjectsOfType<Button>()) n += b->gameObject().activeInHierarchy() ? 1 : 0;
+        for (Button* b : engine().FindObjectsOfType<Button>())
+            n += b->gameObject().activeInHierarchy() ? 1 : 0;
         return n;
     }
     void PressEscape() {
@@ -179,7 +183,8 @@ TEST_F(MenuTest, StorePagesAndLinks) {
 }
 
 TEST_F(MenuTest, TheBackKeyOpensItsSceneAds) {
-    WriteScene("lvl", R"({"objects": [{"name": "Back", "components": [{"type": "ExitByEscBtn"}]}]})");
+    WriteScene("lvl",
+               R"({"objects": [{"name": "Back", "components": [{"type": "ExitByEscBtn"}]}]})");
     Start();
     ASSERT_TRUE(scenes().LoadSceneNow("lvl"));
     Frames(1);

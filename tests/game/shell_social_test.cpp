@@ -57,7 +57,8 @@ TEST_F(SocialTest, OnlyTheGooglePlayBuildRegisters) {
 }
 
 TEST_F(SocialTest, WithoutAnAdvertisingManagerNothingRegisters) {
-    WriteScene("s", R"({"objects": [{"name": "Social", "components": [{"type": "SocialInstance"}]}]})");
+    WriteScene("s",
+               R"({"objects": [{"name": "Social", "components": [{"type": "SocialInstance"}]}]})");
     Run();
     EXPECT_EQ(SocialInstance::Instance(), nullptr);
 }
@@ -77,7 +78,9 @@ TEST_F(SocialTest, TimesBecomeWholeScoresAndNonNumbersReportNothing) {
         std::optional<std::int64_t> reported;
     };
     const Case cases[] = {
-        {12.9, 12}, {-0.5, 0}, {7.0, 7},
+        {12.9, 12},
+        {-0.5, 0},
+        {7.0, 7},
         {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
         {std::numeric_limits<double>::infinity(), std::nullopt},
         {-std::numeric_limits<double>::infinity(), std::nullopt},
@@ -92,7 +95,11 @@ TEST_F(SocialTest, TimesBecomeWholeScoresAndNonNumbersReportNothing) {
         Social().ReportScore("hunt_score", static_cast<float>(c.seconds));
         Frames(30);
         if (c.reported) {
-            EXPECT_EQ(LinesWith(*log, fmt::format("Report score {0} of leaderboard hunt_score - result:True", *c.reported)), 2);
+            EXPECT_EQ(
+                LinesWith(*log,
+                          fmt::format("Report score {0} of leaderboard hunt_score - result:True",
+                                      *c.reported)),
+                2);
         } else {
             EXPECT_EQ(LinesWith(*log, "Report score"), 0);
             EXPECT_EQ(LinesWith(*log, "is not a score"), 2);
@@ -107,7 +114,8 @@ TEST_F(SocialTest, TimesBecomeWholeScoresAndNonNumbersReportNothing) {
 
 TEST_F(SocialTest, TheLeaderboardKeepsTheTenBestScoresBestFirst) {
     Run();
-    for (int s : {30, 10, 70, 50, 20, 90, 60, 80, 40, 100, 5, 65}) Social().ReportScore("hunt_score", s);
+    for (int s : {30, 10, 70, 50, 20, 90, 60, 80, 40, 100, 5, 65})
+        Social().ReportScore("hunt_score", s);
     Frames(30);
     std::vector<std::int64_t> kept;
     for (const auto& s : Client().Scores("hunt_score")) kept.push_back(s.value);
