@@ -245,7 +245,6 @@ private:
     float loadSeconds_ = 1;
     float expireSeconds_ = 600;
     std::optional<Video> video_;
-    bool closeRequested_ = false;
     std::vector<Pending> pending_;
 };
 
