@@ -220,6 +220,14 @@ bool AdNetworks::Play(const std::string& title, std::function<void(bool)> done) 
     overlay::AddText(screen.gameObject(), "Sub",
                      "Watch to the end of the countdown for your reward", 36, {0.5f, 0.5f},
                      {1200, 60}, {0, -70}, Color{0.85f, 0.88f, 0.95f, 1});
+    Image& track = overlay::AddBox(panel, "Track", {0.5f, 0.5f}, {1280, 14}, {0, -300},
+                                   Color{0.2f, 0.2f, 0.22f, 1});
+    Image& bar = overlay::AddBox(track.gameObject(), "Played", {0.5f, 0.5f}, {1280, 14}, {0, 0},
+                                 Color{1, 0.83f, 0.3f, 1});
+    bar.imageType = ImageType::Filled;
+    bar.fillMethod = FillMethod::Horizontal;
+    bar.SetFillAmount(0);
+    v.progress = &bar;
     v.countdown = &overlay::AddText(panel, "Countdown", "", 48, {0.5f, 0}, {1000, 70}, {0, 110},
                                     Color{1, 0.83f, 0.3f, 1});
     Button& close = overlay::AddButton(panel, "Close", "CLOSE", {1, 1}, {240, 90}, {-160, -70},
@@ -263,6 +271,8 @@ void AdNetworks::BeginFrame() {
         Finish(true);
         return;
     }
+    if (Image* bar = video_->progress.Get())
+        bar->SetFillAmount(static_cast<float>(elapsed / videoSeconds_));
     const int left = static_cast<int>(std::ceil(rewardSeconds_ - elapsed));
     if (left != video_->shownSecond) {
         video_->shownSecond = left;

@@ -219,6 +219,7 @@ private:
         engine::Ref<engine::GameObject> panel;
         engine::Ref<engine::Text> countdown;
         engine::Ref<engine::Text> buttonLabel;
+        engine::Ref<engine::Image> progress;  // how much of the video has played
         int shownSecond = -1;
     };
     struct Pending {

@@ -241,11 +241,18 @@ void GameServices::ShowBoards(const std::vector<Leaderboard>& boards, std::size_
             const Score& s = scores[i];
             std::string date = s.date.substr(0, std::min<std::size_t>(16, s.date.size()));
             std::replace(date.begin(), date.end(), 'T', ' ');
-            const std::string line =
-                fmt::format("{0:>2}.  {1:<14} {2:>9}   {3}", i + 1, s.player, s.value, date);
-            overlay::AddText(panel, "Row" + std::to_string(i), line, 36, {0.5f, 0.5f}, {1200, 50},
-                             {0, y});
-            y -= 50;
+            GameObject& row = overlay::AddWidget(panel, "Row" + std::to_string(i), {0.5f, 0.5f},
+                                                 {1100, 54}, {0, y});
+            const Color light = i == 0 ? Color{1, 0.83f, 0.3f, 1} : Color::White();
+            overlay::AddText(row, "Rank", fmt::format("{0}.", i + 1), 40, {0.5f, 0.5f}, {100, 54},
+                             {-470, 0}, light, TextAnchor::MiddleRight);
+            overlay::AddText(row, "Player", s.player, 40, {0.5f, 0.5f}, {360, 54}, {-220, 0}, light,
+                             TextAnchor::MiddleLeft);
+            overlay::AddText(row, "Score", std::to_string(s.value), 40, {0.5f, 0.5f}, {260, 54},
+                             {90, 0}, light, TextAnchor::MiddleRight);
+            overlay::AddText(row, "Date", date, 34, {0.5f, 0.5f}, {340, 54}, {400, 0},
+                             Color{0.75f, 0.75f, 0.72f, 1}, TextAnchor::MiddleRight);
+            y -= 56;
         }
         y -= 30;
     }

@@ -15,6 +15,7 @@
 #include "engine/ui/gui.hpp"
 #include "frontend/screenshot.hpp"
 #include "frontend/window.hpp"
+#include "kits/services/game_services.hpp"
 #include "shell/ads_manager.hpp"
 
 namespace {
@@ -76,6 +77,26 @@ public:
         if (!asked && engine::Time::Now() > 1.5) asked = game::AdsManager::Instance()->ShowAdsReward(2);
     }
     bool asked = false;
+};
+
+/// Signs in to the game services, reports three scores, then opens the leaderboard screen.
+class BoardProbe : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<BoardProbe>&) {}
+    void Start() override {
+        auto& services = kits::services::GameServices::Get();
+        services.Activate();
+        services.Authenticate([](bool) {
+            for (int score : {1375, 640, 2210}) kits::services::GameServices::Get().ReportScore(score, "hunt_score", {});
+        });
+    }
+    void Update() override {
+        if (!shown && engine::Time::Now() > 1.0) {
+            kits::services::GameServices::Get().ShowLeaderboardUI();
+            shown = true;
+        }
+    }
+    bool shown = false;
 };
 
 struct WindowTest : ::testing::Test {
@@ -255,4 +276,17 @@ TEST_F(WindowTest, ARewardedVideoCoversTheScreenWithItsCountdown) {
     EXPECT_GT(Count(p, {1100, 20, 1270, 90}, orange), 4000);
     auto yellow = [](int r, int g, int b) { return r > 200 && g > 160 && b < 120; };
     EXPECT_GT(Count(p, {400, 600, 880, 680}, yellow), 300);
+}
+
+TEST_F(WindowTest, TheLeaderboardScreenListsTheBestScores) {
+    engine::TypeRegistry::Global().Register<BoardProbe>("FrontendBoardProbe");
+    const Picture p = Run("window_board", SourceDir() / "tests" / "frontend" / "data", 90);
+    ASSERT_EQ(p.width, 1280);
+    // The title in yellow at the top, the best score in yellow and two more rows in white below
+    // it, the orange CLOSE at the bottom.
+    auto yellow = [](int r, int g, int b) { return r > 200 && g > 160 && b < 120; };
+    EXPECT_GT(Count(p, {300, 20, 980, 110}, yellow), 1500);
+    EXPECT_GT(Count(p, {200, 195, 1080, 280}, White), 400);
+    auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
+    EXPECT_GT(Count(p, {560, 600, 720, 660}, orange), 4000);
 }
