@@ -185,6 +185,7 @@ def menu(cfg):
                  socialGroupLink2=cfg.get("socialGroupLink2", ""), loadingLbl="Canvas/LoadingLbl",
                  exitPanel="Canvas/ExitPanel", errorLbl="Canvas/ErrorLbl"),
             comp("Utils2"),
+            comp("PlayerMoney", withSound=False, moneyTxt=["Canvas/Money"]),
         ], tag="MAIN"),
         obj("Canvas", [comp("Canvas", referenceResolution=[1920, 1080], matchWidthOrHeight=0.5)], [
             widget("Shade", (0, 0), (820, 0), pivot=(0, 0.5), anchor_max=(0, 1),
@@ -203,6 +204,10 @@ def menu(cfg):
             widget("DeveloperBtn", (1, 0), (250, 90), (1, 0), (-70, 50), [
                 comp("Image", color=list(DARK)), comp("DeveloperPageLink")],
                 [label("Label", "OUR GAMES", (250, 90), 30)]),
+            widget("MoneyBack", (1, 1), (460, 122), (1, 1), (-160, -24),
+                   [comp("Image", color=list(DARK), raycastTarget=False)]),
+            label("BalanceLbl", "BALANCE", (420, 40), 30, "MiddleRight", "#c8c8a0", (1, 1), (1, 1), (-180, -40)),
+            label("Money", "0", (420, 70), 60, "MiddleRight", "#ffd34d", (1, 1), (1, 1), (-180, -78)),
             button("ExitBtn", "X", (1, 1), (110, 110), (-40, -40), [call(main, "MainMenuController", "OnExitBtn")],
                    pivot=(1, 1), color=DARK, font=56),
             widget("LoadingLbl", **FULL, active=False, components=[
