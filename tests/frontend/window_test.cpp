@@ -99,6 +99,28 @@ public:
     bool shown = false;
 };
 
+/// Signs in, unlocks one achievement and counts toward another, then opens their screen.
+class AchievementsProbe : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<AchievementsProbe>&) {}
+    void Start() override {
+        auto& services = kits::services::GameServices::Get();
+        services.Activate();
+        services.Authenticate([](bool) {
+            auto& s = kits::services::GameServices::Get();
+            s.ReportProgress("first_hunt", 100.0, {});
+            s.IncrementAchievement("hunter", 10, {});
+        });
+    }
+    void Update() override {
+        if (!shown && engine::Time::Now() > 1.0) {
+            kits::services::GameServices::Get().ShowAchievementsUI();
+            shown = true;
+        }
+    }
+    bool shown = false;
+};
+
 struct WindowTest : ::testing::Test {
     void SetUp() override {
         if (const std::string problem = frontend::DisplayProblem(); !problem.empty()) {
@@ -289,4 +311,16 @@ TEST_F(WindowTest, TheLeaderboardScreenListsTheBestScores) {
     EXPECT_GT(Count(p, {200, 195, 1080, 280}, White), 400);
     auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
     EXPECT_GT(Count(p, {560, 600, 720, 660}, orange), 4000);
+}
+
+TEST_F(WindowTest, TheAchievementsScreenShowsProgress) {
+    engine::TypeRegistry::Global().Register<AchievementsProbe>("FrontendAchievementsProbe");
+    const Picture p = Run("window_achievements", SourceDir() / "tests" / "frontend" / "data", 90);
+    ASSERT_EQ(p.width, 1280);
+    // The unlocked first row on green, the second with its orange progress bar part-filled.
+    auto green = [](int r, int g, int b) { return g > r + 25 && g > b + 25; };
+    EXPECT_GT(Count(p, {280, 140, 1000, 178}, green), 15000);
+    auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
+    EXPECT_GT(Count(p, {280, 240, 1000, 254}, orange), 800);   // 10 of 25 steps
+    EXPECT_LT(Count(p, {600, 240, 1000, 254}, orange), 50);
 }
