@@ -1,5 +1,9 @@
 // The rewarded-video rotation over the three local networks, and the rewards it hands to the
 // garage (a small stand-in garage here, reached by name as the real one is).
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/core/config.hpp"
 #include "engine/core/reflect.hpp"
 #include "kits/ads/ad_networks.hpp"
@@ -239,4 +243,23 @@ TEST_F(AdsTest, AmazonSwitcherShowsObjectsByMarket) {
         EXPECT_EQ(engine().FindByPath("Others")->activeSelf(), !amazonShown);
         runtime_.reset();
     }
+}
+
+TEST_F(AdsTest, AnExpiredNetworkBAdIsAskedForAgain) {
+    // Ads of network B expire after 2 s here.
+    auto config = nlohmann::json::parse(std::ifstream(root_ / "config" / "build.json"));
+    config["adsExpireSeconds"] = 2;
+    std::ofstream(root_ / "config" / "build.json") << config.dump();
+    Start();
+    for (int i = 0; i < 3; ++i) AdNetworks::Get().SetFill(i, i == 1 ? Fill::Ready : Fill::NoFill);
+    ASSERT_TRUE(scenes().LoadSceneNow("s"));
+    Frames(1);
+    Ads().Init(true);
+    EXPECT_EQ(Networks().b().requests(), 1);
+    Frames(60 * 3 + 30);  // delivered at 1 s, expired at 3 s, asked for again
+    EXPECT_EQ(Networks().b().requests(), 2);
+    EXPECT_FALSE(Ads().ShowAdsReward(2));  // the expired ad is gone, the new one not here yet
+    Frames(60);
+    EXPECT_EQ(Watch(2), 1);  // the new one plays
+    EXPECT_EQ(Received(), (std::vector<int>{2}));
 }
