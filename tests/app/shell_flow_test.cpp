@@ -13,6 +13,7 @@
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
 #include "engine/core/log.hpp"
+#include "engine/settings/settings_store.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -113,6 +114,13 @@ TEST_F(ShellFlowTest, FirstStartPromptsThenTheStoredAnswerIsUsed) {
     ASSERT_NE(FindObject(d, "Canvas/PanelPrivacy"), nullptr);
     EXPECT_TRUE((*FindObject(d, "Canvas/PanelPrivacy"))["active"]);
     EXPECT_FALSE(*Field(*FindObject(d, "AdsManager"), "AdsManager", "initialized"));
+    {
+        // Every real run marks the version of the build it ran.
+        SettingsStore stored((dir / "settings.db").string());
+        const int version = ReadJson(app::DataRoot() / "config" / "build.json")["versionCode"];
+        EXPECT_EQ(stored.GetInt("VersionCode", -1), version);
+        EXPECT_FALSE(stored.HasKey("PP"));
+    }
 
     // The player accepts: the networks are set up, the splash runs, the menu opens.
     EXPECT_EQ(Run("startup", 12,
