@@ -1,6 +1,7 @@
 // The main menu of the game (the real scene file) and its companions.
 #include "engine/input/input.hpp"
 #include "engine/platform/application.hpp"
+#include "engine/scene/scene_manager.hpp"
 #include "kits/services/game_services.hpp"
 #include "shell/main_menu_controller.hpp"
 #include "shell/store_links.hpp"
@@ -121,17 +122,27 @@ TEST_F(MenuTest, QuitAsksFirst) {
     EXPECT_TRUE(Application::quitRequested());
 }
 
-TEST_F(MenuTest, QuitSignsOutWhenTheServicesServe) {
-    Open();
-    auto& services = kits::services::GameServices::Get();
-    services.Activate();
-    services.Authenticate({});
-    Frames(30);
-    ASSERT_TRUE(services.IsAuthenticated());
-    // No facade on this scene: quitting does not sign out.
-    Menu().OnBtnExitOk();
-    EXPECT_TRUE(Application::quitRequested());
-    EXPECT_TRUE(services.IsAuthenticated());
+TEST_F(MenuTest, QuitSignsOutOnlyWhereTheServicesServe) {
+    for (const bool facade : {false, true}) {
+        SCOPED_TRACE(facade);
+        WriteScene("svc", R"({"objects": [{"name": "Ads", "components": [{"type": "AdsManager"}],
+            "children": [{"name": "Social", "components": [{"type": "SocialInstance"}]}]}]})");
+        Open();
+        auto& services = kits::services::GameServices::Get();
+        if (facade) {
+            ASSERT_TRUE(scenes().LoadSceneNow("svc", LoadSceneMode::Additive));
+        } else {
+            services.Activate();
+            services.Authenticate({});
+        }
+        Frames(30);
+        ASSERT_TRUE(services.IsAuthenticated());
+        Menu().OnBtnExitOk();
+        EXPECT_TRUE(Application::quitRequested());
+        EXPECT_EQ(services.IsAuthenticated(), !facade);  // signed out through the facade only
+        Application::ClearQuitRequest();
+        runtime_.reset();
+    }
 }
 
 TEST_F(MenuTest, StorePagesAndLinks) {
