@@ -120,7 +120,8 @@ std::string FlowSummary::ToText() const {
         steps += (steps.empty() ? "" : " > ") + std::to_string(v.money);
     }
     std::string text = fmt::format(
-        "autoplay: {0:.0f} s, scenes {1}, money {2} > {3}, {4} reward(s) granted, {5} kill(s), {6} "
+        "autoplay: {0:.0f} s, scenes {1}, money {2} (now {3}), {4} reward(s) granted, {5} kill(s), "
+        "{6} "
         "checkpoint(s)",
         seconds, scenes, steps, money, rewardsGranted, kills, checkpoints);
     if (!skipped.empty()) {

@@ -48,7 +48,7 @@ struct FlowSummary {
     int checkpoints = 0;
 
     [[nodiscard]] nlohmann::json ToJson() const;
-    /// One line: "autoplay: 900 s, scenes startup → menu → hunt → menu, ...".
+    /// One line: "autoplay: 900 s, scenes startup > menu > hunt > menu, money 0 > 0 > 0 > 364000 (now 364000), ...".
     [[nodiscard]] std::string ToText() const;
 };
 
