@@ -5,12 +5,14 @@
 #include <fstream>
 
 #include "app/autoplay.hpp"
+#include "app/autoplay_flow.hpp"
 #include "app/autoplay_garage.hpp"
 #include "app/autoplay_mission.hpp"
 #include "app/dump.hpp"
 #include "app/runtime.hpp"
 #include "app/script_runner.hpp"
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/settings/settings_store.hpp"
 
 namespace app {
@@ -72,6 +74,7 @@ int RunHeadless(const RunOptions& options) {
     ro.offline = options.offline;
     Runtime runtime(ro);
     Engine& engine = runtime.engine();
+    Application::ClearQuitRequest();
     if (!runtime.scenes().LoadSceneNow(options.scene)) return 2;
 
     long long frameLimit = 600;
@@ -83,13 +86,16 @@ int RunHeadless(const RunOptions& options) {
         frameLimit = -1;  // until the script has run
     }
 
-    // The built-in player of the scene the run starts in.
+    // From the start-up scene the built-in player walks the whole game; elsewhere it plays the
+    // scene the run starts in.
     std::optional<Autoplay> autoplay;
+    std::optional<AutoplayFlow> flow;
     std::optional<AutoplayGarage> garagePlayer;
     std::optional<MissionAutoplay> missionAutoplay;
     if (options.autoplay) {
-        const Scene* first = runtime.scenes().GetActiveScene();
-        if (first != nullptr && first->name() == "garage") garagePlayer.emplace(options.dt);
+        const std::string first = runtime.scenes().Resolve(options.scene);
+        if (first == "startup") flow.emplace(options.dt);
+        else if (first == "garage") garagePlayer.emplace(options.dt);
         else if (MissionAutoplay::Plays()) missionAutoplay.emplace(options.dt);
         else autoplay.emplace(options.dt);
     }
@@ -103,14 +109,17 @@ int RunHeadless(const RunOptions& options) {
             break;
         }
         if (autoplay) autoplay->BeforeFrame();
+        if (flow) flow->BeforeFrame();
         if (garagePlayer) garagePlayer->BeforeFrame();
         if (missionAutoplay) missionAutoplay->BeforeFrame();
         engine.Frame(options.dt);
         if (autoplay) autoplay->AfterFrame();
+        if (flow) flow->AfterFrame();
         if (garagePlayer) garagePlayer->AfterFrame();
         if (missionAutoplay) missionAutoplay->AfterFrame();
         ++frame;
         if (frameLimit < 0 && script && script->Finished()) break;
+        if (Application::quitRequested()) break;  // the game's own quit (the menu's, say)
     }
     if (script) script->BeforeFrame(frame + 1);  // steps due at the very end (a final dump)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -118,6 +127,10 @@ int RunHeadless(const RunOptions& options) {
     bool dumped = true;
     if (autoplay) {
         const AutoplaySummary summary = autoplay->summary();
+        Log::Info("{0}", summary.ToText());
+        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+    } else if (flow) {
+        const FlowSummary summary = flow->summary();
         Log::Info("{0}", summary.ToText());
         if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (garagePlayer) {

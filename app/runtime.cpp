@@ -18,6 +18,8 @@
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
 #include "engine/ui/ui_module.hpp"
+#include "kits/ads/ad_networks.hpp"
+#include "kits/services/game_services.hpp"
 #include "kits/vehicle/vehicle_module.hpp"
 #include "kits/weapons/weapons_module.hpp"
 #include "shell/shell_module.hpp"
@@ -88,6 +90,9 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     engine::InstallAnim(e);
     engine::InstallAudio(e);
     game::AddMissionSounds(e.assets(), root / "assets" / "sounds");
+    // The outside services' stand-ins: their answers arrive at the start of a frame.
+    kits::ads::InstallAdNetworks(e);
+    kits::services::InstallGameServices(e);
     scenes_ = &e.AddSystem(std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));
 }
 

@@ -1,6 +1,9 @@
 #include "shell/loading_manager.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/platform/analytics.hpp"
+#include "shell/social_instance.hpp"
+#include "shell/store_links.hpp"
 
 namespace game {
 
@@ -12,7 +15,9 @@ void LoadingManager::Reflect(TypeBuilder<LoadingManager>& t) {
     t.Field("progressBar", &LoadingManager::progressBar)
         .Field("waitOnLoadEnd", &LoadingManager::waitOnLoadEnd)
         .Field("loadSceneMode", &LoadingManager::loadSceneMode)
-        .Field("loadThreadPriority", &LoadingManager::loadThreadPriority);
+        .Field("loadThreadPriority", &LoadingManager::loadThreadPriority)
+        .Field("errorLbl", &LoadingManager::errorLbl)
+        .Field("failedWait", &LoadingManager::failedWait);
 }
 
 void LoadingManager::LoadScene(int levelNum) {
@@ -35,6 +40,10 @@ Routine LoadingManager::LoadAsync(int levelNum) {
     float shown = 0;
     while (!DoneLoading()) {
         co_await NextFrame();
+        if (operation->failed()) {
+            StartCoroutine(Failed(levelNum), "Failed");
+            co_return;
+        }
         if (progressBar && !math::Approximately(operation->progress(), shown)) {
             progressBar->SetFillAmount(operation->progress());
             shown = operation->progress();
@@ -48,6 +57,19 @@ Routine LoadingManager::LoadAsync(int levelNum) {
     } else {
         operation->SetAllowSceneActivation(true);
     }
+}
+
+Routine LoadingManager::Failed(int levelNum) {
+    // The start-up scene leads to the menu; a menu that cannot load sends the player back there.
+    const int back = levelNum == 1 ? 0 : 1;
+    Log::Error("the loading scene could not load scene {0}; going back to scene {1}", levelNum, back);
+    if (Text* e = errorLbl.Get()) {
+        e->text = back == 1 ? "This part of the game could not be loaded. Back to the menu..."
+                            : "The menu could not be loaded. Starting over...";
+        e->gameObject().SetActive(true);
+    }
+    co_await WaitForSecondsRealtime(failedWait);
+    SceneManager::Get().LoadScene(back);
 }
 
 void LoadingManager::StartOperation(int levelNum) {
@@ -67,7 +89,15 @@ void LoadingManager::Loaded(Scene& scene, LoadSceneMode) {
 }
 
 void Utils2::Reflect(TypeBuilder<Utils2>& t) {
-    t.Method("LoadScene", &Utils2::LoadScene).Method("TimeScale", &Utils2::TimeScale);
+    t.Method("LoadScene", &Utils2::LoadScene)
+        .Method("TimeScale", &Utils2::TimeScale)
+        .Method("OpenUrl", &Utils2::OpenUrl)
+        .Method("OpenGameUrl", &Utils2::OpenGameUrl)
+        .Method("Analytics", &Utils2::Analytics)
+        .Method("Quit", &Utils2::Quit)
+        .Method("SignOut", &Utils2::SignOut)
+        .Method("OpenAchiv", &Utils2::OpenAchiv)
+        .Method("OpenLeadBoard", &Utils2::OpenLeadBoard);
 }
 
 void Utils2::LoadScene(int id) {
@@ -82,6 +112,26 @@ Routine Utils2::LoadAfterDelay(int id) {
 }
 
 void Utils2::TimeScale(float scale) { Time::SetTimeScale(scale); }
+
+void Utils2::OpenUrl(const std::string& url) { OpenAddress(url); }
+
+void Utils2::OpenGameUrl() { OpenAddress(StoreAppPage(Application::identifier())); }
+
+void Utils2::Analytics(const std::string& name) { engine::Analytics::CustomEvent(name); }
+
+void Utils2::Quit() { Application::Quit(); }
+
+void Utils2::SignOut() {
+    if (SocialInstance* s = SocialInstance::Instance()) s->SignOut();
+}
+
+void Utils2::OpenAchiv() {
+    if (SocialInstance* s = SocialInstance::Instance()) s->ShowAchievements();
+}
+
+void Utils2::OpenLeadBoard() {
+    if (SocialInstance* s = SocialInstance::Instance()) s->ShowLeaderboards();
+}
 
 void LoadImage::Reflect(TypeBuilder<LoadImage>& t) {
     t.Field("t", &LoadImage::t, FieldRole::Code);

@@ -2,6 +2,7 @@
 // loads scene n in the background behind a progress bar and then hands over to it.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "engine/core/reflect.hpp"
 #include "engine/platform/application.hpp"
@@ -21,6 +22,10 @@ public:
     float waitOnLoadEnd = 0.25f;
     engine::LoadSceneMode loadSceneMode = engine::LoadSceneMode::Single;
     engine::ThreadPriority loadThreadPriority = engine::ThreadPriority::Low;
+    /// Where the loading scene says that a load failed (optional).
+    engine::Ref<engine::Text> errorLbl;
+    /// Seconds the failure stays on screen before the way back.
+    float failedWait = 2.5f;
 
     /// Records `levelNum` and changes to the loading scene.
     static void LoadScene(int levelNum);
@@ -34,6 +39,9 @@ private:
     void StartOperation(int levelNum);
     [[nodiscard]] bool DoneLoading() const;
     void Loaded(engine::Scene& scene, engine::LoadSceneMode mode);
+    /// A load that failed: says so, then goes back to the menu (to the start-up scene when the
+    /// menu itself failed).
+    engine::Routine Failed(int levelNum);
 
     std::shared_ptr<engine::AsyncOperation> operation;
     engine::Id currentScene;
@@ -48,6 +56,14 @@ public:
     /// Restores the time scale, then opens the loading scene for `id` 2.1 s later.
     void LoadScene(int id);
     void TimeScale(float scale);
+    void OpenUrl(const std::string& url);
+    /// The store page of the running application.
+    void OpenGameUrl();
+    void Analytics(const std::string& name);
+    void Quit();
+    void SignOut();
+    void OpenAchiv();
+    void OpenLeadBoard();
 
 private:
     engine::Routine LoadAfterDelay(int id);

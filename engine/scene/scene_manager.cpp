@@ -72,6 +72,7 @@ void SceneManager::LoadScene(std::string_view name) {
     if (resolved.empty()) {
         Log::Error("scene \"{0}\" is not in the build and cannot be loaded", name);
         ++loadErrors_;
+        NotifyFailed(std::string(name));
         return;
     }
     pendingChange_ = resolved;
@@ -82,6 +83,7 @@ void SceneManager::LoadScene(int buildIndex) {
     if (name.empty()) {
         Log::Error("there is no scene at build index {0}", buildIndex);
         ++loadErrors_;
+        NotifyFailed(std::to_string(buildIndex));
         return;
     }
     pendingChange_ = name;
@@ -106,6 +108,7 @@ bool SceneManager::LoadSceneNow(std::string_view nameOrIndex, LoadSceneMode mode
     if (name.empty()) {
         Log::Error("scene \"{0}\" is not in the build", nameOrIndex);
         ++loadErrors_;
+        NotifyFailed(std::string(nameOrIndex));
         return false;
     }
     Blueprint bp;
@@ -117,6 +120,7 @@ bool SceneManager::LoadSceneNow(std::string_view nameOrIndex, LoadSceneMode mode
     } catch (const ParseError& e) {
         Log::Error("{0}", e.what());
         ++loadErrors_;
+        NotifyFailed(name);
         return false;
     }
     Scene& scene = Activate(name, IndexOf(name), bp, mode);
@@ -134,6 +138,7 @@ std::shared_ptr<AsyncOperation> SceneManager::QueueLoad(std::string name, LoadSc
         Log::Error("{0}", unknown);
         ++loadErrors_;
         op->failed_ = true;
+        NotifyFailed(unknown);
         return op;
     }
     operations_.push_back(op);
@@ -194,6 +199,28 @@ void SceneManager::UnsubscribeLoaded(int token) {
     std::erase_if(subscriptions_, [token](const Subscription& s) { return s.token == token; });
 }
 
+int SceneManager::SubscribeLoadFailed(const Component& owner, FailedHandler handler) {
+    const int token = nextToken_++;
+    failedSubscriptions_.push_back({token, owner.id(), std::move(handler)});
+    return token;
+}
+
+void SceneManager::UnsubscribeLoadFailed(int token) {
+    std::erase_if(failedSubscriptions_, [token](const FailedSubscription& s) { return s.token == token; });
+}
+
+void SceneManager::NotifyFailed(const std::string& scene) {
+    const std::vector<FailedSubscription> current = failedSubscriptions_;
+    for (const FailedSubscription& s : current) {
+        Component* owner = detail::g_components ? detail::g_components->Get(s.owner) : nullptr;
+        if (owner == nullptr) {
+            UnsubscribeLoadFailed(s.token);
+            continue;
+        }
+        engine_.Contain(owner, "scene load failed", [&] { s.handler(scene); });
+    }
+}
+
 void SceneManager::NotifyLoaded(Scene& scene, LoadSceneMode mode) {
     // Handlers may subscribe or unsubscribe: walk a copy; skip owners destroyed meanwhile.
     const std::vector<Subscription> current = subscriptions_;
@@ -232,6 +259,7 @@ void SceneManager::Advance(AsyncOperation& op) {
         ++loadErrors_;
         op.failed_ = true;
         op.reader_.reset();
+        NotifyFailed(op.name_);
         return;
     }
     // A single-mode load waits at 0.9 until its activation is allowed.

@@ -52,6 +52,8 @@ private:
 class SceneManager final : public System {
 public:
     using LoadedHandler = std::function<void(Scene&, LoadSceneMode)>;
+    /// Told the name (or build index) of a scene that could not be loaded.
+    using FailedHandler = std::function<void(const std::string& scene)>;
 
     /// `files` says where scene files live; the build's scene list is ROOT/build.json.
     SceneManager(Engine& engine, SceneFiles files);
@@ -93,6 +95,10 @@ public:
     /// Calls `handler` after every scene load while `owner` lives; returns a token.
     int SubscribeLoaded(const Component& owner, LoadedHandler handler);
     void UnsubscribeLoaded(int token);
+    /// Calls `handler` whenever a scene change or background load fails (an unknown scene, a
+    /// missing or malformed file), after the error is logged, while `owner` lives.
+    int SubscribeLoadFailed(const Component& owner, FailedHandler handler);
+    void UnsubscribeLoadFailed(int token);
 
     /// Scene files that could not be read since start.
     [[nodiscard]] int loadErrors() const noexcept { return loadErrors_; }
@@ -108,6 +114,12 @@ private:
         Id owner;
         LoadedHandler handler;
     };
+    struct FailedSubscription {
+        int token;
+        Id owner;
+        FailedHandler handler;
+    };
+    void NotifyFailed(const std::string& scene);
     void ReadBuildList();
     Scene& Activate(const std::string& name, int buildIndex, const Blueprint& bp, LoadSceneMode mode);
     void NotifyLoaded(Scene& scene, LoadSceneMode mode);
@@ -121,6 +133,7 @@ private:
     std::optional<std::string> pendingChange_;
     std::vector<std::shared_ptr<AsyncOperation>> operations_;
     std::vector<Subscription> subscriptions_;
+    std::vector<FailedSubscription> failedSubscriptions_;
     int nextToken_ = 1;
     int loadErrors_ = 0;
     std::size_t readBudget_ = 400;

@@ -9,11 +9,14 @@
 
 #include "app/runtime.hpp"
 #include "app/windowed.hpp"
+#include "engine/settings/settings_store.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "frontend/frontend.hpp"
 #include "engine/ui/gui.hpp"
 #include "frontend/screenshot.hpp"
 #include "frontend/window.hpp"
+#include "kits/services/game_services.hpp"
+#include "shell/ads_manager.hpp"
 
 namespace {
 
@@ -63,6 +66,59 @@ public:
         (void)engine::Gui::Button({400, 200, 300, 120}, "PRESS", big);
         engine::Gui::Label({760, 200, 400, 120}, "LABEL", big);
     }
+};
+
+/// Sets the advertising networks up and asks for a rewarded video once one has loaded.
+class VideoProbe : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<VideoProbe>&) {}
+    void Start() override { game::AdsManager::Instance()->Init(true); }
+    void Update() override {
+        if (!asked && engine::Time::Now() > 1.5) asked = game::AdsManager::Instance()->ShowAdsReward(2);
+    }
+    bool asked = false;
+};
+
+/// Signs in to the game services, reports three scores, then opens the leaderboard screen.
+class BoardProbe : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<BoardProbe>&) {}
+    void Start() override {
+        auto& services = kits::services::GameServices::Get();
+        services.Activate();
+        services.Authenticate([](bool) {
+            for (int score : {1375, 640, 2210}) kits::services::GameServices::Get().ReportScore(score, "hunt_score", {});
+        });
+    }
+    void Update() override {
+        if (!shown && engine::Time::Now() > 1.0) {
+            kits::services::GameServices::Get().ShowLeaderboardUI();
+            shown = true;
+        }
+    }
+    bool shown = false;
+};
+
+/// Signs in, unlocks one achievement and counts toward another, then opens their screen.
+class AchievementsProbe : public engine::Behaviour {
+public:
+    static void Reflect(engine::TypeBuilder<AchievementsProbe>&) {}
+    void Start() override {
+        auto& services = kits::services::GameServices::Get();
+        services.Activate();
+        services.Authenticate([](bool) {
+            auto& s = kits::services::GameServices::Get();
+            s.ReportProgress("first_hunt", 100.0, {});
+            s.IncrementAchievement("hunter", 10, {});
+        });
+    }
+    void Update() override {
+        if (!shown && engine::Time::Now() > 1.0) {
+            kits::services::GameServices::Get().ShowAchievementsUI();
+            shown = true;
+        }
+    }
+    bool shown = false;
 };
 
 struct WindowTest : ::testing::Test {
@@ -247,4 +303,78 @@ TEST_F(WindowTest, MissionLevelsShowTheCourseTheGaugesAndTheHud) {
         EXPECT_GT(Count(p, gauges, [](int r, int g, int b) { return r > 200 && g > 60 && g < 130 && b < 80; }), 20)
             << "no needles";
     }
+}
+
+TEST_F(WindowTest, AFirstStartAsksForConsentAndTheNextOneReachesTheMenu) {
+    const fs::path settings = fs::temp_directory_path() / ("hunt4x4-window-consent-" + std::to_string(::getpid()) + ".db");
+    auto run = [&](int frames) {
+        app::RunOptions o;  // no scene: the game starts as a player starts it
+        o.settingsPath = settings.string();
+        o.configPath = (SourceDir() / "config" / "build.json").string();
+        o.screenshotPath = shot.string();
+        o.frames = frames;
+        o.dt = 0.1f;
+        app::WindowedSetup setup;
+        setup.dataRoot = SourceDir();
+        EXPECT_EQ(app::RunWindowed(o, setup), 0);
+        return frontend::ReadPng(shot);
+    };
+    auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
+    // The prompt: its ACCEPT button, orange, in the dialog at the centre; nothing else orange.
+    const Picture prompt = run(10);
+    ASSERT_EQ(prompt.width, 1280);
+    EXPECT_GT(Count(prompt, {660, 470, 925, 535}, orange), 12000);
+    EXPECT_LT(Count(prompt, {0, 0, 1280, 440}, orange), 100);
+    {
+        // An answer stored by an earlier run: the splash runs, then the menu with its buttons.
+        engine::SettingsStore store(settings.string());
+        store.SetInt("PP", 1);
+    }
+    const Picture menu = run(130);
+    EXPECT_GT(Count(menu, {90, 240, 440, 290}, orange), 12000);  // PLAY
+    EXPECT_GT(Count(menu, {0, 0, 1280, 720}, orange), 60000);    // the column of buttons
+    EXPECT_GT(Colours(menu), 200u) << "the diorama behind the menu is missing";
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(settings.string() + suffix, ec);
+}
+
+TEST_F(WindowTest, ARewardedVideoCoversTheScreenWithItsCountdown) {
+    engine::TypeRegistry::Global().Register<VideoProbe>("FrontendVideoProbe");
+    const Picture p = Run("window_ads", SourceDir() / "tests" / "frontend" / "data", 150);  // 2.5 s
+    ASSERT_EQ(p.width, 1280);
+    // The dark panel over the grey scene, the blue "video" in its middle, the orange CLOSE
+    // button in the top-right corner and the countdown's yellow text at the bottom.
+    auto grey = [](int r, int g, int b) { return r > 110 && r < 140 && g > 110 && g < 140 && b > 110 && b < 140; };
+    EXPECT_LT(Count(p, {0, 0, 1280, 720}, grey), 2000);  // only the edges of letters
+    auto blue = [](int r, int g, int b) { return b > r + 30 && b > g + 20; };
+    EXPECT_GT(Count(p, {300, 200, 980, 500}, blue), 50000);
+    auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
+    EXPECT_GT(Count(p, {1100, 20, 1270, 90}, orange), 4000);
+    auto yellow = [](int r, int g, int b) { return r > 200 && g > 160 && b < 120; };
+    EXPECT_GT(Count(p, {400, 600, 880, 680}, yellow), 300);
+}
+
+TEST_F(WindowTest, TheLeaderboardScreenListsTheBestScores) {
+    engine::TypeRegistry::Global().Register<BoardProbe>("FrontendBoardProbe");
+    const Picture p = Run("window_board", SourceDir() / "tests" / "frontend" / "data", 90);
+    ASSERT_EQ(p.width, 1280);
+    // The title in yellow at the top, the best score in yellow and two more rows in white below
+    // it, the orange CLOSE at the bottom.
+    auto yellow = [](int r, int g, int b) { return r > 200 && g > 160 && b < 120; };
+    EXPECT_GT(Count(p, {300, 20, 980, 110}, yellow), 1500);
+    EXPECT_GT(Count(p, {200, 195, 1080, 280}, White), 400);
+    auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
+    EXPECT_GT(Count(p, {560, 600, 720, 660}, orange), 4000);
+}
+
+TEST_F(WindowTest, TheAchievementsScreenShowsProgress) {
+    engine::TypeRegistry::Global().Register<AchievementsProbe>("FrontendAchievementsProbe");
+    const Picture p = Run("window_achievements", SourceDir() / "tests" / "frontend" / "data", 90);
+    ASSERT_EQ(p.width, 1280);
+    // The unlocked first row on green, the second with its orange progress bar part-filled.
+    auto green = [](int r, int g, int b) { return g > r + 25 && g > b + 25; };
+    EXPECT_GT(Count(p, {280, 140, 1000, 178}, green), 15000);
+    auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
+    EXPECT_GT(Count(p, {280, 240, 1000, 254}, orange), 800);   // 10 of 25 steps
+    EXPECT_LT(Count(p, {600, 240, 1000, 254}, orange), 50);
 }

@@ -15,6 +15,7 @@ namespace {
 // A facade of the test's own: records what would reach the leaderboard.
 class ScoreRecorder : public game::SocialInstance {
 public:
+    using game::SocialInstance::ReportScore;
     void ReportScore(const std::string& board, std::int64_t score) override {
         boards.push_back(board);
         scores.push_back(score);

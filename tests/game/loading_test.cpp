@@ -111,3 +111,28 @@ TEST_F(LoadingTest, OverlayFadesOverOneSecondThenHides) {
     }
     EXPECT_EQ(alphas, (std::vector<float>{0.75f, 0.5f, 0.25f, 0.0f}));
 }
+
+TEST_F(LoadingTest, AFailedLoadSaysSoThenGoesBackToTheMenu) {
+    struct Case {
+        int target;
+        const char* back;  // the menu (index 1), or the start-up scene when the menu itself failed
+    };
+    for (const Case& c : {Case{4, "b"}, Case{1, "a"}}) {
+        SCOPED_TRACE(c.target);
+        // The scene file is missing: the background load fails.
+        std::filesystem::remove(root_ / "scenes" / (std::string(c.target == 4 ? "d" : "b") + ".json"));
+        LoadingManager::LoadScene(c.target);
+        Frames(6);  // the loading scene starts, waits a frame, starts the load, which fails
+        ASSERT_EQ(Active(), "loading");
+        EXPECT_NE(Object("Canvas/Hint").GetComponent<Text>()->text.find("could not be loaded"), std::string::npos);
+        bool logged = false;
+        for (const LogLine& l : log->Lines())
+            logged |= l.level == LogLevel::Error && l.text.find("could not load scene") != std::string::npos;
+        EXPECT_TRUE(logged);
+        Frames(150);  // 2.5 s
+        EXPECT_EQ(Active(), c.back);
+        EXPECT_EQ(engine().failureCount(), 0);
+        WriteScene("b", R"({"objects": [{"name": "In_b", "components": [{"type": "Utils2"}]}]})");
+        ASSERT_TRUE(scenes().LoadSceneNow("a"));
+    }
+}

@@ -1,0 +1,192 @@
+#include "shell/main_menu_controller.hpp"
+
+#include "engine/core/config.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/platform/application.hpp"
+#include "engine/scene/scene_manager.hpp"
+#include "shell/social_instance.hpp"
+#include "shell/store_links.hpp"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+constexpr float kLeaveDelay = 2.1f;  // seconds between the start button and the play level
+constexpr float kErrorSeconds = 4;   // how long a failed change's message stays
+}  // namespace
+
+void MainMenuController::Reflect(TypeBuilder<MainMenuController>& t) {
+    t.Field("playLevelName", &MainMenuController::playLevelName)
+        .Field("garageLevelName", &MainMenuController::garageLevelName)
+        .Field("bundleIdentifier", &MainMenuController::bundleIdentifier)
+        .Field("socialGroupLink", &MainMenuController::socialGroupLink)
+        .Field("socialGroupLink2", &MainMenuController::socialGroupLink2)
+        .Field("loadingLbl", &MainMenuController::loadingLbl)
+        .Field("exitPanel", &MainMenuController::exitPanel)
+        .Field("game1Link", &MainMenuController::game1Link)
+        .Field("game2Link", &MainMenuController::game2Link)
+        .Field("game3Link", &MainMenuController::game3Link)
+        .Field("errorLbl", &MainMenuController::errorLbl)
+        .Field("leaving", &MainMenuController::leaving_, FieldRole::Code)
+        .Method("OnStartBtn", &MainMenuController::OnStartBtn)
+        .Method("LoadGameLevel", &MainMenuController::LoadGameLevel)
+        .Method("OnGarageBtn", &MainMenuController::OnGarageBtn)
+        .Method("OnExitBtn", &MainMenuController::OnExitBtn)
+        .Method("OnBtnExitOk", &MainMenuController::OnBtnExitOk)
+        .Method("OnBtnRate", &MainMenuController::OnBtnRate)
+        .Method("OnBtnGame1", &MainMenuController::OnBtnGame1)
+        .Method("OnBtnGame2", &MainMenuController::OnBtnGame2)
+        .Method("OnBtnJoin", &MainMenuController::OnBtnJoin)
+        .Method("OnBtnJoin2", &MainMenuController::OnBtnJoin2)
+        .Method("HideError", &MainMenuController::HideError);
+}
+
+void MainMenuController::Awake() {
+    const BuildConfig& config = BuildConfig::Current();
+    if (game1Link.empty()) game1Link = config.GetString("game1Link", "");
+    if (game2Link.empty()) game2Link = config.GetString("game2Link", "");
+    if (game3Link.empty()) game3Link = config.GetString("game3Link", "");
+}
+
+void MainMenuController::Start() {
+    SceneManager::Get().SubscribeLoadFailed(
+        *this, [this](const std::string& scene) { LoadFailed(scene); });
+}
+
+void MainMenuController::Update() {
+    // The back key asks before quitting; a second press closes the question again.
+    if (leaving_ || !Input::GetKeyDown(Key::Escape)) return;
+    GameObject* panel = exitPanel.Get();
+    if (panel != nullptr && panel->activeSelf()) {
+        panel->SetActive(false);
+    } else {
+        OnExitBtn();
+    }
+}
+
+void MainMenuController::LoadingLbl() {
+    if (GameObject* l = loadingLbl.Get()) l->SetActive(true);
+    hidden_.clear();
+    for (Button* b : Engine::Current().FindObjectsOfType<Button>()) {
+        GameObject& o = b->gameObject();
+        if (!o.activeInHierarchy()) continue;  // hidden already, with an earlier one
+        o.SetActive(false);
+        hidden_.emplace_back(&o);
+    }
+    leaving_ = true;
+}
+
+void MainMenuController::OnStartBtn() {
+    if (leaving_) return;
+    LoadingLbl();
+    Invoke("LoadGameLevel", kLeaveDelay);
+}
+
+void MainMenuController::LoadGameLevel() {
+    ChangeTo(playLevelName);
+}
+
+void MainMenuController::OnGarageBtn() {
+    if (leaving_) return;
+    LoadingLbl();
+    ChangeTo(garageLevelName);
+}
+
+void MainMenuController::ChangeTo(const std::string& scene) {
+    SceneManager::Get().LoadScene(scene);
+}
+
+void MainMenuController::LoadFailed(const std::string& scene) {
+    if (!leaving_) return;
+    leaving_ = false;
+    CancelInvoke("LoadGameLevel");
+    for (const Ref<GameObject>& o : hidden_) {
+        if (GameObject* g = o.Get()) g->SetActive(true);
+    }
+    hidden_.clear();
+    if (GameObject* l = loadingLbl.Get()) l->SetActive(false);
+    if (Text* e = errorLbl.Get()) {
+        e->text = "\"" + scene + "\" could not be opened. Please try something else.";
+        e->gameObject().SetActive(true);
+        CancelInvoke("HideError");
+        Invoke("HideError", kErrorSeconds);
+    }
+}
+
+void MainMenuController::HideError() {
+    if (Text* e = errorLbl.Get()) e->gameObject().SetActive(false);
+}
+
+void MainMenuController::OnExitBtn() {
+    if (GameObject* p = exitPanel.Get()) p->SetActive(true);
+}
+
+void MainMenuController::OnBtnExitOk() {
+    if (SocialInstance* s = SocialInstance::Instance()) s->SignOut();
+    Application::Quit();
+}
+
+void MainMenuController::OnBtnRate() {
+    if (bundleIdentifier.empty()) {
+        Log::Info("Google Play Game Link not defined");
+        return;
+    }
+    OpenAddress(StoreAppPage(bundleIdentifier));
+}
+
+void MainMenuController::OnBtnGame1() {
+    if (game1Link.empty()) {
+        Log::Info("Game Link 1 not defined");
+        return;
+    }
+    OpenAddress(game1Link);
+}
+
+void MainMenuController::OnBtnGame2() {
+    if (game2Link.empty()) {
+        Log::Info("Game Link 2 not defined");
+        return;
+    }
+    OpenAddress(game2Link);
+}
+
+void MainMenuController::OnBtnJoin() {
+    if (socialGroupLink.empty()) {
+        Log::Info("Social Group Link not defined");
+        return;
+    }
+    OpenAddress(socialGroupLink);
+}
+
+void MainMenuController::OnBtnJoin2() {
+    if (socialGroupLink2.empty()) {
+        Log::Info("Social Group Link 2 not defined");
+        return;
+    }
+    OpenAddress(socialGroupLink2);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ExitByEscBtn::Reflect(TypeBuilder<ExitByEscBtn>& t) {
+    t.Field("levelName", &ExitByEscBtn::levelName);
+}
+
+void ExitByEscBtn::Update() {
+    if (Input::GetKeyDown(Key::Escape)) SceneManager::Get().LoadScene(levelName);
+}
+
+void DeveloperPageLink::Reflect(TypeBuilder<DeveloperPageLink>&) {}
+
+void DeveloperPageLink::OnMouseDown() {
+    OpenAddress(DeveloperPage());
+}
+
+void DeveloperPageLink::OnPointerClick(const PointerEventData&) {
+    OpenAddress(DeveloperPage());
+}
+
+}  // namespace game
