@@ -187,6 +187,4 @@ void MaterialLibrary::Attach(std::shared_ptr<const MaterialLibrary> library, Ass
     });
 }
 
-std::string DefaultMaterialFile() { return std::string(HUNT_SOURCE_DIR) + "/scenes/materials.json"; }
-
 }  // namespace engine

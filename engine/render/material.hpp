@@ -8,7 +8,7 @@
 //       "Leaves": { "color": [0.2, 0.5, 0.1, 1], "texture": "leaves", "shader": "transparent" },
 //       "Lamp":   { "color": [1, 1, 1], "emission": [1, 0.9, 0.6], "shader": "unlit" }
 //     },
-//     "renderTextures": { "MiniMap": { "width": 256, "height": 256 } }
+//     "renderTextures": { "Overview": { "width": 256, "height": 256 } }
 //   }
 // Colours are 3 or 4 numbers (red, green, blue, alpha), 0..1 for the base colour.
 #pragma once
@@ -96,8 +96,5 @@ private:
     std::map<std::string, MaterialDef, std::less<>> materials_;
     std::map<std::string, TextureDef, std::less<>> textures_;
 };
-
-/// The library file of the build: scenes/materials.json under the source tree.
-[[nodiscard]] std::string DefaultMaterialFile();
 
 }  // namespace engine
