@@ -80,7 +80,7 @@ public:
 
     /// Makes `assets` load materials and render textures from this library on first request. A
     /// name the library lacks logs an error (once per name) and finds nothing.
-    static void Attach(std::shared_ptr<const MaterialLibrary> library, AssetLibrary& assets);
+    static void Attach(const std::shared_ptr<const MaterialLibrary>& library, AssetLibrary& assets);
 
 private:
     struct MaterialDef {
