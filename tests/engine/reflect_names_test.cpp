@@ -62,7 +62,8 @@ TEST(ReflectNames, MembersAndClassesNameThemselves) {
 
 TEST(ReflectNames, OneNameNeverMeansTwoTypes) {
     TypeRegistry registry;
-    const TypeInfo& door = registry.Register<Door>("Door");
+    const std::string name = "Door";  // the string-named form, as scene-facing names may differ
+    const TypeInfo& door = registry.Register<Door>(name);
     EXPECT_EQ(&registry.Register<Door>(), &door) << "the same type again keeps its registration";
 
     EXPECT_THROW(registry.Register<other::Door>(), std::logic_error) << "another class named Door";
