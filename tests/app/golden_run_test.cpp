@@ -18,6 +18,7 @@
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
 #include "engine/core/log.hpp"
+#include "support/module_engine.hpp"
 
 namespace fs = std::filesystem;
 
@@ -72,8 +73,9 @@ TEST(GoldenRun, TheHuntLevelPlayedWithSeed7GivesThePinnedDump) {
     const std::string hash = Sha256Hex(text);
     ASSERT_EQ(hash.size(), 64u);
 
-    const fs::path pinned = app::DataRoot() / "tests" / "app" / "golden_run.sha256";
-    if (const char* update = std::getenv("HUNT_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+    const fs::path pinned = testing_support::SourceRoot() / "tests" / "app" / "golden_run.sha256";
+    if (const char* update = std::getenv("HUNT_UPDATE_GOLDEN");
+        update != nullptr && *update == '1') {
         std::ofstream(pinned) << hash << "  hunt level, autoplay, seed 7, 900 frames of 1/60 s\n";
         GTEST_SKIP() << "pinned " << hash << " in " << pinned.string();
     }

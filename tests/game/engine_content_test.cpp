@@ -18,6 +18,7 @@
 #include "kits/weapons/weapons_module.hpp"
 #include "shell/shell_module.hpp"
 #include "shell/sound_library.hpp"
+#include "support/module_engine.hpp"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,7 @@ struct EngineFile {
 };
 
 std::vector<EngineFile> EngineFiles() {
-    const fs::path root = app::DataRoot();
+    const fs::path root = testing_support::SourceRoot();
     std::vector<EngineFile> files;
     for (const auto& entry : fs::recursive_directory_iterator(root / "engine")) {
         if (!entry.is_regular_file()) continue;
@@ -46,9 +47,7 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool IsWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 // Where `word` stands alone (not inside a longer identifier), or npos.
 std::size_t FindWord(const std::string& text, const std::string& word) {

@@ -29,13 +29,45 @@ struct GameSoundsTest : ::testing::Test {
 }  // namespace
 
 TEST_F(GameSoundsTest, EveryGameSoundIsThereWithItsLengthBeforeAnyRendering) {
-    const char* const names[] = {
-        "click_word", "coin_bay", "horn", "shot_rifle", "shot_shotgun", "reload", "empty_click",
-        "hit_body", "hit_head", "hit_ground", "footstep", "engine_idle", "door", "checkpoint",
-        "countdown_beep", "countdown_go", "win", "lose", "claw", "call_rabbit", "call_fox",
-        "call_wolf", "call_stag", "call_bear", "call_elephant", "call_hippopotamus", "call_lion",
-        "call_rhinoceros", "call_zebra", "call_gazelle", "call_hyena", "call_buffalo",
-        "call_giraffe", "call_cheetah", "call_leopard", "music_1", "music_2", "music_3", "music_4"};
+    const char* const names[] = {"click_word",
+                                 "coin_bay",
+                                 "horn",
+                                 "shot_rifle",
+                                 "shot_shotgun",
+                                 "reload",
+                                 "empty_click",
+                                 "hit_body",
+                                 "hit_head",
+                                 "hit_ground",
+                                 "footstep",
+                                 "engine_idle",
+                                 "door",
+                                 "checkpoint",
+                                 "countdown_beep",
+                                 "countdown_go",
+                                 "win",
+                                 "lose",
+                                 "claw",
+                                 "call_rabbit",
+                                 "call_fox",
+                                 "call_wolf",
+                                 "call_stag",
+                                 "call_bear",
+                                 "call_elephant",
+                                 "call_hippopotamus",
+                                 "call_lion",
+                                 "call_rhinoceros",
+                                 "call_zebra",
+                                 "call_gazelle",
+                                 "call_hyena",
+                                 "call_buffalo",
+                                 "call_giraffe",
+                                 "call_cheetah",
+                                 "call_leopard",
+                                 "music_1",
+                                 "music_2",
+                                 "music_3",
+                                 "music_4"};
     log->Clear();
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -87,7 +119,8 @@ TEST(GameSoundsSynthesis, LoopableSoundsJoinWithoutAJump) {
         const auto clip = synth::MakeClip(recipe);
         const std::span<const float> s = clip->samples();
         float largestStep = 0;
-        for (std::size_t i = 1; i < s.size(); ++i) largestStep = std::max(largestStep, std::abs(s[i] - s[i - 1]));
+        for (std::size_t i = 1; i < s.size(); ++i)
+            largestStep = std::max(largestStep, std::abs(s[i] - s[i - 1]));
         EXPECT_LE(std::abs(s.front() - s.back()), largestStep + 1e-6f);
     }
 }

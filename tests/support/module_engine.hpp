@@ -78,7 +78,8 @@ inline Modules InstallModules(engine::Engine& engine, const ModuleOptions& optio
     if (options.anim) added.anim = &engine::InstallAnim(engine);
     if (options.audio) added.audio = &engine::InstallAudio(engine);
     if (options.sounds) options.sounds(engine.assets());
-    if (options.templates) engine::SceneFiles(options.root / "scenes").InstallTemplateLoader(engine);
+    if (options.templates)
+        engine::SceneFiles(options.root / "scenes").InstallTemplateLoader(engine);
     return added;
 }
 
