@@ -12,7 +12,8 @@ fix=0
 # The sources: what git knows (tracked or new, not ignored), else every source outside build/.
 list_sources() {
   if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
-    git ls-files -z -co --exclude-standard -- '*.cpp' '*.hpp' '*.h' '*.cc'
+    git ls-files -z -co --exclude-standard -- '*.cpp' '*.hpp' '*.h' '*.cc' |
+      while IFS= read -r -d '' f; do if [ -f "$f" ]; then printf '%s\0' "$f"; fi; done
   else
     find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.cc' \) \
       -type f -print0
