@@ -15,6 +15,11 @@ if ! ./build/asan/tests/test_engine --gtest_filter=MathTest.EulerConventions > /
   echo "test.sh: the leak checker cannot run on this machine; running without it"
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 fi
-ctest --preset asan -j "$jobs" "$@"
-# The same sources must stay clean under clang too.
-./scripts/clang_check.sh
+status=0
+ctest --preset asan -j "$jobs" "$@" || status=1
+# The same sources must stay clean under clang too, formatted as .clang-format says, and through
+# the checks of .clang-tidy (the sources a change touches; ./scripts/tidy_check.sh --all for all).
+./scripts/clang_check.sh || status=1
+./scripts/format_check.sh || status=1
+./scripts/tidy_check.sh || status=1
+exit "$status"

@@ -5,9 +5,12 @@
 
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
+#include "app/runtime.hpp"
 #include "app/windowed.hpp"
+#include "engine/platform/application.hpp"
 
 int main(int argc, char** argv) {
+    engine::Application::SetName(app::kGameName);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const app::ParseResult parsed = app::ParseCommandLine(args);
     if (!parsed.error.empty()) {

@@ -23,6 +23,7 @@
 #include "kits/vehicle/vehicle_module.hpp"
 #include "kits/weapons/weapons_module.hpp"
 #include "shell/shell_module.hpp"
+#include "shell/sound_library.hpp"
 
 namespace app {
 
@@ -58,6 +59,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
                                             : options_.configPath);
     const engine::BuildConfig& config = engine::BuildConfig::Current();
     engine::Application::SetHeadless(options_.headless);
+    engine::Application::SetName(kGameName);
     engine::Application::SetIdentifier(config.GetString("applicationIdentifier", "com.hunt4x4.game"));
 
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{options_.seed});
@@ -89,6 +91,7 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     });
     engine::InstallAnim(e);
     engine::InstallAudio(e);
+    game::AddGameSounds(e.assets());
     game::AddMissionSounds(e.assets(), root / "assets" / "sounds");
     // The outside services' stand-ins: their answers arrive at the start of a frame.
     kits::ads::InstallAdNetworks(e);

@@ -24,6 +24,9 @@ struct RuntimeOptions {
     bool offline = false;                 // web requests fail at once, without the network
 };
 
+/// The game's name: its folder under the user's data folder, its name on the web.
+inline constexpr const char* kGameName = "hunt4x4";
+
 /// The folder holding config/ and scenes/: $HUNT4X4_DATA, else the source tree it was built from.
 [[nodiscard]] std::filesystem::path DataRoot();
 

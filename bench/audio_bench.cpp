@@ -5,12 +5,20 @@
 #include "bench/alloc_counter.hpp"
 #include "engine/audio/audio_module.hpp"
 #include "engine/core/log.hpp"
+#include "shell/sound_library.hpp"
+#include "tests/support/module_engine.hpp"
 
 using namespace engine;
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+
+// The audio system with the game's sounds.
+AudioSystem* GameAudio(Engine& engine) {
+    return testing_support::InstallModules(engine, {.audio = true, .sounds = game::AddGameSounds})
+        .audio;
+}
 
 // n looping sources over a few shared clips, a one-shot on every fourth.
 void PlaySources(Engine& engine, int n) {
@@ -30,7 +38,7 @@ void PlaySources(Engine& engine, int n) {
 void BM_AdvanceSources(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     Engine engine;
-    AudioSystem& audio = InstallAudio(engine);
+    AudioSystem& audio = *GameAudio(engine);
     const int n = static_cast<int>(state.range(0));
     PlaySources(engine, n);
     const std::size_t before = bench::AllocationCount();
@@ -47,7 +55,7 @@ BENCHMARK(BM_AdvanceSources)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond)
 void BM_FrameWithSources(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     Engine engine;
-    InstallAudio(engine);
+    GameAudio(engine);
     PlaySources(engine, static_cast<int>(state.range(0)));
     engine.Frame(kFrame);
     const std::size_t before = bench::AllocationCount();
@@ -62,7 +70,7 @@ BENCHMARK(BM_FrameWithSources)->Arg(200)->Unit(benchmark::kMicrosecond);
 void BM_MixFrame(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     Engine engine;
-    AudioSystem& audio = InstallAudio(engine);
+    AudioSystem& audio = *GameAudio(engine);
     PlaySources(engine, static_cast<int>(state.range(0)));
     engine.CreateObject("Main Camera").AddComponent<AudioListener>();
     std::vector<float> out(2 * 735);
@@ -80,9 +88,9 @@ BENCHMARK(BM_MixFrame)->Arg(200)->Unit(benchmark::kMicrosecond);
 // Synthesizes every game sound, music included, from fresh clips.
 void BM_RenderAllSounds(benchmark::State& state) {
     double seconds = 0;
-    for (const synth::SoundRecipe& r : GameSoundRecipes()) seconds += r.length;
+    for (const synth::SoundRecipe& r : game::GameSoundRecipes()) seconds += r.length;
     for (auto _ : state) {
-        for (const synth::SoundRecipe& r : GameSoundRecipes()) {
+        for (const synth::SoundRecipe& r : game::GameSoundRecipes()) {
             const std::shared_ptr<AudioClip> clip = synth::MakeClip(r);
             benchmark::DoNotOptimize(clip->samples().data());
         }
@@ -96,7 +104,7 @@ BENCHMARK(BM_RenderAllSounds)->Unit(benchmark::kMillisecond);
 // The same per recipe group: the short effects apart from the music.
 void BM_RenderEffects(benchmark::State& state) {
     for (auto _ : state) {
-        for (const synth::SoundRecipe& r : GameSoundRecipes()) {
+        for (const synth::SoundRecipe& r : game::GameSoundRecipes()) {
             if (r.loopable && r.length > 2) continue;  // the music tracks
             benchmark::DoNotOptimize(synth::MakeClip(r)->samples().data());
         }

@@ -17,6 +17,8 @@
 #include "kits/vehicle/car_camera.hpp"
 #include "kits/vehicle/car_controller.hpp"
 #include "kits/vehicle/vehicle_module.hpp"
+#include "shell/sound_library.hpp"
+#include "tests/support/module_engine.hpp"
 
 namespace {
 
@@ -27,16 +29,13 @@ constexpr int kFrames = 100;
 
 struct DrivingLevel {
     explicit DrivingLevel(int carIndex) {
-        TypeRegistry& registry = TypeRegistry::Global();
-        RegisterPhysicsTypes(registry);
-        RegisterRenderTypes(registry);
-        RegisterAudioTypes(registry);
-        kits::RegisterVehicleTypes(registry);
-        input = &InstallInput(engine);
-        InstallPhysics(engine);
-        InstallRender(engine, RenderOptions{HUNT_SOURCE_DIR "/scenes/materials.json"});
-        InstallAudio(engine);
-        SceneFiles(std::filesystem::path(HUNT_SOURCE_DIR) / "scenes").InstallTemplateLoader(engine);
+        testing_support::RegisterEngineTypes();
+        kits::RegisterVehicleTypes(TypeRegistry::Global());
+        input = testing_support::InstallModules(engine, {.input = true, .physics = true,
+                                                         .render = true, .audio = true,
+                                                         .templates = true,
+                                                         .sounds = game::AddGameSounds})
+                    .input;
 
         terrain = engine.assets().Find<TerrainData>("hunt");
         GameObject& ground = engine.CreateObject("Terrain");

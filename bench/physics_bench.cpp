@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/physics/physics_module.hpp"
+#include "tests/support/module_engine.hpp"
 
 namespace {
 
@@ -11,7 +12,8 @@ using namespace engine;
 constexpr float kStep = 0.02f;
 
 struct Level {
-    explicit Level(int resolution) : world(InstallPhysics(engine)) {
+    explicit Level(int resolution)
+        : world(*testing_support::InstallModules(engine, {.physics = true}).physics) {
         TerrainDescription d;
         d.size = Vec3(500, 36, 500);
         d.resolution = resolution;

@@ -16,6 +16,7 @@
 #include "kits/weapons/gun_handler.hpp"
 #include "kits/weapons/touch_zone.hpp"
 #include "kits/weapons/weapons_module.hpp"
+#include "tests/support/module_engine.hpp"
 
 namespace {
 
@@ -103,7 +104,7 @@ BENCHMARK(BM_WeaponsPlayerWalkingInTheRuntime)->Unit(benchmark::kMillisecond);
 void BM_WeaponsMotorWalkingOnTheHeightfield(benchmark::State& state) {
     kits::RegisterWeaponTypes(TypeRegistry::Global());
     Engine engine;
-    InstallPhysics(engine);
+    testing_support::InstallModules(engine, {.physics = true});
     HuntTerrain(engine);
     const float y = engine.assets().Find<TerrainData>("hunt")->SampleHeight(90, 235);
     GameObject& player = engine.CreateObject("PlayerFPS");

@@ -19,7 +19,7 @@ constexpr const char* kDefaultSuffix = "H4tZ8wLp3N";
 
 // A configured value must be 10 letters or digits; anything else falls back to the default.
 std::string TenAlphanumeric(const char* key, const char* fallback) {
-    const std::string value = engine::BuildConfig::Current().GetString(key, fallback);
+    std::string value = engine::BuildConfig::Current().GetString(key, fallback);
     const bool ok = value.size() == 10 &&
                     std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c); });
     if (ok) return value;

@@ -57,7 +57,7 @@ std::filesystem::path ScreenshotFolder() {
     if (const char* env = std::getenv("XDG_PICTURES_DIR"); env != nullptr && *env == '/') return env;
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
         std::error_code ec;
-        const std::filesystem::path pictures = std::filesystem::path(home) / "Pictures";
+        std::filesystem::path pictures = std::filesystem::path(home) / "Pictures";
         if (std::filesystem::is_directory(pictures, ec)) return pictures;
     }
     return engine::Application::userDataFolder();

@@ -11,7 +11,7 @@ void CarSettingsLevel::Reflect(TypeBuilder<CarSettingsLevel>& t) {
         .Method("InitMaterial", &CarSettingsLevel::InitMaterial);
 }
 
-void CarSettingsLevel::InitMaterial(std::shared_ptr<Material> mat) {
+void CarSettingsLevel::InitMaterial(const std::shared_ptr<Material>& mat) {
     for (const Ref<Transform>& part : colorableParts) {
         Transform* t = part.Get();
         if (t == nullptr) continue;

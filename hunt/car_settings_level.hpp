@@ -14,7 +14,7 @@ public:
     engine::List<engine::Ref<engine::Transform>> colorableParts;
 
     /// Sets the material of every part that has a renderer to `mat`; other parts are skipped.
-    void InitMaterial(std::shared_ptr<engine::Material> mat);
+    void InitMaterial(const std::shared_ptr<engine::Material>& mat);
 };
 
 }  // namespace game

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
   locales
+  clang clang-format clang-tidy
 )
 if [ "${1:-}" = "--print" ]; then
   printf '%s\n' "${packages[@]}"

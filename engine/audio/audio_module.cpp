@@ -11,7 +11,6 @@ void RegisterAudioTypes(TypeRegistry& registry) {
 
 AudioSystem& InstallAudio(Engine& engine) {
     if (AudioSystem* existing = engine.GetSystem<AudioSystem>()) return *existing;
-    AddGameSounds(engine.assets());
     return engine.AddSystem(std::make_unique<AudioSystem>(engine));
 }
 

@@ -1,6 +1,6 @@
 // Sound resources by name: the plain way for behaviours to get a clip.
 //
-//   source.clip = Sounds::Load("coin_bay");   // nullptr, with a warning, when there is none
+//   source.clip = Sounds::Load("click");      // nullptr, with a warning, when there is none
 #pragma once
 #include <memory>
 #include <string_view>

@@ -100,9 +100,20 @@ TypeRegistry& TypeRegistry::Global() {
 }
 
 TypeInfo& TypeRegistry::Add(std::unique_ptr<TypeInfo> info) {
-    if (auto it = byName_.find(info->name); it != byName_.end()) {
+    const auto byName = byName_.find(info->name);
+    const auto byType = byType_.find(info->cppType);
+    if (byName != byName_.end() && byName->second->cppType == info->cppType) {
         // Registering twice (several test fixtures) keeps the first registration.
-        return *it->second;
+        return *byName->second;
+    }
+    // Scene files and dumps name a component by its type's name: it must mean one type only.
+    if (byName != byName_.end()) {
+        throw std::logic_error(
+            fmt::format("the component name \"{0}\" is registered for two types", info->name));
+    }
+    if (byType != byType_.end()) {
+        throw std::logic_error(fmt::format("one component type is registered as \"{0}\" and \"{1}\"",
+                                           byType->second->name, info->name));
     }
     TypeInfo& ref = *info;
     byName_.emplace(ref.name, &ref);

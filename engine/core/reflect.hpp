@@ -2,12 +2,16 @@
 // the game uses. Scene files set fields through it, dumps read them, messages and button
 // bindings call methods through it.
 //
-//   void PlayerMoney::Reflect(TypeBuilder<PlayerMoney>& t) {
-//       t.Field("withSound", &PlayerMoney::withSound)
-//        .Field("money", &PlayerMoney::money, FieldRole::Code)
-//        .Method("AddMoney", &PlayerMoney::AddMoney);
+//   void Door::Reflect(TypeBuilder<Door>& t) {
+//       t.Field(ENGINE_NAMED(&Door::locked))                    // the field "locked"
+//        .Field(ENGINE_NAMED(&Door::timesOpened), FieldRole::Code)
+//        .Field("isOpen", &Door::open_, FieldRole::Code)        // a name of its own
+//        .Method(ENGINE_NAMED(&Door::Open));
 //   }
-//   registry.Register<PlayerMoney>("PlayerMoney");
+//   registry.Register<Door>();   // under its class's name, "Door"
+//
+// A name is written once: ENGINE_NAMED takes it from the member, Register<T>() from the class.
+// One name for two types is an error.
 //
 // Sections: type descriptions · conversions (FromValue/ToValue) · fields and methods ·
 // TypeInfo and the registry · TypeBuilder.
@@ -66,7 +70,7 @@ struct RecordDesc {
 
 struct TypeDesc {
     ValueKind kind;
-    std::string name;                       // for messages: "int", "List<Text>", "Stats"
+    std::string name;                       // for messages: "int", "List<Text>", "Score"
     const EnumDesc* enumDesc = nullptr;     // Enum
     const TypeDesc* element = nullptr;      // List
     const RecordDesc* record = nullptr;     // Record
@@ -79,7 +83,7 @@ struct TypeDesc {
     bool (*acceptsAsset)(const Asset&) = nullptr;
 };
 
-/// Declares the value names of an enumeration: ENGINE_ENUM(Animal, "rabbit", "fox", ...).
+/// Declares the value names of an enumeration: ENGINE_ENUM(Colour, "red", "green", ...).
 template <typename E>
 struct EnumNames;  // specialised per enumeration: static const EnumDesc& Get();
 
@@ -88,6 +92,10 @@ struct EnumNames;  // specialised per enumeration: static const EnumDesc& Get();
     const auto cut = name.rfind("::");
     return std::string(cut == std::string_view::npos ? name : name.substr(cut + 2));
 }
+
+/// The name and the pointer of a member, the name taken from the pointer's last segment:
+/// t.Field(ENGINE_NAMED(&Door::locked)) is t.Field("locked", &Door::locked).
+#define ENGINE_NAMED(member) ::engine::UnqualifiedName(#member), (member)
 
 #define ENGINE_ENUM(Type, ...)                                                              \
     template <>                                                                             \
@@ -126,7 +134,7 @@ Value ToValue(const T& v) {
 }
 
 namespace detail {
-/// The unqualified C++ name of a type ("PlayerMoney").
+/// The unqualified C++ name of a type ("Door").
 std::string CppTypeName(const std::type_info& type);
 [[noreturn]] void ThrowBadValue(const char* wanted);
 std::int64_t IntOf(const Value& v);
@@ -378,8 +386,15 @@ public:
     /// The process-wide registry.
     static TypeRegistry& Global();
 
+    /// Registers T under `name`. Registering T again returns the first registration; a name
+    /// already taken by another type, or T under a second name, throws std::logic_error.
     template <typename T>
     TypeInfo& Register(std::string name);
+    /// Registers T under the unqualified name of its class.
+    template <typename T>
+    TypeInfo& Register() {
+        return Register<T>(detail::CppTypeName(typeid(T)));
+    }
 
     [[nodiscard]] const TypeInfo* Find(std::string_view name) const noexcept;
     [[nodiscard]] const TypeInfo* Find(const std::type_info& type) const noexcept;

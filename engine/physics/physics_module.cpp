@@ -16,7 +16,7 @@ void RegisterPhysicsTypes(TypeRegistry& registry) {
 PhysicsWorld& InstallPhysics(Engine& engine, const std::filesystem::path& dataRoot) {
     if (PhysicsWorld* existing = engine.GetSystem<PhysicsWorld>()) return *existing;
     PhysicsWorld& world = engine.AddSystem(std::make_unique<PhysicsWorld>());
-    InstallTerrainLoader(engine, TerrainFolder(dataRoot));
+    if (!dataRoot.empty()) InstallTerrainLoader(engine, TerrainFolder(dataRoot));
     world.AdoptExisting(engine);
     return world;
 }

@@ -17,8 +17,7 @@ void RegisterPhysicsTypes(TypeRegistry& registry);
 
 /// Adds the physics world to the engine (once: a second call returns the first world), joins
 /// bodies and colliders that already exist, and loads terrains by name from
-/// TerrainFolder(dataRoot).
-PhysicsWorld& InstallPhysics(Engine& engine,
-                             const std::filesystem::path& dataRoot = HUNT_SOURCE_DIR);
+/// TerrainFolder(dataRoot); with no data root, terrains are only those added by code.
+PhysicsWorld& InstallPhysics(Engine& engine, const std::filesystem::path& dataRoot = {});
 
 }  // namespace engine

@@ -21,7 +21,8 @@ namespace {
 
 struct AppState {
     std::mutex mutex;
-    std::string identifier = "com.hunt4x4.game";
+    std::string name = "game";
+    std::string identifier = "local.game";
     Application::Launcher launcher;
 };
 
@@ -125,6 +126,24 @@ void Application::Quit() {
 bool Application::quitRequested() noexcept { return g_quit; }
 void Application::ClearQuitRequest() noexcept { g_quit = false; }
 
+std::string Application::name() {
+    std::lock_guard lock(State().mutex);
+    return State().name;
+}
+
+void Application::SetName(std::string_view name) {
+    // The name becomes one folder of a path: nothing that could climb out of it or split it.
+    const bool plain = !name.empty() && name != "." && name != ".." &&
+                       name.find('/') == std::string_view::npos && !HasControlCharacter(name);
+    if (!plain) {
+        Log::Warning("the application name \"{0}\" is refused; it stays \"{1}\"", Printable(name),
+                     Application::name());
+        return;
+    }
+    std::lock_guard lock(State().mutex);
+    State().name = name;
+}
+
 std::string Application::identifier() {
     std::lock_guard lock(State().mutex);
     return State().identifier;
@@ -150,7 +169,7 @@ std::string_view Application::platformName() noexcept { return "Linux"; }
 std::string Application::userDataFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // The XDG rules ignore a relative path here.
-    if (xdg != nullptr && xdg[0] == '/') return fmt::format("{0}/hunt4x4", xdg);
+    if (xdg != nullptr && xdg[0] == '/') return fmt::format("{0}/{1}", xdg, name());
     std::string_view home;
     passwd pw{};
     std::vector<char> buffer;  // holds the passwd entry's strings
@@ -165,7 +184,7 @@ std::string Application::userDataFolder() {
         }
     }
     if (home.empty()) home = ".";
-    return fmt::format("{0}/.local/share/hunt4x4", home);
+    return fmt::format("{0}/.local/share/{1}", home, name());
 }
 
 }  // namespace engine

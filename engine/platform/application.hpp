@@ -41,7 +41,13 @@ void Quit();
 /// Forgets a quit request (a runner that starts over, tests).
 void ClearQuitRequest() noexcept;
 
-/// The running application's identifier, as the store knows it ("com.hunt4x4.game" by default).
+/// The application's name: the folder of its data under the user's data folder, and its name on
+/// the web. The game sets it at start-up ("game" until then).
+[[nodiscard]] std::string name();
+/// Sets the name; an empty one, or one that is not a plain folder name, is refused with a warning.
+void SetName(std::string_view name);
+
+/// The running application's identifier, as the store knows it ("local.game" until set).
 [[nodiscard]] std::string identifier();
 /// Sets the identifier; an empty one is refused with a warning.
 void SetIdentifier(std::string_view identifier);
@@ -51,8 +57,8 @@ void SetBackgroundLoadingPriority(ThreadPriority priority) noexcept;
 
 /// "Linux" on Linux.
 [[nodiscard]] std::string_view platformName() noexcept;
-/// The folder of the user's data: $XDG_DATA_HOME/hunt4x4 when that is an absolute path, else
-/// ~/.local/share/hunt4x4. Not created here.
+/// The folder of the user's data: $XDG_DATA_HOME/NAME when that is an absolute path, else
+/// ~/.local/share/NAME, NAME being name(). Not created here.
 [[nodiscard]] std::string userDataFolder();
 
 }  // namespace Application

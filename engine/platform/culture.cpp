@@ -49,8 +49,8 @@ std::string UserLocaleName() {
 
 std::shared_ptr<const Culture> Culture::Open(std::string_view localeName, std::string* error) {
     std::string name = localeName.empty() ? UserLocaleName() : std::string(localeName);
-    locale_t loc = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, name.c_str(), static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0)) {
+    locale_t loc = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, name.c_str(), nullptr);
+    if (loc == nullptr) {
         if (error != nullptr) *error = fmt::format("the locale \"{0}\" is not installed", name);
         return nullptr;
     }

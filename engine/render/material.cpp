@@ -167,7 +167,8 @@ std::vector<std::string> MaterialLibrary::MaterialNames() const {
     return out;
 }
 
-void MaterialLibrary::Attach(std::shared_ptr<const MaterialLibrary> library, AssetLibrary& assets) {
+void MaterialLibrary::Attach(const std::shared_ptr<const MaterialLibrary>& library,
+                             AssetLibrary& assets) {
     // Each kind reports a name it lacks once: the asset library asks again on every lookup.
     auto reported = std::make_shared<std::set<std::string, std::less<>>>();
     auto report = [library, reported](std::string_view kind, std::string_view name) {
@@ -186,7 +187,5 @@ void MaterialLibrary::Attach(std::shared_ptr<const MaterialLibrary> library, Ass
         return t;
     });
 }
-
-std::string DefaultMaterialFile() { return std::string(HUNT_SOURCE_DIR) + "/scenes/materials.json"; }
 
 }  // namespace engine

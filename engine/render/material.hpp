@@ -8,7 +8,7 @@
 //       "Leaves": { "color": [0.2, 0.5, 0.1, 1], "texture": "leaves", "shader": "transparent" },
 //       "Lamp":   { "color": [1, 1, 1], "emission": [1, 0.9, 0.6], "shader": "unlit" }
 //     },
-//     "renderTextures": { "MiniMap": { "width": 256, "height": 256 } }
+//     "renderTextures": { "Overview": { "width": 256, "height": 256 } }
 //   }
 // Colours are 3 or 4 numbers (red, green, blue, alpha), 0..1 for the base colour.
 #pragma once
@@ -80,7 +80,7 @@ public:
 
     /// Makes `assets` load materials and render textures from this library on first request. A
     /// name the library lacks logs an error (once per name) and finds nothing.
-    static void Attach(std::shared_ptr<const MaterialLibrary> library, AssetLibrary& assets);
+    static void Attach(const std::shared_ptr<const MaterialLibrary>& library, AssetLibrary& assets);
 
 private:
     struct MaterialDef {
@@ -96,8 +96,5 @@ private:
     std::map<std::string, MaterialDef, std::less<>> materials_;
     std::map<std::string, TextureDef, std::less<>> textures_;
 };
-
-/// The library file of the build: scenes/materials.json under the source tree.
-[[nodiscard]] std::string DefaultMaterialFile();
 
 }  // namespace engine

@@ -18,7 +18,7 @@ RenderSystem& InstallRender(Engine& engine, const RenderOptions& options) {
         try {
             auto library = std::make_shared<const MaterialLibrary>(
                 MaterialLibrary::Load(options.materialFile));
-            MaterialLibrary::Attach(std::move(library), engine.assets());
+            MaterialLibrary::Attach(library, engine.assets());
         } catch (const MaterialFileError& e) {
             Log::Error("{0}", e.what());
         }

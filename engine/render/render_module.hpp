@@ -17,7 +17,7 @@ void RegisterRenderTypes(TypeRegistry& registry);
 
 struct RenderOptions {
     /// The material library; empty: none (materials are then added by code only).
-    std::string materialFile = DefaultMaterialFile();
+    std::string materialFile;
 };
 
 /// Adds the RenderSystem to `engine` and makes engine.assets() load materials and render

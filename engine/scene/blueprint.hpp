@@ -8,11 +8,11 @@
 //             "components": [{"type": "Rigidbody", "enabled": true, "mass": 1200, ...}],
 //             "children": [OBJECT, ...]}
 //   or an instance of a template, with overrides and additions:
-//            {"template": "Deer", "name": "Deer1", "position": [...],
-//             "set": {"Enemy2": {"hp": 150}, "Model/Animator": {...}},
+//            {"template": "Crate", "name": "Crate1", "position": [...],
+//             "set": {"Breakable": {"hp": 150}, "Model/Animator": {...}},
 //             "components": [...], "children": [...]}
 // References are object paths: in a scene from a root ("HUD/Score"), in a template relative to
-// its root ("." is the root itself, "Gun/Muzzle" a descendant). A component reference names the
+// its root ("." is the root itself, "Arm/Hand" a descendant). A component reference names the
 // object ("Body") and, when it has several of the type, which one ("Body#1"). Assets and
 // templates are referred to by name.
 #pragma once

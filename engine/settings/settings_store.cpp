@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
 
 namespace engine {
 
@@ -116,7 +117,7 @@ std::string DefaultSettingsPath() {
         }
         base = home != nullptr ? fs::path(home) / ".local" / "share" : fs::current_path();
     }
-    const fs::path folder = base / "hunt4x4";
+    const fs::path folder = base / Application::name();
     std::error_code ec;
     fs::create_directories(folder, ec);  // a folder that cannot be made is reported by the store
     return (folder / "settings.db").string();

@@ -25,8 +25,9 @@ struct sqlite3_stmt;
 
 namespace engine {
 
-/// The store's file under the user's data folder: $XDG_DATA_HOME/hunt4x4/settings.db, else
-/// ~/.local/share/hunt4x4/settings.db. Creates the folder when it is missing.
+/// The store's file under the user's data folder: $XDG_DATA_HOME/NAME/settings.db, else
+/// ~/.local/share/NAME/settings.db, NAME being Application::name(). Creates the folder when it
+/// is missing.
 [[nodiscard]] std::string DefaultSettingsPath();
 
 /// One value of the store: an int, a float or a string.

@@ -181,7 +181,7 @@ private:
 /// `component` on `target`, with `argument` when it is set (bool, int, float or string) and
 /// without one otherwise. The component "GameObject" with method "SetActive" shows or hides
 /// the target itself. A call runs even when the target is inactive. Scene files write a binding
-/// as {"target": "MAIN", "component": "GarageController", "method": "OnBtnBuy"}, with
+/// as {"target": "Panel", "component": "Dialog", "method": "OnBtnOk"}, with
 /// "argument" when the method takes one.
 struct ButtonBinding {
     Ref<GameObject> target;

@@ -1,10 +1,9 @@
 // Audio: clips, players that end on time in real seconds (also headless and at time scale 0),
-// the global pause, sound resources by name, the mixer, and the game's synthesized sounds.
+// the global pause, sound resources by name, the mixer, and synthesis.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/audio/audio_module.hpp"
 #include "engine/core/log.hpp"
@@ -31,6 +30,12 @@ std::shared_ptr<AudioClip> Constant(float value, std::int64_t frames, int rate =
 }
 
 struct AudioTest : ::testing::Test {
+    AudioTest() {
+        // Sounds by name are the game's to add; these stand in for them.
+        for (const char* name : {"click", "coin", "horn"}) {
+            engine.assets().Add(AudioClip::Generated(name, kRate / 2, kRate, 1, [](std::span<float>, int) {}));
+        }
+    }
     void SetUp() override { RegisterAudioTypes(TypeRegistry::Global()); }
 
     void Frames(int n, float dt = kFrame) {
@@ -210,13 +215,13 @@ TEST_F(AudioTest, PlayOnAwakeStartsOnEnablingAndDisablingStops) {
 TEST_F(AudioTest, ASourceOfASceneFileGetsItsClipByName) {
     const Blueprint bp = SceneFiles::Read(
         R"({"objects": [{"name": "Cube", "components": [
-              {"type": "AudioSource", "clip": "click_word", "volume": 0.5}]}]})",
+              {"type": "AudioSource", "clip": "click", "volume": 0.5}]}]})",
         "cube.json", false);
     const Instance made = Build(bp, engine.CreateScene("level"));
     AudioSource* s = made.root()->GetComponent<AudioSource>();
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->clip, nullptr);
-    EXPECT_EQ(s->clip->name(), "click_word");
+    EXPECT_EQ(s->clip->name(), "click");
     EXPECT_EQ(s->volume, 0.5f);
     EXPECT_TRUE(s->isPlaying()) << "playOnAwake is on by default";
 }
@@ -282,36 +287,7 @@ TEST_F(AudioTest, AMissingSoundWarnsOnceAndLeavesThePlayerSilent) {
     EXPECT_FALSE(coin.isPlaying());
     EXPECT_EQ(log->Count(LogLevel::Warning), 1) << "playing without a clip is quiet";
 
-    EXPECT_EQ(Sounds::Load("coin_bay"), engine.assets().Find<AudioClip>("coin_bay"));
-}
-
-TEST_F(AudioTest, EveryGameSoundIsThereWithItsLengthBeforeAnyRendering) {
-    const char* const names[] = {
-        "click_word", "coin_bay", "horn", "shot_rifle", "shot_shotgun", "reload", "empty_click",
-        "hit_body", "hit_head", "hit_ground", "footstep", "engine_idle", "door", "checkpoint",
-        "countdown_beep", "countdown_go", "win", "lose", "claw", "call_rabbit", "call_fox",
-        "call_wolf", "call_stag", "call_bear", "call_elephant", "call_hippopotamus", "call_lion",
-        "call_rhinoceros", "call_zebra", "call_gazelle", "call_hyena", "call_buffalo",
-        "call_giraffe", "call_cheetah", "call_leopard", "music_1", "music_2", "music_3", "music_4"};
-    log->Clear();
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        std::shared_ptr<AudioClip> clip = Sounds::Load(name);
-        ASSERT_NE(clip, nullptr);
-        EXPECT_GT(clip->length(), 0.0f);
-        EXPECT_EQ(clip->frequency(), kRate);
-        EXPECT_EQ(clip->channels(), 1);
-        EXPECT_FALSE(clip->IsRendered()) << "nothing is synthesized until someone listens";
-        if (std::strncmp(name, "music_", 6) == 0) {
-            EXPECT_GE(clip->length(), 4.0f);
-            EXPECT_LE(clip->length(), 60.0f);
-        } else {
-            EXPECT_LT(clip->length(), 4.0f);
-        }
-    }
-    EXPECT_EQ(log->Count(LogLevel::Warning), 0);
-    EXPECT_EQ(GameSoundNames().size(), std::size(names));
-    EXPECT_EQ(&InstallAudio(engine), &audio) << "installing again adds nothing";
+    EXPECT_EQ(Sounds::Load("coin"), engine.assets().Find<AudioClip>("coin"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,42 +314,6 @@ TEST_F(AudioTest, ClipsRefuseImpossibleShapes) {
     const auto stereo = AudioClip::FromSamples("stereo", std::vector<float>(8), 4, 2);
     EXPECT_EQ(stereo->frames(), 4);
     EXPECT_EQ(stereo->length(), 1.0f);
-}
-
-TEST(AudioSynthesis, EverySoundRendersAudibleBoundedAndDeterministic) {
-    for (const synth::SoundRecipe& recipe : GameSoundRecipes()) {
-        SCOPED_TRACE(recipe.name);
-        const auto a = synth::MakeClip(recipe);
-        const auto b = synth::MakeClip(recipe);
-        const std::span<const float> sa = a->samples();
-        const std::span<const float> sb = b->samples();
-        ASSERT_EQ(sa.size(), std::size_t(a->frames()));
-        ASSERT_EQ(sa.size(), sb.size());
-        EXPECT_EQ(std::memcmp(sa.data(), sb.data(), sa.size_bytes()), 0) << "same samples twice";
-        float peak = 0;
-        double energy = 0;
-        bool finite = true;
-        for (const float v : sa) {
-            finite = finite && std::isfinite(v);
-            peak = std::max(peak, std::abs(v));
-            energy += double(v) * v;
-        }
-        EXPECT_TRUE(finite);
-        EXPECT_NEAR(peak, recipe.peak, 1e-3) << "normalised to its peak";
-        EXPECT_GT(std::sqrt(energy / double(sa.size())), 0.01) << "audible, not a lone click";
-    }
-}
-
-TEST(AudioSynthesis, LoopableSoundsJoinWithoutAJump) {
-    for (const synth::SoundRecipe& recipe : GameSoundRecipes()) {
-        if (!recipe.loopable) continue;
-        SCOPED_TRACE(recipe.name);
-        const auto clip = synth::MakeClip(recipe);
-        const std::span<const float> s = clip->samples();
-        float largestStep = 0;
-        for (std::size_t i = 1; i < s.size(); ++i) largestStep = std::max(largestStep, std::abs(s[i] - s[i - 1]));
-        EXPECT_LE(std::abs(s.front() - s.back()), largestStep + 1e-6f);
-    }
 }
 
 TEST(AudioSynthesis, MusicIsANoteSequenceWithBassAndBeat) {

@@ -14,6 +14,7 @@
 #include "engine/physics/bullet_access.hpp"
 #include "engine/physics/physics_module.hpp"
 #include "engine/physics/terrain_snap.hpp"
+#include "support/module_engine.hpp"
 
 using namespace engine;
 
@@ -64,7 +65,9 @@ public:
 
 class PhysicsTest : public ::testing::Test {
 protected:
-    PhysicsTest() : world(InstallPhysics(engine)) { RegisterPhysicsTypes(TypeRegistry::Global()); }
+    PhysicsTest() : world(*testing_support::InstallModules(engine, {.physics = true}).physics) {
+        RegisterPhysicsTypes(TypeRegistry::Global());
+    }
 
     void Steps(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(kStep);  // one fixed step per frame
@@ -591,8 +594,7 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsUprightTest,
 TEST(PhysicsDeterminism, TwoIdenticalRunsGiveIdenticalPoses) {
     auto run = [] {
         Engine engine;
-        PhysicsWorld& world = InstallPhysics(engine);
-        (void)world;
+        testing_support::InstallModules(engine, {.physics = true});
         TerrainDescription d;
         d.size = Vec3(64, 8, 64);
         d.resolution = 65;
@@ -719,8 +721,9 @@ TEST(PhysicsTerrainData, LoaderReadsTerrainFilesByNameAndReportsBadOnes) {
 
 TEST(PhysicsTerrainData, ShippedTerrainsLoad) {
     Engine engine;
-    InstallPhysics(engine);
-    for (const auto& entry : std::filesystem::directory_iterator(TerrainFolder(HUNT_SOURCE_DIR))) {
+    testing_support::InstallModules(engine, {.physics = true});
+    for (const auto& entry :
+         std::filesystem::directory_iterator(TerrainFolder(testing_support::SourceRoot()))) {
         const std::string name = entry.path().stem().string();
         const auto data = engine.assets().Find<TerrainData>(name);
         ASSERT_TRUE(data) << name;

@@ -565,13 +565,13 @@ TEST(ApplicationTest, QuitIdentifierAndLoadingPriority) {
     Application::ClearQuitRequest();
     EXPECT_FALSE(Application::quitRequested());
 
-    EXPECT_EQ(Application::identifier(), "com.hunt4x4.game");
+    const std::string identifier = Application::identifier();
     Application::SetIdentifier("com.example.other");
     EXPECT_EQ(Application::identifier(), "com.example.other");
     Application::SetIdentifier("");
     EXPECT_EQ(Application::identifier(), "com.example.other");
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "identifier"));
-    Application::SetIdentifier("com.hunt4x4.game");
+    Application::SetIdentifier(identifier);
 
     const ThreadPriority before = Application::backgroundLoadingPriority();
     Application::SetBackgroundLoadingPriority(ThreadPriority::High);
@@ -582,14 +582,27 @@ TEST(ApplicationTest, QuitIdentifierAndLoadingPriority) {
     EXPECT_EQ(Application::platformName(), "Linux");
 }
 
-TEST(ApplicationTest, UserDataFolderFollowsXdg) {
+TEST(ApplicationTest, UserDataFolderFollowsXdgUnderTheApplicationsName) {
+    ScopedLogCapture log;
+    const std::string name = Application::name();
+    Application::SetName("somegame");
     {
         ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdg-data");
-        EXPECT_EQ(Application::userDataFolder(), "/tmp/xdg-data/hunt4x4");
+        EXPECT_EQ(Application::userDataFolder(), "/tmp/xdg-data/somegame");
     }
     ScopedEnv xdg("XDG_DATA_HOME", "relative/ignored");
     ScopedEnv home("HOME", "/home/player");
-    EXPECT_EQ(Application::userDataFolder(), "/home/player/.local/share/hunt4x4");
+    EXPECT_EQ(Application::userDataFolder(), "/home/player/.local/share/somegame");
+
+    // The name is one folder: nothing that leaves the data folder or splits the path.
+    for (const char* refused : {"", ".", "..", "a/b", "../up", "bell\a"}) {
+        SCOPED_TRACE(refused);
+        log->Clear();
+        Application::SetName(refused);
+        EXPECT_EQ(Application::name(), "somegame");
+        EXPECT_TRUE(log->Contains(LogLevel::Warning, "application name"));
+    }
+    Application::SetName(name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -664,9 +677,10 @@ TEST_F(AnalyticsTest, FailuresAreReportedOnceAndNeverThrow) {
 
 TEST_F(AnalyticsTest, TheDefaultFileIsInTheUserDataFolder) {
     ScopedEnv xdg("XDG_DATA_HOME", folder.c_str());
-    EXPECT_EQ(Analytics::path(), (folder / "hunt4x4" / "analytics.jsonl").string());
+    const std::string app = Application::name();
+    EXPECT_EQ(Analytics::path(), (folder / app / "analytics.jsonl").string());
     EXPECT_TRUE(Analytics::CustomEvent("default_place"));
-    EXPECT_EQ(Lines(folder / "hunt4x4" / "analytics.jsonl").at(0)["name"], "default_place");
+    EXPECT_EQ(Lines(folder / app / "analytics.jsonl").at(0)["name"], "default_place");
 }
 
 }  // namespace

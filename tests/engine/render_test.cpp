@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/render/render_module.hpp"
+#include "support/module_engine.hpp"
 
 using namespace engine;
 
@@ -329,7 +330,7 @@ TEST_F(RenderTest, RendererBoundsFollowShapeAndTransform) {
 TEST(MaterialLibraryTest, MaterialsLoadFromTheLibraryFile) {
     ScopedLogCapture log;
     Engine local;
-    InstallRender(local);  // the build's scenes/materials.json
+    testing_support::InstallModules(local, {.render = true});  // the build's scenes/materials.json
     for (const char* name : {"White", "Black", "Red", "Green", "Blue", "Yellow", "Grass", "Rock",
                              "Bark", "Leaves", "Sky"}) {
         EXPECT_NE(local.assets().Find<Material>(name), nullptr) << name;

@@ -16,6 +16,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/platform/application.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
 
@@ -535,18 +536,19 @@ TEST_F(SettingsTest, DefaultPathFollowsTheDataFolderRules) {
     const char* savedHome = std::getenv("HOME");
     const std::string xdg = savedXdg ? savedXdg : "";
     const std::string home = savedHome ? savedHome : "";
+    const std::string app = Application::name();
 
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    EXPECT_EQ(DefaultSettingsPath(), (dir / "data" / "hunt4x4" / "settings.db").string());
-    EXPECT_TRUE(fs::is_directory(dir / "data" / "hunt4x4"));
+    EXPECT_EQ(DefaultSettingsPath(), (dir / "data" / app / "settings.db").string());
+    EXPECT_TRUE(fs::is_directory(dir / "data" / app));
 
     setenv("HOME", (dir / "home").c_str(), 1);
     for (const char* ignored : {"", "relative/data"}) {
         setenv("XDG_DATA_HOME", ignored, 1);
         EXPECT_EQ(DefaultSettingsPath(),
-                  (dir / "home" / ".local" / "share" / "hunt4x4" / "settings.db").string());
+                  (dir / "home" / ".local" / "share" / app / "settings.db").string());
     }
-    EXPECT_TRUE(fs::is_directory(dir / "home" / ".local" / "share" / "hunt4x4"));
+    EXPECT_TRUE(fs::is_directory(dir / "home" / ".local" / "share" / app));
 
     if (savedXdg)
         setenv("XDG_DATA_HOME", xdg.c_str(), 1);

@@ -44,7 +44,7 @@ TEST(ClipPrefetcher, RendersRequestedClipsOnceUrgentOnesFirst) {
     std::mutex mutex;
     std::vector<std::string> order;
     std::atomic<int> started{0};
-    auto clip = [&](std::string name, std::chrono::milliseconds delay) {
+    auto clip = [&](const std::string& name, std::chrono::milliseconds delay) {
         return AudioClip::Generated(name, 4800, 48000, 1, [&, name, delay](std::span<float>, int) {
             ++started;
             std::this_thread::sleep_for(delay);

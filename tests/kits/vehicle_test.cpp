@@ -17,6 +17,8 @@
 #include "kits/vehicle/car_camera.hpp"
 #include "kits/vehicle/car_controller.hpp"
 #include "kits/vehicle/vehicle_module.hpp"
+#include "shell/sound_library.hpp"
+#include "support/module_engine.hpp"
 
 using namespace engine;
 using kits::CarCamera;
@@ -37,16 +39,13 @@ float Yaw(const Transform& t) {
 class VehicleTest : public ::testing::Test {
 protected:
     VehicleTest() {
-        TypeRegistry& registry = TypeRegistry::Global();
-        RegisterPhysicsTypes(registry);
-        RegisterRenderTypes(registry);
-        RegisterAudioTypes(registry);
-        kits::RegisterVehicleTypes(registry);
-        input = &InstallInput(engine);
-        InstallPhysics(engine);
-        InstallRender(engine, RenderOptions{HUNT_SOURCE_DIR "/scenes/materials.json"});
-        InstallAudio(engine);
-        SceneFiles(std::filesystem::path(HUNT_SOURCE_DIR) / "scenes").InstallTemplateLoader(engine);
+        testing_support::RegisterEngineTypes();
+        kits::RegisterVehicleTypes(TypeRegistry::Global());
+        input = testing_support::InstallModules(engine, {.input = true, .physics = true,
+                                                         .render = true, .audio = true,
+                                                         .templates = true,
+                                                         .sounds = game::AddGameSounds})
+                    .input;
     }
 
     // Level ground 3 km across, centred on the origin.
@@ -148,14 +147,10 @@ TEST_P(CarTemplateTest, TemplateHasTheBodyColliderEntranceAndPaintableParts) {
 
 TEST(VehicleTemplates, FourCarsDifferInMassTopSpeedAndGrip) {
     Engine engine;
-    TypeRegistry& registry = TypeRegistry::Global();
-    RegisterPhysicsTypes(registry);
-    RegisterRenderTypes(registry);
-    RegisterAudioTypes(registry);
-    kits::RegisterVehicleTypes(registry);
-    InstallRender(engine, RenderOptions{HUNT_SOURCE_DIR "/scenes/materials.json"});
-    InstallAudio(engine);
-    SceneFiles(std::filesystem::path(HUNT_SOURCE_DIR) / "scenes").InstallTemplateLoader(engine);
+    testing_support::RegisterEngineTypes();
+    kits::RegisterVehicleTypes(TypeRegistry::Global());
+    testing_support::InstallModules(engine, {.render = true, .audio = true, .templates = true,
+                                             .sounds = game::AddGameSounds});
     std::set<float> masses, speeds, grips;
     for (int i = 0; i < kCars; ++i) {
         GameObject& car = Instantiate(engine.assets().Find<Template>("Car" + std::to_string(i)));

@@ -20,6 +20,8 @@
 #include "kits/weapons/ragdoll.hpp"
 #include "kits/weapons/touch_zone.hpp"
 #include "kits/weapons/weapons_module.hpp"
+#include "shell/sound_library.hpp"
+#include "support/module_engine.hpp"
 
 using namespace engine;
 using kits::Bullet;
@@ -63,18 +65,13 @@ public:
 class WeaponsTest : public ::testing::Test {
 protected:
     WeaponsTest() {
-        TypeRegistry& registry = TypeRegistry::Global();
-        RegisterPhysicsTypes(registry);
-        RegisterRenderTypes(registry);
-        RegisterAudioTypes(registry);
-        RegisterUiTypes(registry);
-        kits::RegisterWeaponTypes(registry);
-        ui = &InstallUi(engine);
-        input = engine.GetSystem<InputSystem>();
-        InstallPhysics(engine);
-        InstallRender(engine);
-        InstallAudio(engine);
-        SceneFiles(std::filesystem::path(HUNT_SOURCE_DIR) / "scenes").InstallTemplateLoader(engine);
+        testing_support::RegisterEngineTypes();
+        kits::RegisterWeaponTypes(TypeRegistry::Global());
+        const testing_support::Modules modules = testing_support::InstallModules(
+            engine, {.ui = true, .physics = true, .render = true, .audio = true, .templates = true,
+                     .sounds = game::AddGameSounds});
+        ui = modules.ui;
+        input = modules.input;
     }
 
     void Frames(int n) {

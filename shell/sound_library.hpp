@@ -8,7 +8,10 @@
 #include "engine/audio/synth.hpp"
 #include "engine/core/assets.hpp"
 
-namespace engine {
+namespace game {
+
+namespace synth = engine::synth;
+using engine::AssetLibrary;
 
 /// Every recipe of the game's sounds, the music tracks composed; built once.
 [[nodiscard]] const std::vector<synth::SoundRecipe>& GameSoundRecipes();
@@ -19,4 +22,4 @@ namespace engine {
 /// Adds a fresh (not yet rendered) clip of every game sound to `assets`, as "sound" assets.
 void AddGameSounds(AssetLibrary& assets);
 
-}  // namespace engine
+}  // namespace game

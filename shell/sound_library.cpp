@@ -1,8 +1,8 @@
-#include "engine/audio/sound_library.hpp"
+#include "shell/sound_library.hpp"
 
 #include <array>
 
-namespace engine {
+namespace game {
 namespace {
 
 using synth::Layer;
@@ -17,6 +17,8 @@ constexpr float kC5 = 523.25f, kE5 = 659.25f, kG5 = 783.99f;
 constexpr float kC6 = 1046.5f, kE6 = 1318.5f, kG6 = 1568.0f;
 constexpr float kSemitoneDown = 0.943874f;
 
+// The recipes are tables, one layer a line: kept as written.
+// clang-format off
 // -- Interface and pickups ------------------------------------------------------------------------
 
 std::vector<SoundRecipe> InterfaceSounds() {
@@ -235,6 +237,7 @@ std::vector<MusicRecipe> MusicTracks() {
          .lead = Wave::Square, .bass = Wave::Saw, .leadBrightness = 3000, .density = 0.7f},
     };
 }
+// clang-format on
 
 std::vector<SoundRecipe> BuildRecipes() {
     std::vector<SoundRecipe> all;
@@ -265,4 +268,4 @@ void AddGameSounds(AssetLibrary& assets) {
     for (const SoundRecipe& r : GameSoundRecipes()) assets.Add(synth::MakeClip(r));
 }
 
-}  // namespace engine
+}  // namespace game
