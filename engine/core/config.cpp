@@ -25,6 +25,12 @@ bool BuildConfig::Load(const std::string& path) {
         return false;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return LoadText(text, path);
+}
+
+bool BuildConfig::LoadText(std::string_view text, const std::string& source) {
+    path_ = source;
+    const std::string& path = path_;
     nlohmann::json j;
     try {
         j = ParseJsonText(text);

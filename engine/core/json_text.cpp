@@ -35,8 +35,12 @@ public:
     bool end_array() { return Close(); }
     bool parse_error(std::size_t position, const std::string& token,
                      const nlohmann::detail::exception& e) {
-        // The position is just past the token the parser stopped at: point at its start.
-        errorAt_ = position >= token.size() ? position - token.size() : 0;
+        if (const auto* syntax = dynamic_cast<const json::parse_error*>(&e)) {
+            errorAt_ = syntax->byte > 0 ? syntax->byte - 1 : 0;  // the character it stopped at
+        } else {
+            // Past the number that overflowed: point at its start.
+            errorAt_ = position >= token.size() ? position - token.size() : 0;
+        }
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error …"
         if (const auto bracket = what.find("] "); bracket != std::string::npos) what.erase(0, bracket + 2);

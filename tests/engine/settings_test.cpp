@@ -349,7 +349,7 @@ TEST_F(SettingsTest, ABatchTheFileRefusesLeavesNoneOfItsWritesOnDisk) {
 
     store.Apply(SettingsBatch().SetInt("money", 2).SetString("verify", "two"));
     EXPECT_EQ(store.GetInt("money"), 2);  // held for this run
-    EXPECT_EQ(log->Count(LogLevel::Warning), 1);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 2);  // each write of the batch, once
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     {
@@ -492,8 +492,11 @@ TEST_F(SettingsTest, WithNoUsableFileTheStoreRunsInMemoryAndSaysSoOnce) {
     store.SetString("moneyPack", "10");
     EXPECT_EQ(store.GetInt("money"), 5);
     EXPECT_EQ(store.GetString("moneyPack"), "10");
-    EXPECT_EQ(log->Count(LogLevel::Warning), 2);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 3);  // each key once
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "'money' is not saved"));
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "'moneyPack' is not saved"));
+    store.SetInt("money", 6);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 3);
 }
 
 TEST_F(SettingsTest, AFolderAtThePathIsLeftAlone) {
@@ -517,7 +520,9 @@ TEST_F(SettingsTest, AWriteThatFailsIsReportedHeldForTheRunAndRetried) {
     EXPECT_EQ(log->Count(LogLevel::Warning), 1);
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "'money' could not be saved to " + path));
     store.SetString("moneyPack", "1");
-    EXPECT_EQ(log->Count(LogLevel::Warning), 1);  // reported once
+    EXPECT_EQ(log->Count(LogLevel::Warning), 2);  // each key once
+    store.SetString("moneyPack", "0");
+    EXPECT_EQ(log->Count(LogLevel::Warning), 2);
 
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
