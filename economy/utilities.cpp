@@ -20,8 +20,9 @@ constexpr const char* kDefaultSuffix = "H4tZ8wLp3N";
 
 // A configured value must be 10 letters or digits; anything else falls back to the default.
 // The value itself is never logged: it is a secret, or the name of the key that holds one.
-std::string TenAlphanumeric(const char* key, const char* fallback, bool mustNotBeAKey) {
-    const std::string value = engine::BuildConfig::Current().GetString(key, fallback);
+std::string TenAlphanumeric(const engine::BuildConfig& config, const char* key, const char* fallback,
+                            bool mustNotBeAKey) {
+    const std::string value = config.GetString(key, fallback);
     const bool ok = value.size() == 10 &&
                     std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c); });
     if (!ok) {
@@ -63,12 +64,16 @@ std::string Utilities::Md5Sum(std::string_view strToEncrypt, std::string_view su
 }
 
 const std::string& Utilities::moneyVerifyField() {
-    static const std::string field = TenAlphanumeric("moneyVerifyField", kDefaultVerifyField, true);
+    static const std::string field = VerifyFieldFrom(engine::BuildConfig::Current());
     return field;
 }
 
+std::string Utilities::VerifyFieldFrom(const engine::BuildConfig& config) {
+    return TenAlphanumeric(config, "moneyVerifyField", kDefaultVerifyField, true);
+}
+
 const std::string& Utilities::randomString() {
-    static const std::string suffix = TenAlphanumeric("randomString", kDefaultSuffix, false);
+    static const std::string suffix = TenAlphanumeric(engine::BuildConfig::Current(), "randomString", kDefaultSuffix, false);
     return suffix;
 }
 
