@@ -18,3 +18,5 @@ fi
 ctest --preset asan -j "$jobs" "$@"
 # The same sources must stay clean under clang too.
 ./scripts/clang_check.sh
+# Every reader of outside text, fuzzed a few seconds each (scripts/fuzz.sh 1200 for a long run).
+./scripts/fuzz.sh 5

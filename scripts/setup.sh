@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
   locales
+  clang libclang-rt-14-dev  # the clang check and the libFuzzer targets (scripts/fuzz.sh)
 )
 if [ "${1:-}" = "--print" ]; then
   printf '%s\n' "${packages[@]}"
