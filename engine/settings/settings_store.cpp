@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/core/log.hpp"
 
@@ -345,9 +346,11 @@ SettingsStore::OpenResult SettingsStore::LoadRows(std::string& reason) {
                    (valueType == SQLITE_FLOAT || valueType == SQLITE_INTEGER ||
                     valueType == SQLITE_NULL)) {
             // SQLite keeps no NaN: a NaN is written as NULL.
-            const float v = valueType == SQLITE_NULL
-                                ? std::nanf("")
-                                : static_cast<float>(sqlite3_column_double(s, 2));
+            const double d = valueType == SQLITE_NULL ? std::nan("") : sqlite3_column_double(s, 2);
+            // A number no float holds (written by another program) reads as the infinity it rounds to.
+            const float v = std::fabs(d) > std::numeric_limits<float>::max()
+                                ? (d > 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity()
+                                : static_cast<float>(d);
             values_.insert_or_assign(key, Stored(std::in_place_index<1>, v));
         } else if (good && type == kTypeString && valueType == SQLITE_TEXT) {
             values_.insert_or_assign(key,

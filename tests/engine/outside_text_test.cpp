@@ -165,3 +165,10 @@ TEST(LogTest, OutsideBytesReachTheLogAsPrintableText) {
     ASSERT_EQ(log->Lines().size(), 1u);
     EXPECT_EQ(log->Lines()[0].text, "key 'a?b?[31m?c'");
 }
+
+TEST_F(OutsideTextTest, FloatFieldsRefuseNumbersNoFloatHolds) {
+    ExpectRefused(R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 1e300}]}]})",
+                  "s.json: A: Probe.speed: the number is past the range of a float");
+    Write("s.json", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 3.4e38}]}]})");
+    EXPECT_TRUE(scenes->LoadSceneNow("s"));
+}
