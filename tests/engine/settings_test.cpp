@@ -372,17 +372,26 @@ TEST_F(SettingsTest, APairWrittenAsABatchIsNeverTornByAKill) {
     int changed = 0;
     std::int32_t last = -1;
     for (int round = 0; round < kRounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(fds[0]);
             SettingsStore store(path);
             for (std::int32_t i = store.GetInt("money", 0) + 1;; ++i) {
                 store.Apply(
                     SettingsBatch().SetInt("money", i).SetString("verify", std::to_string(i)));
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
             }
         }
-        usleep(static_cast<useconds_t>(2000 + microseconds(rng)));
+        close(fds[1]);
+        // The kill lands a while after the first batch, however slow the machine is.
+        std::int32_t first = 0;
+        ASSERT_EQ(read(fds[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+        usleep(static_cast<useconds_t>(microseconds(rng)));
         kill(child, SIGKILL);
+        close(fds[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         SettingsStore reopened(path);
