@@ -9,6 +9,8 @@
 #include "engine/core/config.hpp"
 #include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
+#include "engine/physics/terrain.hpp"
+#include "engine/render/material.hpp"
 #include "engine/scene/scene_manager.hpp"
 
 using namespace engine;
@@ -171,4 +173,21 @@ TEST_F(OutsideTextTest, FloatFieldsRefuseNumbersNoFloatHolds) {
                   "s.json: A: Probe.speed: the number is past the range of a float");
     Write("s.json", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 3.4e38}]}]})");
     EXPECT_TRUE(scenes->LoadSceneNow("s"));
+}
+
+TEST(OtherFilesTest, MaterialsAndTerrainsGiveAClearErrorForAnOverflowingNumber) {
+    try {
+        (void)MaterialLibrary::Parse(R"({"materials": {"Bark": {"color": [1, 1e400, 1, 1]}}})", "materials.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const MaterialFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 1, column 38: a number past the range of a double"), std::string::npos)
+            << e.what();
+    }
+    try {
+        (void)ParseTerrainDescription("{\"size\": [512, 60, -1e999]}", "hills.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const TerrainError& e) {
+        EXPECT_NE(std::string(e.what()).find("hills.json: not valid JSON: line 1, column 20"), std::string::npos)
+            << e.what();
+    }
 }
