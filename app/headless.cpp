@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "app/autoplay.hpp"
 #include "app/dump.hpp"
