@@ -330,7 +330,9 @@ SettingsStore::OpenResult SettingsStore::LoadRows(std::string& reason) {
         return IsTransient(rows.rc()) ? OpenResult::Unavailable : OpenResult::Unreadable;
     }
     sqlite3_stmt* s = rows.get();
+    int row = 0;
     while (rows.Step() == SQLITE_ROW) {
+        ++row;
         const int keyType = sqlite3_column_type(s, 0);
         const int valueType = sqlite3_column_type(s, 2);
         const std::string key(ColumnText(s, 0));
@@ -359,7 +361,9 @@ SettingsStore::OpenResult SettingsStore::LoadRows(std::string& reason) {
             good = false;
         }
         if (!good) {
-            reason = fmt::format("the row of key '{0}' holds no int, float or string", Printable(key, 64));
+            // No key name: the row may be a private key's, and the file is opened before anyone
+            // could say which keys are private.
+            reason = fmt::format("row {0} holds no int, float or string", row);
             return OpenResult::Unreadable;
         }
     }

@@ -131,6 +131,22 @@ TEST_F(SettingsCasesTest, APrivateKeysNameNeverReachesTheLog) {
     nowhere.KeepNameOutOfLog("zQ4secretK");
     nowhere.SetString("zQ4secretK", "x");
 
+    // A file whose row of that key is damaged is kept aside before anyone could name the key
+    // private: the report names the row, not the key.
+    const std::string damaged = (dir / "damaged.db").string();
+    {
+        SettingsStore writer(damaged);
+        writer.SetString("zQ4secretK", "abc");
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(damaged.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = x'00' WHERE key = 'zQ4secretK'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    SettingsStore reopened(damaged);
+    EXPECT_FALSE(reopened.keptAsidePath().empty());
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "row 1 holds no int, float or string"));
+
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "a private key could not be saved"));
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "a private key is not saved"));
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "'money' could not be saved"));
