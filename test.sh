@@ -22,4 +22,6 @@ ctest --preset asan -j "$jobs" "$@" || status=1
 ./scripts/clang_check.sh || status=1
 ./scripts/format_check.sh || status=1
 ./scripts/tidy_check.sh || status=1
+# Every reader of outside text, fuzzed a few seconds each (scripts/fuzz.sh 1200 for a long run).
+./scripts/fuzz.sh 5 || status=1
 exit "$status"

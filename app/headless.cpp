@@ -1,14 +1,17 @@
 #include "app/headless.hpp"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "app/autoplay.hpp"
 #include "app/autoplay_flow.hpp"
 #include "app/autoplay_garage.hpp"
 #include "app/autoplay_mission.hpp"
 #include "app/dump.hpp"
+#include "app/log_file.hpp"
 #include "app/runtime.hpp"
 #include "app/script_runner.hpp"
 #include "engine/core/log.hpp"
@@ -36,26 +39,25 @@ bool WriteAutoplayDump(const std::string& path, const nlohmann::json& summary) {
 
 }  // namespace
 
+long long FramesFor(double seconds, float dt) {
+    // dt is a float (0.02 is 0.0199999995…): a ratio a hair above a whole number is that number.
+    const double exact = seconds / static_cast<double>(dt);
+    const double nearest = std::round(exact);
+    if (std::fabs(exact - nearest) <= 1e-6 * std::max(1.0, nearest)) return static_cast<long long>(nearest);
+    return static_cast<long long>(std::ceil(exact));
+}
+
 int RunHeadless(const RunOptions& options) {
-    std::shared_ptr<FileSink> fileLog;
-    if (!options.logPath.empty()) {
-        fileLog = std::make_shared<FileSink>(options.logPath);
-        if (!fileLog->IsOpen()) {
-            std::fprintf(stderr, "hunt4x4: the log file %s cannot be written\n", options.logPath.c_str());
-            return 2;
-        }
-        Log::AddSink(fileLog);
-    }
-    struct SinkGuard {
-        std::shared_ptr<FileSink> sink;
-        ~SinkGuard() {
-            if (sink) Log::RemoveSink(sink);
-        }
-    } guard{fileLog};
+    LogFile logFile;
+    if (!logFile.Open(options.logPath)) return 2;
 
     std::optional<ScriptRunner> script;
     if (!options.scriptPath.empty()) {
         ScriptParse parsed = LoadScript(options.scriptPath);
+        if (parsed.error.empty()) {
+            RegisterAllTypes();  // the script's components and members are checked before anything runs
+            parsed.error = CheckScript(parsed.script);
+        }
         if (!parsed.error.empty()) {
             Log::Error("{0}", parsed.error);
             return 2;
@@ -66,9 +68,8 @@ int RunHeadless(const RunOptions& options) {
     RuntimeOptions ro;
     ro.seed = options.seed;
     ro.headless = true;
-    // Without --settings a run keeps its writes to itself: repeatable, and the player's store
-    // is never touched.
-    ro.settingsPath = options.settingsPath.empty() ? engine::SettingsStore::kInMemory : options.settingsPath;
+    // Without --settings a run plays on a fresh store of its own: the player's save is not touched.
+    ro.settingsPath = options.settingsPath.empty() ? SettingsStore::kInMemory : options.settingsPath;
     ro.configPath = options.configPath;
     ro.now = options.now.empty() ? std::nullopt : ParseMoment(options.now);
     ro.offline = options.offline;
@@ -81,7 +82,7 @@ int RunHeadless(const RunOptions& options) {
     if (options.frames) {
         frameLimit = *options.frames;
     } else if (options.seconds) {
-        frameLimit = static_cast<long long>(std::ceil(*options.seconds / options.dt - 1e-9));
+        frameLimit = FramesFor(*options.seconds, options.dt);
     } else if (script) {
         frameLimit = -1;  // until the script has run
     }

@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/json_text.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/reflect.hpp"
+
 namespace app {
 namespace {
 
@@ -63,14 +67,31 @@ bool ParseDouble(const std::string& text, double& out) {
     return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out);
 }
 
-bool ParseJson(const std::string& text, nlohmann::json& out) {
+bool ParseJson(const std::string& text, nlohmann::json& out, std::string& why) {
     try {
-        out = nlohmann::json::parse(text);
+        out = engine::ParseJsonText(text);
         return true;
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const engine::JsonTextError& e) {
+        why = e.what();
         return false;
     }
 }
+
+constexpr StepName kSteps[] = {
+    {"key", StepKind::Key, "key down|up|press KEY"},
+    {"button", StepKind::Button, "button NAME down|up|press"},
+    {"axis", StepKind::Axis, "axis NAME VALUE"},
+    {"touch", StepKind::Touch, "touch FINGER PHASE X Y"},
+    {"drag", StepKind::Drag, "drag X0 Y0 X1 Y1 FRAMES"},
+    {"click", StepKind::Click, "click PATH"},
+    {"call", StepKind::Call, "call PATH COMPONENT.METHOD [ARG...]"},
+    {"set", StepKind::Set, "set PATH COMPONENT.FIELD VALUE"},
+    {"send", StepKind::Send, "send PATH MESSAGE [ARG]"},
+    {"expect", StepKind::Expect, "expect PATH COMPONENT.FIELD VALUE"},
+    {"dump", StepKind::Dump, "dump FILE"},
+    {"log", StepKind::Log, "log TEXT"},
+    {"quit", StepKind::Quit, "quit"},
+};
 
 bool IsMember(const std::string& text) {
     const auto dot = text.find('.');
@@ -79,6 +100,15 @@ bool IsMember(const std::string& text) {
 }
 
 }  // namespace
+
+std::span<const StepName> StepNames() { return kSteps; }
+
+const StepName* FindStep(std::string_view name) {
+    for (const StepName& step : kSteps) {
+        if (step.name == name) return &step;
+    }
+    return nullptr;
+}
 
 ScriptParse ParseScript(const std::string& text, const std::string& source) {
     ScriptParse result;
@@ -116,19 +146,19 @@ ScriptParse ParseScript(const std::string& text, const std::string& source) {
             return fail(fmt::format("a step starts with frame, at or real, not \"{0}\"", w[0]));
         }
         step.at = at;
+        const StepName* kind = FindStep(w[2]);
+        if (kind == nullptr) return fail(fmt::format("unknown step \"{0}\"", w[2]));
+        step.kind = kind->kind;
         step.command = w[2];
         step.words.assign(w.begin() + 3, w.end());
         const auto& a = step.words;
-        const std::string& c = step.command;
-        auto need = [&](std::size_t n, const char* form) -> bool {
-            if (a.size() == n) return true;
-            result.error = fmt::format("{0}:{1}: usage: {2}", source, number, form);
-            return false;
-        };
+        auto usage = [&]() { return fail(fmt::format("usage: {0}", kind->usage)); };
         auto json = [&](std::size_t i) -> bool {
             nlohmann::json v;
-            if (!ParseJson(a[i], v)) {
-                result.error = fmt::format("{0}:{1}: \"{2}\" is not a JSON value (texts need quotes)", source, number, a[i]);
+            std::string why;
+            if (!ParseJson(a[i], v, why)) {
+                result.error = fmt::format("{0}:{1}: \"{2}\" is not a JSON value (texts need quotes): {3}", source,
+                                           number, engine::Printable(a[i], 64), why);
                 return false;
             }
             step.values.push_back(std::move(v));
@@ -137,53 +167,89 @@ ScriptParse ParseScript(const std::string& text, const std::string& source) {
         static const std::set<std::string> kPhases = {"began", "moved", "stationary", "ended", "canceled"};
         static const std::set<std::string> kActions = {"down", "up", "press"};
         double x = 0;
-        if (c == "key" || c == "button") {
-            if (c == "key" ? !need(2, "key down|up|press KEY") : !need(2, "button NAME down|up|press"))
-                return result;
-            const std::string& action = c == "key" ? a[0] : a[1];
-            if (!kActions.contains(action)) return fail(fmt::format("\"{0}\" is not down, up or press", action));
-        } else if (c == "axis") {
-            if (!need(2, "axis NAME VALUE")) return result;
-            if (!ParseDouble(a[1], x)) return fail(fmt::format("\"{0}\" is not a number", a[1]));
-        } else if (c == "touch") {
-            if (!need(4, "touch FINGER PHASE X Y")) return result;
-            if (!ParseDouble(a[0], x) || x < 0) return fail("the finger must be a number, 0 or more");
-            if (!kPhases.contains(a[1])) return fail(fmt::format("\"{0}\" is not a touch phase", a[1]));
-            if (!ParseDouble(a[2], x) || !ParseDouble(a[3], x)) return fail("the position must be two numbers");
-        } else if (c == "drag") {
-            if (!need(5, "drag X0 Y0 X1 Y1 FRAMES")) return result;
-            for (int i = 0; i < 4; ++i) {
-                if (!ParseDouble(a[static_cast<std::size_t>(i)], x)) return fail("the positions must be numbers");
+        switch (step.kind) {
+            case StepKind::Key:
+            case StepKind::Button: {
+                if (a.size() != 2) return usage();
+                const std::string& action = step.kind == StepKind::Key ? a[0] : a[1];
+                if (!kActions.contains(action)) return fail(fmt::format("\"{0}\" is not down, up or press", action));
+                break;
             }
-            if (!ParseDouble(a[4], x) || x < 1 || std::floor(x) != x) return fail("FRAMES must be a whole number, 1 or more");
-        } else if (c == "click") {
-            if (!need(1, "click PATH")) return result;
-        } else if (c == "call") {
-            if (a.size() < 2) return fail("usage: call PATH COMPONENT.METHOD [ARG...]");
-            if (!IsMember(a[1])) return fail(fmt::format("\"{0}\" is not COMPONENT.METHOD", a[1]));
-            for (std::size_t i = 2; i < a.size(); ++i) {
-                if (!json(i)) return result;
-            }
-        } else if (c == "set" || c == "expect") {
-            if (!need(3, c == "set" ? "set PATH COMPONENT.FIELD VALUE" : "expect PATH COMPONENT.FIELD VALUE"))
-                return result;
-            if (!IsMember(a[1])) return fail(fmt::format("\"{0}\" is not COMPONENT.FIELD", a[1]));
-            if (!json(2)) return result;
-        } else if (c == "send") {
-            if (a.size() != 2 && a.size() != 3) return fail("usage: send PATH MESSAGE [ARG]");
-            if (a.size() == 3 && !json(2)) return result;
-        } else if (c == "dump") {
-            if (!need(1, "dump FILE")) return result;
-        } else if (c == "log") {
-            if (a.empty()) return fail("usage: log TEXT");
-        } else if (c == "quit") {
-            if (!need(0, "quit")) return result;
-        } else {
-            return fail(fmt::format("unknown step \"{0}\"", c));
+            case StepKind::Axis:
+                if (a.size() != 2) return usage();
+                if (!ParseDouble(a[1], x)) return fail(fmt::format("\"{0}\" is not a number", a[1]));
+                break;
+            case StepKind::Touch:
+                if (a.size() != 4) return usage();
+                if (!ParseDouble(a[0], x) || x < 0 || x > 1e6 || std::floor(x) != x)
+                    return fail("the finger must be a whole number, 0 or more");
+                if (!kPhases.contains(a[1])) return fail(fmt::format("\"{0}\" is not a touch phase", a[1]));
+                if (!ParseDouble(a[2], x) || !ParseDouble(a[3], x)) return fail("the position must be two numbers");
+                break;
+            case StepKind::Drag:
+                if (a.size() != 5) return usage();
+                for (int i = 0; i < 4; ++i) {
+                    if (!ParseDouble(a[static_cast<std::size_t>(i)], x)) return fail("the positions must be numbers");
+                }
+                if (!ParseDouble(a[4], x) || x < 1 || x > 1e6 || std::floor(x) != x)
+                    return fail("FRAMES must be a whole number, 1 or more");
+                break;
+            case StepKind::Click:
+            case StepKind::Dump:
+                if (a.size() != 1) return usage();
+                break;
+            case StepKind::Call:
+                if (a.size() < 2) return usage();
+                if (!IsMember(a[1])) return fail(fmt::format("\"{0}\" is not COMPONENT.METHOD", a[1]));
+                for (std::size_t i = 2; i < a.size(); ++i) {
+                    if (!json(i)) return result;
+                }
+                break;
+            case StepKind::Set:
+            case StepKind::Expect:
+                if (a.size() != 3) return usage();
+                if (!IsMember(a[1])) return fail(fmt::format("\"{0}\" is not COMPONENT.FIELD", a[1]));
+                if (!json(2)) return result;
+                break;
+            case StepKind::Send:
+                if (a.size() != 2 && a.size() != 3) return usage();
+                if (a.size() == 3 && !json(2)) return result;
+                break;
+            case StepKind::Log:
+                if (a.empty()) return usage();
+                break;
+            case StepKind::Quit:
+                if (!a.empty()) return usage();
+                break;
         }
         result.script.steps.push_back(std::move(step));
     }
     return result;
+}
+
+std::string CheckScript(const Script& script) {
+    const engine::TypeRegistry& types = engine::TypeRegistry::Global();
+    for (const ScriptStep& step : script.steps) {
+        if (step.kind != StepKind::Call && step.kind != StepKind::Set && step.kind != StepKind::Expect) continue;
+        auto fail = [&](const std::string& what) { return fmt::format("{0}:{1}: {2}", script.source, step.line, what); };
+        const std::string& member = step.words[1];
+        const auto dot = member.find('.');
+        const std::string typeName = member.substr(0, dot);
+        const std::string name = member.substr(dot + 1);
+        const engine::TypeInfo* type = types.Find(typeName);
+        if (type == nullptr) return fail(fmt::format("there is no component \"{0}\"", engine::Printable(typeName, 64)));
+        if (step.kind == StepKind::Call) {
+            const engine::MethodInfo* method = type->FindMethod(name);
+            if (method == nullptr)
+                return fail(fmt::format("{0} has no method \"{1}\"", typeName, engine::Printable(name, 64)));
+            if (method->params.size() != step.values.size())
+                return fail(fmt::format("{0}.{1} takes {2} argument(s), {3} given", typeName, name,
+                                        method->params.size(), step.values.size()));
+        } else if (type->FindField(name) == nullptr) {
+            return fail(fmt::format("{0} has no field \"{1}\"", typeName, engine::Printable(name, 64)));
+        }
+    }
+    return {};
 }
 
 ScriptParse LoadScript(const std::string& path) {

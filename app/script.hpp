@@ -20,9 +20,9 @@
 //   log TEXT                              write a line to the log
 //   quit                                  end the run after this frame
 #pragma once
-#include <functional>
-#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,10 +31,26 @@ namespace app {
 
 enum class When { Frame, GameTime, RealTime };
 
+/// What a step does; the parser and the runner both go by it.
+enum class StepKind { Key, Button, Axis, Touch, Drag, Click, Call, Set, Send, Expect, Dump, Log, Quit };
+
+/// A step as it is written: its name in a script and the usage shown for a bad line.
+struct StepName {
+    std::string_view name;
+    StepKind kind;
+    std::string_view usage;
+};
+
+/// Every step a script may hold, in the order the script format lists them.
+[[nodiscard]] std::span<const StepName> StepNames();
+/// The step written `name`, or null.
+[[nodiscard]] const StepName* FindStep(std::string_view name);
+
 struct ScriptStep {
     int line = 0;
     When when = When::Frame;
     double at = 0;  // frame number, or seconds
+    StepKind kind = StepKind::Log;
     std::string command;
     std::vector<std::string> words;  // the command's arguments, unparsed
     std::vector<nlohmann::json> values;  // JSON arguments where the command takes them
@@ -53,5 +69,10 @@ struct ScriptParse {
 /// Reads a script's text. Every line is checked here, so a bad script fails before it runs.
 [[nodiscard]] ScriptParse ParseScript(const std::string& text, const std::string& source);
 [[nodiscard]] ScriptParse LoadScript(const std::string& path);
+
+/// Checks the components, methods and fields a script names against the registered types
+/// (objects exist only once the run has started). "file:line: what" for the first bad line,
+/// empty when every line names what exists.
+[[nodiscard]] std::string CheckScript(const Script& script);
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #include "app/script_runner.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/dump.hpp"
 #include "engine/core/engine.hpp"
@@ -32,6 +34,11 @@ bool Matches(const json& actual, const json& expected) {
         return true;
     }
     return actual == expected;
+}
+
+// A number the parser has checked already; a float takes what does not fit as infinity.
+float Number(const std::string& word) {
+    return static_cast<float>(std::strtod(word.c_str(), nullptr));
 }
 
 struct Member {
@@ -66,20 +73,29 @@ void ScriptRunner::AdvanceDrags() {
     std::erase_if(drags_, [](const Drag& d) { return d.step > d.frames; });
 }
 
+ScriptRunner::ScriptRunner(Script script) : script_(std::move(script)) {
+    for (std::size_t i = 0; i < script_.steps.size(); ++i)
+        queues_[static_cast<int>(script_.steps[i].when)].steps.push_back(i);
+    // Time order; steps due at the same moment keep their file order.
+    for (Queue& q : queues_) {
+        std::stable_sort(q.steps.begin(), q.steps.end(), [this](std::size_t a, std::size_t b) {
+            return script_.steps[a].at < script_.steps[b].at;
+        });
+    }
+}
+
 bool ScriptRunner::BeforeFrame(long long frame) {
     Engine& engine = Engine::Current();
     if (!drags_.empty()) AdvanceDrags();
-    for (std::size_t i = 0; i < script_.steps.size(); ++i) {
-        if (done_[i]) continue;
+    const double now[3] = {static_cast<double>(frame), engine.clock().time + 1e-9, engine.clock().realTime + 1e-9};
+    due_.clear();
+    for (int clock = 0; clock < 3; ++clock) {
+        Queue& q = queues_[clock];
+        while (q.next < q.steps.size() && now[clock] >= script_.steps[q.steps[q.next]].at) due_.push_back(q.steps[q.next++]);
+    }
+    std::sort(due_.begin(), due_.end());  // file order among the clocks
+    for (const std::size_t i : due_) {
         const ScriptStep& step = script_.steps[i];
-        bool due = false;
-        switch (step.when) {
-            case When::Frame: due = static_cast<double>(frame) >= step.at; break;
-            case When::GameTime: due = engine.clock().time + 1e-9 >= step.at; break;
-            case When::RealTime: due = engine.clock().realTime + 1e-9 >= step.at; break;
-        }
-        if (!due) continue;
-        done_[i] = true;
         --remaining_;
         try {
             Run(step);
@@ -115,8 +131,8 @@ void ScriptRunner::Run(const ScriptStep& step) {
         return m;
     };
 
-    const std::string& c = step.command;
-    if (c == "call") {
+    switch (step.kind) {
+    case StepKind::Call: {
         Member m = findMember(w[0], w[1]);
         const MethodInfo* method = m.component->type()->FindMethod(m.name);
         if (method == nullptr)
@@ -130,12 +146,15 @@ void ScriptRunner::Run(const ScriptStep& step) {
             args.push_back(ParseValue(step.values[i], *method->params[i], live));
         if (!engine.Contain(m.component, m.name, [&] { method->invoke(*m.component, args, ResolveContext{}); }))
             ++failures_;
-    } else if (c == "set" || c == "expect") {
+        break;
+    }
+    case StepKind::Set:
+    case StepKind::Expect: {
         Member m = findMember(w[0], w[1]);
         const FieldInfo* field = m.component->type() ? m.component->type()->FindField(m.name) : nullptr;
         if (field == nullptr)
             throw std::runtime_error(fmt::format("{0} has no field {1}", m.component->TypeName(), m.name));
-        if (c == "set") {
+        if (step.kind == StepKind::Set) {
             LiveParseContext live;
             field->set(*m.component, ParseValue(step.values[0], *field->type, live), ResolveContext{});
         } else {
@@ -145,28 +164,40 @@ void ScriptRunner::Run(const ScriptStep& step) {
                                                      step.values[0].dump()));
             Log::Info("{0}:{1}: expect {2} {3} = {4}: ok", script_.source, step.line, w[0], w[1], actual.dump());
         }
-    } else if (c == "send") {
+        break;
+    }
+    case StepKind::Send: {
         GameObject* o = findObject(w[0]);
         o->SendMessage(w[1], step.values.empty() ? Value{} : ParseAnyValue(step.values[0]));
-    } else if (c == "dump") {
+        break;
+    }
+    case StepKind::Dump:
         if (!WriteDump(w[0])) ++failures_;
-    } else if (c == "log") {
+        break;
+    case StepKind::Log: {
         std::string text;
         for (const auto& word : w) text += (text.empty() ? "" : " ") + word;
         Log::Info("{0}", text);
-    } else if (c == "quit") {
+        break;
+    }
+    case StepKind::Quit:
         quit_ = true;
-    } else if (c == "key") {
+        break;
+    case StepKind::Key: {
         const std::optional<Key> key = ParseKey(w[1]);
         if (!key) throw std::runtime_error(fmt::format("\"{0}\" is not a key", w[1]));
         if (w[0] != "up") Input().QueueKeyDown(*key);
         if (w[0] != "down") Input().QueueKeyUp(*key);  // a press releases on the next frame
-    } else if (c == "button") {
+        break;
+    }
+    case StepKind::Button:
         if (w[1] != "up") Input().QueueButton(w[0], true);
         if (w[1] != "down") Input().QueueButton(w[0], false);
-    } else if (c == "axis") {
-        Input().QueueAxis(w[0], std::stof(w[1]));
-    } else if (c == "touch") {
+        break;
+    case StepKind::Axis:
+        Input().QueueAxis(w[0], Number(w[1]));
+        break;
+    case StepKind::Touch: {
         static const std::pair<const char*, TouchPhase> kPhases[] = {
             {"began", TouchPhase::Began}, {"moved", TouchPhase::Moved},
             {"stationary", TouchPhase::Stationary}, {"ended", TouchPhase::Ended},
@@ -175,16 +206,20 @@ void ScriptRunner::Run(const ScriptStep& step) {
         for (const auto& [name, p] : kPhases) {
             if (w[1] == name) phase = p;
         }
-        Input().QueueTouch(std::stoi(w[0]), phase, Vec2(std::stof(w[2]), std::stof(w[3])));
-    } else if (c == "drag") {
+        Input().QueueTouch(static_cast<int>(Number(w[0])), phase, Vec2(Number(w[2]), Number(w[3])));
+        break;
+    }
+    case StepKind::Drag: {
         Drag d;
         d.finger = 7 + static_cast<int>(drags_.size());  // clear of fingers a script touches by hand
-        d.from = Vec2(std::stof(w[0]), std::stof(w[1]));
-        d.to = Vec2(std::stof(w[2]), std::stof(w[3]));
-        d.frames = std::stoi(w[4]);
+        d.from = Vec2(Number(w[0]), Number(w[1]));
+        d.to = Vec2(Number(w[2]), Number(w[3]));
+        d.frames = static_cast<int>(Number(w[4]));
         drags_.push_back(d);
         AdvanceDrags();
-    } else if (c == "click") {
+        break;
+    }
+    case StepKind::Click: {
         GameObject* o = findObject(w[0]);
         if (auto* button = o->GetComponent<engine::Button>()) {
             if (!button->IsInteractable())
@@ -195,6 +230,8 @@ void ScriptRunner::Run(const ScriptStep& step) {
         } else {
             throw std::runtime_error("this run has no widget system");
         }
+        break;
+    }
     }
 }
 

@@ -1,5 +1,7 @@
 // Carries out the steps of a headless script against the running game.
 #pragma once
+#include <vector>
+
 #include "app/script.hpp"
 #include "engine/core/math.hpp"
 
@@ -11,9 +13,11 @@ namespace app {
 
 class ScriptRunner {
 public:
-    explicit ScriptRunner(Script script) : script_(std::move(script)), done_(script_.steps.size(), false) {}
+    explicit ScriptRunner(Script script);
 
-    /// Runs every step that is due before frame `frame` (1-based). False once `quit` ran.
+    /// Runs every step that is due before frame `frame` (1-based), in file order. False once
+    /// `quit` ran. Looks only at the next step of each clock: the cost does not grow with the
+    /// script's length.
     bool BeforeFrame(long long frame);
     /// True when every step has run.
     [[nodiscard]] bool Finished() const noexcept { return remaining_ == 0 && drags_.empty(); }
@@ -36,8 +40,15 @@ private:
     };
     std::vector<Drag> drags_;
 
+    // The steps of one clock (frames, game time, real time) in the order they fall due.
+    struct Queue {
+        std::vector<std::size_t> steps;  // indices into script_.steps
+        std::size_t next = 0;
+    };
+
     Script script_;
-    std::vector<bool> done_;
+    Queue queues_[3];
+    std::vector<std::size_t> due_;  // this frame's steps, reused
     std::size_t remaining_ = script_.steps.size();
     int failures_ = 0;
     bool quit_ = false;

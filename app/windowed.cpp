@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/log_file.hpp"
 #include "app/runtime.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
@@ -27,21 +28,8 @@ std::string StartScene(const engine::SceneManager& scenes, const std::string& re
 }
 
 int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
-    std::shared_ptr<engine::FileSink> fileLog;
-    if (!options.logPath.empty()) {
-        fileLog = std::make_shared<engine::FileSink>(options.logPath);
-        if (!fileLog->IsOpen()) {
-            std::fprintf(stderr, "hunt4x4: the log file %s cannot be written\n", options.logPath.c_str());
-            return 2;
-        }
-        engine::Log::AddSink(fileLog);
-    }
-    struct SinkGuard {
-        std::shared_ptr<engine::FileSink> sink;
-        ~SinkGuard() {
-            if (sink) engine::Log::RemoveSink(sink);
-        }
-    } guard{fileLog};
+    LogFile logFile;
+    if (!logFile.Open(options.logPath)) return 2;
 
     const bool screenshotRun = !options.screenshotPath.empty();
     std::unique_ptr<frontend::Window> window;

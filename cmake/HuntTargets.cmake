@@ -12,6 +12,10 @@ if(HUNT_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(hunt_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(HUNT_FUZZ)
+  # Coverage for libFuzzer in every library; only the fuzz targets link its main().
+  target_compile_options(hunt_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 # Sources include from the repository root: "engine/core/object.hpp".
 target_include_directories(hunt_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(hunt_options INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL

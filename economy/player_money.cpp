@@ -11,6 +11,15 @@ namespace game {
 
 using namespace engine;
 
+namespace {
+// The verify key, kept out of the store's reports: its name is as secret as the salt.
+const std::string& VerifyField() {
+    const std::string& field = Utilities::moneyVerifyField();
+    Settings::KeepNameOutOfLog(field);
+    return field;
+}
+}  // namespace
+
 void PlayerMoney::Reflect(TypeBuilder<PlayerMoney>& t) {
     t.Field("withSound", &PlayerMoney::withSound)
         .Field("moneyTxt", &PlayerMoney::moneyTxt)
@@ -51,7 +60,7 @@ void PlayerMoney::LoadMoney() {
         money = Settings::GetInt(keys::kMoney, 0);
         expected = Utilities::Md5Sum(std::to_string(money));
     }
-    const std::string& field = Utilities::moneyVerifyField();
+    const std::string& field = VerifyField();
     const bool hasVerify = Settings::HasKey(field);
     const std::string stored = hasVerify ? Settings::GetString(field, "") : std::string();
     // A balance without its exact verify string was edited outside the game.
@@ -66,7 +75,7 @@ void PlayerMoney::SaveMoney(const SettingsBatch& also) {
     // reset the balance at the next start.
     SettingsBatch batch = also;
     batch.SetInt(keys::kMoney, money)
-        .SetString(Utilities::moneyVerifyField(), Utilities::Md5Sum(std::to_string(money)));
+        .SetString(VerifyField(), Utilities::Md5Sum(std::to_string(money)));
     Settings::Apply(batch);
 }
 

@@ -2,6 +2,7 @@
 // decimal: car 3 gives "Car3Open", colour 2 of car 3 gives "ColorState_3_2".
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace game::keys {
 
@@ -22,5 +23,8 @@ inline constexpr const char* kGdpr = "GDPR";
 [[nodiscard]] std::string ColorState(int car, int color);
 /// "LastPlayTime_" + n + "_" + k: when the time-locked colour k of car n opens.
 [[nodiscard]] std::string LastPlayTime(int car, int color);
+
+/// True when `key` is one of the catalogue's keys, fixed or built from numbers ("CarColor12").
+[[nodiscard]] bool IsCatalogueKey(std::string_view key);
 
 }  // namespace game::keys

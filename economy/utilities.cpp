@@ -7,6 +7,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "economy/settings_keys.hpp"
 #include "engine/core/config.hpp"
 #include "engine/core/log.hpp"
 
@@ -18,13 +19,23 @@ constexpr const char* kDefaultVerifyField = "mV7kQ2xR9p";
 constexpr const char* kDefaultSuffix = "H4tZ8wLp3N";
 
 // A configured value must be 10 letters or digits; anything else falls back to the default.
-std::string TenAlphanumeric(const char* key, const char* fallback) {
-    std::string value = engine::BuildConfig::Current().GetString(key, fallback);
+// The value itself is never logged: it is a secret, or the name of the key that holds one.
+std::string TenAlphanumeric(const engine::BuildConfig& config, const char* key, const char* fallback,
+                            bool mustNotBeAKey) {
+    const std::string value = config.GetString(key, fallback);
     const bool ok = value.size() == 10 &&
                     std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c); });
-    if (ok) return value;
-    engine::Log::Warning("the build configuration's {0} must be 10 letters or digits; the default is used", key);
-    return fallback;
+    if (!ok) {
+        engine::Log::Warning("the build configuration's {0} must be 10 letters or digits; the default is used", key);
+        return fallback;
+    }
+    // The verify string stored under a key the game uses for something else would overwrite it.
+    if (mustNotBeAKey && keys::IsCatalogueKey(value)) {
+        engine::Log::Warning("the build configuration's {0} names a key the game already uses; the default is used",
+                             key);
+        return fallback;
+    }
+    return value;
 }
 
 }  // namespace
@@ -53,12 +64,16 @@ std::string Utilities::Md5Sum(std::string_view strToEncrypt, std::string_view su
 }
 
 const std::string& Utilities::moneyVerifyField() {
-    static const std::string field = TenAlphanumeric("moneyVerifyField", kDefaultVerifyField);
+    static const std::string field = VerifyFieldFrom(engine::BuildConfig::Current());
     return field;
 }
 
+std::string Utilities::VerifyFieldFrom(const engine::BuildConfig& config) {
+    return TenAlphanumeric(config, "moneyVerifyField", kDefaultVerifyField, true);
+}
+
 const std::string& Utilities::randomString() {
-    static const std::string suffix = TenAlphanumeric("randomString", kDefaultSuffix);
+    static const std::string suffix = TenAlphanumeric(engine::BuildConfig::Current(), "randomString", kDefaultSuffix, false);
     return suffix;
 }
 

@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+namespace engine {
+class BuildConfig;
+}
+
 namespace game {
 
 class Utilities {
@@ -17,6 +21,10 @@ public:
 
     /// The stored-settings key under which the verify string of "money" lives (10 characters).
     [[nodiscard]] static const std::string& moneyVerifyField();
+    /// The verify key `config` asks for: its "moneyVerifyField" when that is 10 letters or
+    /// digits and no key of the catalogue, else the built-in one (with a warning that never
+    /// names the value).
+    [[nodiscard]] static std::string VerifyFieldFrom(const engine::BuildConfig& config);
     /// The secret suffix; from the build configuration, never logged.
     [[nodiscard]] static const std::string& randomString();
 };

@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
   locales
-  clang clang-format clang-tidy
+  clang clang-format clang-tidy libclang-rt-14-dev  # the clang checks and the libFuzzer targets
 )
 if [ "${1:-}" = "--print" ]; then
   printf '%s\n' "${packages[@]}"

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 
 namespace engine {
@@ -17,15 +19,22 @@ BuildConfig& BuildConfig::Current() {
 
 bool BuildConfig::Load(const std::string& path) {
     path_ = path;
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         Log::Error("the build configuration {0} cannot be opened; built-in defaults are used", path);
         return false;
     }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return LoadText(text, path);
+}
+
+bool BuildConfig::LoadText(std::string_view text, const std::string& source) {
+    path_ = source;
+    const std::string& path = path_;
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
+        j = ParseJsonText(text);
+    } catch (const JsonTextError& e) {
         Log::Error("the build configuration {0} is malformed ({1}); built-in defaults are used", path,
                    e.what());
         return false;
@@ -42,7 +51,8 @@ bool BuildConfig::Load(const std::string& path) {
         } else if (value.is_number()) {
             values_[key] = value.dump();
         } else {
-            Log::Warning("{0}: \"{1}\" must be a string, a number or a boolean; it is ignored", path, key);
+            Log::Warning("{0}: \"{1}\" must be a string, a number or a boolean; it is ignored", path,
+                         Printable(key, 64));
         }
     }
     return true;

@@ -13,6 +13,8 @@ public:
     /// Reads a JSON object of keys to strings, numbers and booleans. On a missing or malformed
     /// file, logs an error and returns false; the values read so far are kept.
     bool Load(const std::string& path);
+    /// The same from JSON text; `source` names it in the log.
+    bool LoadText(std::string_view text, const std::string& source);
     /// Replaces the values (tests, and the built-in defaults).
     void Set(std::string key, std::string value);
 

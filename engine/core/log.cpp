@@ -92,7 +92,17 @@ void Log::SetConsoleEnabled(bool enabled) {
     State().consoleEnabled = enabled;
 }
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view line) {
+    // A log line is one line of printable text, whatever outside text it quotes.
+    std::string filtered;
+    std::string_view text = line;
+    if (std::any_of(line.begin(), line.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20 || u == 0x7f;
+        })) {
+        filtered = Printable(line, line.size());
+        text = filtered;
+    }
     auto& state = State();
     if (level == LogLevel::Error) state.errors.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(state.mutex);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflect.hpp"
 
@@ -250,8 +251,8 @@ TerrainFlat FlatOf(const Json& j, std::string_view source, std::size_t index) {
 TerrainDescription ParseTerrainDescription(std::string_view text, std::string_view source) {
     Json j;
     try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+        j = ParseJsonText(text);
+    } catch (const JsonTextError& e) {
         throw TerrainError(fmt::format("{0}: not valid JSON: {1}", source, e.what()));
     }
     if (!j.is_object())

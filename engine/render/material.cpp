@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 
 namespace engine {
@@ -63,8 +64,8 @@ int ParseSize(const json& value, const std::string& source, const std::string& w
 MaterialLibrary MaterialLibrary::Parse(std::string_view text, std::string source) {
     json root;
     try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
+        root = ParseJsonText(text);
+    } catch (const JsonTextError& e) {
         Fail(source, "not valid JSON", e.what());
     }
     if (!root.is_object()) Fail(source, "top level", "expected an object");

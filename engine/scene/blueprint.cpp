@@ -1,12 +1,14 @@
 #include "engine/scene/blueprint.hpp"
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/value_json.hpp"
 
@@ -20,24 +22,35 @@ namespace {
 thread_local std::set<std::string> g_templatesInProgress;
 
 std::string ReadFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxBlueprintFileBytes) {
+        throw ParseError(fmt::format("{0}: the file holds {1} bytes, more than a scene or template may "
+                                     "({2} bytes)",
+                                     Printable(path.string()), size, kMaxBlueprintFileBytes));
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ParseError(fmt::format("{0}: cannot open the file", path.string()));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (!in) throw ParseError(fmt::format("{0}: cannot open the file", Printable(path.string())));
+    std::string text;
+    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.size() > kMaxBlueprintFileBytes) {
+        throw ParseError(fmt::format("{0}: the file holds more than {1} bytes, more than a scene or "
+                                     "template may",
+                                     Printable(path.string()), kMaxBlueprintFileBytes));
+    }
+    return text;
 }
 
-std::string LineAndColumn(const std::string& text, std::size_t byte) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return fmt::format("line {0}, column {1}", line, column);
+// A template's name is a plain file name: no folders, no control characters, and short enough
+// for the file system (NAME_MAX is 255 bytes, ".json" included).
+bool IsTemplateName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxTemplateNameBytes) return false;
+    if (name == "." || name.find("..") != std::string_view::npos) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f || c == '/' || c == '\\';
+    });
 }
 
 void OffsetLocals(Value& v, int offset) {
@@ -62,12 +75,11 @@ public:
     bool Step(std::size_t budget) {
         if (stage_ == 0) {
             try {
-                root_ = json::parse(text_);
-            } catch (const json::parse_error& e) {
-                throw ParseError(fmt::format("{0}: malformed JSON at {1}", bp_.source,
-                                             LineAndColumn(text_, e.byte)));
+                root_ = ParseJsonText(text_);
+            } catch (const JsonTextError& e) {
+                throw ParseError(fmt::format("{0}: malformed JSON at {1}", bp_.source, e.what()));
             }
-            text_.clear();
+            std::string().swap(text_);  // the text's memory goes back now, not with the reader
             Tree(root_);
             stage_ = 1;
             return false;
@@ -154,7 +166,11 @@ private:
             !std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); })) {
             throw ParseError(fmt::format("\"{0}\" must be three numbers", what));
         }
-        return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        const Vec3 v{j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+        // 1e308 is a finite double but no float: the transform would hold an infinity.
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            throw ParseError(fmt::format("\"{0}\" must be three finite numbers within the range of a float", what));
+        return v;
     }
 
     void Collect(const json& o, int parent, const std::string& parentPath) {
@@ -392,9 +408,10 @@ Blueprint SceneFiles::ReadTemplate(std::string_view name) const {
 void SceneFiles::InstallTemplateLoader(Engine& engine) const {
     engine.assets().SetLoader(Template::kAssetKind, [files = *this](std::string_view name) {
         const std::string key(name);
-        if (key.empty() || key.find('/') != std::string::npos || key.find("..") != std::string::npos)
-            throw ParseError(fmt::format("\"{0}\" is not a template name", key));
-        if (!std::filesystem::exists(files.TemplatePath(key))) return std::shared_ptr<Asset>();
+        if (!IsTemplateName(key))
+            throw ParseError(fmt::format("\"{0}\" is not a template name", Printable(key, 64)));
+        std::error_code ec;
+        if (!std::filesystem::exists(files.TemplatePath(key), ec) || ec) return std::shared_ptr<Asset>();
         if (g_templatesInProgress.contains(key))
             throw ParseError(fmt::format("template \"{0}\" contains itself", key));
         g_templatesInProgress.insert(key);

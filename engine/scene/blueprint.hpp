@@ -16,6 +16,8 @@
 // object ("Body") and, when it has several of the type, which one ("Body#1"). Assets and
 // templates are referred to by name.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +27,12 @@
 #include "engine/core/reflect.hpp"
 
 namespace engine {
+
+/// The largest scene or template file that is read (bytes); a bigger one is refused with an
+/// error before it is read, so a load never needs more than a bounded amount of memory.
+inline constexpr std::uintmax_t kMaxBlueprintFileBytes = 16u << 20;
+/// The longest template name (bytes): its file name must fit the file system's limit.
+inline constexpr std::size_t kMaxTemplateNameBytes = 250;
 
 struct FieldSet {
     const FieldInfo* field;

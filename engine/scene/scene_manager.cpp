@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/scene/value_json.hpp"
@@ -29,13 +31,14 @@ SceneManager& SceneManager::Get() {
 
 void SceneManager::ReadBuildList() {
     const auto path = files_.root() / "build.json";
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         Log::Warning("the build's scene list {0} is missing: scenes load by name only", path.string());
         return;
     }
     try {
-        const nlohmann::json j = nlohmann::json::parse(in);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const nlohmann::json j = ParseJsonText(text);
         for (const auto& name : j.at("scenes")) buildList_.push_back(name.get<std::string>());
     } catch (const std::exception& e) {
         Log::Error("{0}: the scene list must be {{\"scenes\": [names...]}}: {1}", path.string(), e.what());

@@ -62,7 +62,8 @@ Vec4 ParseVector(const json& j, std::size_t count, const char* what) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!j[i].is_number()) Expected(fmt::format("{0} ({1} numbers)", what, count), j);
         const double d = j[i].get<double>();
-        if (!std::isfinite(d)) throw ParseError("a vector component is not a finite number");
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+            throw ParseError("a vector component is not a finite number within the range of a float");
         v[static_cast<int>(i)] = static_cast<float>(d);
     }
     return v;
@@ -152,6 +153,9 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
             if (!j.is_number()) Expected("a number", j);
             const double d = j.get<double>();
             if (!std::isfinite(d)) throw ParseError("the number is not finite");
+            // Fields hold floats: 1e300 would become an infinity.
+            if (std::fabs(d) > std::numeric_limits<float>::max())
+                throw ParseError("the number is past the range of a float");
             return d;
         }
         case ValueKind::kString:

@@ -47,6 +47,9 @@ void SetString(std::string_view key, std::string_view value) {
 void Apply(const SettingsBatch& batch) {
     Store().Apply(batch);
 }
+void KeepNameOutOfLog(std::string_view key) {
+    Store().KeepNameOutOfLog(key);
+}
 }  // namespace Settings
 
 }  // namespace engine

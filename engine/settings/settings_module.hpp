@@ -25,6 +25,8 @@ void SetFloat(std::string_view key, float value);
 void SetString(std::string_view key, std::string_view value);
 /// Stores every write of `batch` together (see SettingsStore::Apply).
 void Apply(const SettingsBatch& batch);
+/// The key's name never reaches the log (see SettingsStore::KeepNameOutOfLog).
+void KeepNameOutOfLog(std::string_view key);
 }  // namespace Settings
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
@@ -94,6 +95,19 @@ bool SameValue(const Held& held, const T& value) {
     }
 }
 
+// A path as the file name of an SQLite URI ("file:…").
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            out += fmt::format("%{0:02X}", static_cast<unsigned char>(c));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
@@ -140,6 +154,7 @@ SettingsStore::SettingsStore(const std::string& path) : path_(path) {
         CloseDb(true);
         values_.clear();
         fellBackToMemory_ = true;
+        readOnly_ = false;
         Log::Warning(
             "Settings: {0} cannot be used ({1}); settings are kept in memory and will not "
             "be saved",
@@ -169,6 +184,15 @@ SettingsStore::OpenResult SettingsStore::TryOpen(std::string& reason) {
         reason = "it is not a regular file";
         return OpenResult::Unavailable;
     }
+    const fs::path folder = fs::path(path_).parent_path();
+    if (!existed && !folder.empty()) {
+        // A new store in a folder that is not there yet: make the folder (a failure is the
+        // open's to report).
+        fs::create_directories(folder, ec);
+    }
+    // A file the game may read but not write is still the player's: read it, save nothing.
+    readOnly_ = existed && (access(path_.c_str(), W_OK) != 0 ||
+                            access(folder.empty() ? "." : folder.c_str(), W_OK) != 0);
     if (existed && fs::file_size(path_, ec) > 0) {
         // Bytes that are plainly no database are kept aside before SQLite opens them: opening
         // would already rewrite the -shm index beside them.
@@ -191,6 +215,7 @@ SettingsStore::OpenResult SettingsStore::TryOpen(std::string& reason) {
         return existed && !IsTransient(rc) ? OpenResult::Unreadable : OpenResult::Unavailable;
     };
 
+    if (readOnly_) return OpenReadOnly(reason);
     int rc =
         sqlite3_open_v2(path_.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -250,6 +275,55 @@ SettingsStore::OpenResult SettingsStore::TryOpen(std::string& reason) {
     return OpenResult::Opened;
 }
 
+SettingsStore::OpenResult SettingsStore::OpenReadOnly(std::string& reason) {
+    // A write-ahead log beside the file is read when SQLite can share it; when it cannot (a
+    // folder that is read-only too), the file alone is read as it stands.
+    const std::string uri = "file:" + UriPath(path_);
+    for (const bool immutable : {false, true}) {
+        CloseDb(true);
+        values_.clear();
+        const std::string name = immutable ? uri + "?immutable=1" : uri;
+        int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            continue;
+        }
+        sqlite3_busy_timeout(db_, kBusyWaitMs);
+        Statement check(db_, "PRAGMA quick_check");
+        if (!check.ok() || check.Step() != SQLITE_ROW) {
+            reason = sqlite3_errmsg(db_);
+            continue;
+        }
+        if (ColumnText(check.get(), 0) != "ok") {
+            reason = "damaged: " + std::string(ColumnText(check.get(), 0));
+            return OpenResult::Unreadable;
+        }
+        bool hasTable = false;
+        bool hasOthers = false;
+        {
+            Statement tables(db_, "SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'");
+            if (!tables.ok()) {
+                reason = sqlite3_errmsg(db_);
+                continue;
+            }
+            while (tables.Step() == SQLITE_ROW) (ColumnText(tables.get(), 0) == "settings" ? hasTable : hasOthers) = true;
+        }
+        if (!hasTable && hasOthers) {
+            reason = "it is a database without settings";
+            return OpenResult::Unreadable;
+        }
+        if (!hasTable) return OpenResult::Opened;  // an empty file: nothing to read
+        const OpenResult loaded = LoadRows(reason);
+        if (loaded == OpenResult::Opened) {
+            Log::Warning("Settings: {0} is read-only; its settings are read, changes are not saved", path_);
+            return loaded;
+        }
+        if (loaded == OpenResult::Unreadable) return loaded;
+    }
+    return OpenResult::Unavailable;
+}
+
 SettingsStore::OpenResult SettingsStore::LoadRows(std::string& reason) {
     Statement rows(db_, "SELECT key, type, value FROM settings");
     if (!rows.ok()) {
@@ -257,7 +331,9 @@ SettingsStore::OpenResult SettingsStore::LoadRows(std::string& reason) {
         return IsTransient(rows.rc()) ? OpenResult::Unavailable : OpenResult::Unreadable;
     }
     sqlite3_stmt* s = rows.get();
+    int row = 0;
     while (rows.Step() == SQLITE_ROW) {
+        ++row;
         const int keyType = sqlite3_column_type(s, 0);
         const int valueType = sqlite3_column_type(s, 2);
         const std::string key(ColumnText(s, 0));
@@ -273,9 +349,11 @@ SettingsStore::OpenResult SettingsStore::LoadRows(std::string& reason) {
                    (valueType == SQLITE_FLOAT || valueType == SQLITE_INTEGER ||
                     valueType == SQLITE_NULL)) {
             // SQLite keeps no NaN: a NaN is written as NULL.
-            const float v = valueType == SQLITE_NULL
-                                ? std::nanf("")
-                                : static_cast<float>(sqlite3_column_double(s, 2));
+            const double d = valueType == SQLITE_NULL ? std::nan("") : sqlite3_column_double(s, 2);
+            // A number no float holds (written by another program) reads as the infinity it rounds to.
+            const float v = std::fabs(d) > std::numeric_limits<float>::max()
+                                ? (d > 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity()
+                                : static_cast<float>(d);
             values_.insert_or_assign(key, Stored(std::in_place_index<1>, v));
         } else if (good && type == kTypeString && valueType == SQLITE_TEXT) {
             values_.insert_or_assign(key,
@@ -284,7 +362,9 @@ SettingsStore::OpenResult SettingsStore::LoadRows(std::string& reason) {
             good = false;
         }
         if (!good) {
-            reason = fmt::format("the row of key '{0}' holds no int, float or string", key);
+            // No key name: the row may be a private key's, and the file is opened before anyone
+            // could say which keys are private.
+            reason = fmt::format("row {0} holds no int, float or string", row);
             return OpenResult::Unreadable;
         }
     }
@@ -371,14 +451,10 @@ void SettingsStore::Write(std::string_view key, T value) {
         return;  // already on disk
     }
     Stored stored(std::in_place_type<Alt>, value);
-    if (db_ != nullptr) {
+    if (CanSave()) {
         Persist(key, stored);
-    } else if (fellBackToMemory_ && !reportedUnsaved_) {
-        reportedUnsaved_ = true;
-        Log::Warning(
-            "Settings: '{0}' is not saved: settings are kept in memory because {1} cannot "
-            "be used (further writes are not reported)",
-            key, path_);
+    } else {
+        ReportNotSaved(key);
     }
     Cache(key, std::move(stored));
 }
@@ -427,28 +503,23 @@ void SettingsStore::Apply(const SettingsBatch& batch) {
     for (const auto& [key, value] : batch.writes_) changes = changes || !Holds(key, value);
     if (!changes) return;  // already on disk
 
-    if (db_ != nullptr) {
+    if (CanSave()) {
         int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        std::string_view failedKey = batch.writes_.front().first;
         if (rc == SQLITE_OK) {
             for (const auto& [key, value] : batch.writes_) {
                 rc = Upsert(key, value);
-                if (rc != SQLITE_DONE) {
-                    failedKey = key;
-                    break;
-                }
+                if (rc != SQLITE_DONE) break;
             }
             if (rc == SQLITE_DONE) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
             // Nothing of a batch that failed half-way may reach the file.
             if (rc != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        if (rc != SQLITE_OK) ReportUnsaved(failedKey, rc);
-    } else if (fellBackToMemory_ && !reportedUnsaved_) {
-        reportedUnsaved_ = true;
-        Log::Warning(
-            "Settings: '{0}' is not saved: settings are kept in memory because {1} cannot "
-            "be used (further writes are not reported)",
-            batch.writes_.front().first, path_);
+        // Every write of the batch is lost with it: each is reported.
+        if (rc != SQLITE_OK) {
+            for (const auto& write : batch.writes_) ReportUnsaved(write.first, rc);
+        }
+    } else {
+        for (const auto& write : batch.writes_) ReportNotSaved(write.first);
     }
     for (const auto& [key, value] : batch.writes_) Cache(key, value);
 }
@@ -488,14 +559,40 @@ void SettingsStore::Persist(std::string_view key, const Stored& value) {
     if (rc != SQLITE_DONE) ReportUnsaved(key, rc);
 }
 
+void SettingsStore::KeepNameOutOfLog(std::string_view key) {
+    if (!privateKeys_.contains(key)) privateKeys_.emplace(key);
+}
+
+bool SettingsStore::FirstReport(std::string_view key) {
+    if (reportedKeys_.contains(key)) return false;
+    reportedKeys_.emplace(key);
+    return true;
+}
+
+std::string SettingsStore::LogName(std::string_view key) const {
+    if (privateKeys_.contains(key)) return "a private key";
+    return fmt::format("'{0}'", Printable(key, 64));
+}
+
+void SettingsStore::ReportNotSaved(std::string_view key) {
+    if (path_ == kInMemory || !FirstReport(key)) return;
+    if (readOnly_) {
+        Log::Warning("Settings: {0} is not saved: {1} is read-only (reported once per key)", LogName(key), path_);
+    } else {
+        Log::Warning(
+            "Settings: {0} is not saved: settings are kept in memory because {1} cannot "
+            "be used (reported once per key)",
+            LogName(key), path_);
+    }
+}
+
 void SettingsStore::ReportUnsaved(std::string_view key, int rc) {
     writeFailed_ = true;
-    if (reportedUnsaved_) return;
-    reportedUnsaved_ = true;
+    if (!FirstReport(key)) return;
     Log::Warning(
-        "Settings: '{0}' could not be saved to {1} ({2}); it holds for this run "
-        "only (further failures are not reported)",
-        key, path_, sqlite3_errstr(rc));
+        "Settings: {0} could not be saved to {1} ({2}); it holds for this run "
+        "only (reported once per key)",
+        LogName(key), path_, sqlite3_errstr(rc));
 }
 
 // -- Batches ----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     [[nodiscard]] const std::string& path() const noexcept { return path_; }
     /// False when the store lives in memory only (":memory:", or no usable file).
     [[nodiscard]] bool persistent() const noexcept { return db_ != nullptr; }
+    /// True when the file was read but cannot be written: writes hold for this run only.
+    [[nodiscard]] bool readOnly() const noexcept { return readOnly_; }
+    /// The key's name is never written to the log (a verify key): reports call it "a private key".
+    void KeepNameOutOfLog(std::string_view key);
     /// Where an unreadable file found at open was kept; empty when there was none.
     [[nodiscard]] const std::string& keptAsidePath() const noexcept { return keptAside_; }
     /// Number of keys.
@@ -101,6 +106,7 @@ private:
     enum class OpenResult { Opened, Unreadable, Unavailable };
 
     OpenResult TryOpen(std::string& reason);
+    OpenResult OpenReadOnly(std::string& reason);
     OpenResult LoadRows(std::string& reason);
     bool KeepAside(const std::string& reason);
     void CloseDb(bool abandon) noexcept;  // abandon: leave the file as it is
@@ -109,7 +115,13 @@ private:
     void Persist(std::string_view key, const Stored& value);
     /// Binds and runs the upsert of one row; the SQLite result code.
     int Upsert(std::string_view key, const Stored& value);
+    [[nodiscard]] bool CanSave() const noexcept { return db_ != nullptr && !readOnly_; }
+    /// A write that failed on the file; each key is reported once.
     void ReportUnsaved(std::string_view key, int rc);
+    /// A write that no file receives (read-only, or in memory); each key is reported once.
+    void ReportNotSaved(std::string_view key);
+    [[nodiscard]] bool FirstReport(std::string_view key);
+    [[nodiscard]] std::string LogName(std::string_view key) const;
     /// The cache's copy of `key` becomes `value`.
     void Cache(std::string_view key, Stored value);
     [[nodiscard]] bool Holds(std::string_view key, const Stored& value) const;
@@ -119,8 +131,10 @@ private:
     std::unordered_map<std::string, Stored, KeyHash, std::equal_to<>> values_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
-    bool fellBackToMemory_ = false;  // wanted a file, got none: say so at the first write
-    bool reportedUnsaved_ = false;
+    bool fellBackToMemory_ = false;  // wanted a file, got none: say so at each key's first write
+    bool readOnly_ = false;
+    std::unordered_set<std::string, KeyHash, std::equal_to<>> reportedKeys_;
+    std::unordered_set<std::string, KeyHash, std::equal_to<>> privateKeys_;
     bool writeFailed_ = false;  // the file may lag the cache: never skip a rewrite
 };
 

@@ -350,7 +350,7 @@ TEST_F(SettingsTest, ABatchTheFileRefusesLeavesNoneOfItsWritesOnDisk) {
 
     store.Apply(SettingsBatch().SetInt("money", 2).SetString("verify", "two"));
     EXPECT_EQ(store.GetInt("money"), 2);  // held for this run
-    EXPECT_EQ(log->Count(LogLevel::Warning), 1);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 2);  // each write of the batch, once
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     {
@@ -367,23 +367,32 @@ TEST_F(SettingsTest, ABatchTheFileRefusesLeavesNoneOfItsWritesOnDisk) {
 
 TEST_F(SettingsTest, APairWrittenAsABatchIsNeverTornByAKill) {
     std::mt19937 rng(20261225u);
-    std::uniform_int_distribution<int> microseconds(0, 20000);  // after 5 ms to open
+    std::uniform_int_distribution<int> microseconds(0, 20000);
     constexpr int kRounds = 30;
     int torn = 0;
     int changed = 0;
     std::int32_t last = -1;
     for (int round = 0; round < kRounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(fds[0]);
             SettingsStore store(path);
             for (std::int32_t i = store.GetInt("money", 0) + 1;; ++i) {
                 store.Apply(
                     SettingsBatch().SetInt("money", i).SetString("verify", std::to_string(i)));
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
             }
         }
-        usleep(static_cast<useconds_t>(5000 + microseconds(rng)));
+        close(fds[1]);
+        // The kill lands a while after the first batch, however slow the machine is.
+        std::int32_t first = 0;
+        ASSERT_EQ(read(fds[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+        usleep(static_cast<useconds_t>(microseconds(rng)));
         kill(child, SIGKILL);
+        close(fds[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         SettingsStore reopened(path);
@@ -494,8 +503,11 @@ TEST_F(SettingsTest, WithNoUsableFileTheStoreRunsInMemoryAndSaysSoOnce) {
     store.SetString("moneyPack", "10");
     EXPECT_EQ(store.GetInt("money"), 5);
     EXPECT_EQ(store.GetString("moneyPack"), "10");
-    EXPECT_EQ(log->Count(LogLevel::Warning), 2);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 3);  // each key once
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "'money' is not saved"));
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "'moneyPack' is not saved"));
+    store.SetInt("money", 6);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 3);
 }
 
 TEST_F(SettingsTest, AFolderAtThePathIsLeftAlone) {
@@ -519,7 +531,9 @@ TEST_F(SettingsTest, AWriteThatFailsIsReportedHeldForTheRunAndRetried) {
     EXPECT_EQ(log->Count(LogLevel::Warning), 1);
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "'money' could not be saved to " + path));
     store.SetString("moneyPack", "1");
-    EXPECT_EQ(log->Count(LogLevel::Warning), 1);  // reported once
+    EXPECT_EQ(log->Count(LogLevel::Warning), 2);  // each key once
+    store.SetString("moneyPack", "0");
+    EXPECT_EQ(log->Count(LogLevel::Warning), 2);
 
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
