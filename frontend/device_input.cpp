@@ -97,7 +97,7 @@ void DeviceInput::Key(engine::Key key, bool down) {
 void DeviceInput::Axis(PadAxis axis, float value) {
     if (axes_[axis] == value) return;
     axes_[axis] = value;
-    input_.QueueAxis(kAxisNames[axis], value);
+    input_.QueueAxis(kAxisNames[axis], value, true);
 }
 
 void DeviceInput::Button(const char* name, bool& held, bool down) {

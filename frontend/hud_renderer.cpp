@@ -340,6 +340,9 @@ void HudRenderer::DrawGui(ImDrawList* list) {
         switch (c.kind) {
             case engine::GuiCommandKind::Label:
                 break;
+            case engine::GuiCommandKind::Fill:
+                list->AddRectFilled(p0, p1, ToImColor(c.style.textColor));
+                continue;
             case engine::GuiCommandKind::Box:
                 list->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 140), 3);
                 list->AddRect(p0, p1, IM_COL32(255, 255, 255, 60), 3);

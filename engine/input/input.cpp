@@ -74,6 +74,7 @@ InputSystem::InputSystem(Engine& engine) : engine_(engine) {
                 .altPositive = Key::W});
     DefineAxis({.name = "Mouse X", .source = AxisSource::MouseX});
     DefineAxis({.name = "Mouse Y", .source = AxisSource::MouseY});
+    ResetKeyMap();
     queue_.reserve(64);
     touches_.reserve(10);
     touchChanged_.reserve(10);
@@ -153,7 +154,36 @@ void InputSystem::QueueKey(Key key, bool down) {
         Log::Warning("input: key {0} cannot be pressed or released", static_cast<int>(key));
         return;
     }
+    key = keyMap_[static_cast<std::size_t>(key)];
     queue_.push_back(Event{.kind = EventKind::Key, .down = down, .index = static_cast<int>(key)});
+}
+
+void InputSystem::ResetKeyMap() noexcept {
+    for (std::size_t i = 0; i < keyMap_.size(); ++i) keyMap_[i] = static_cast<Key>(i);
+}
+
+Key InputSystem::KeyMeaning(Key pressed) const noexcept {
+    const auto i = static_cast<std::size_t>(pressed);
+    return i < keyMap_.size() ? keyMap_[i] : Key::None;
+}
+
+Key InputSystem::KeyFor(Key means) const noexcept {
+    for (std::size_t i = 0; i < keyMap_.size(); ++i) {
+        if (keyMap_[i] == means) return static_cast<Key>(i);
+    }
+    return Key::None;
+}
+
+void InputSystem::SwapKeyMeaning(Key pressed, Key means) {
+    if (pressed == Key::None || means == Key::None || pressed >= Key::Count || means >= Key::Count)
+        return;
+    // The key that meant `means` so far takes over what `pressed` meant: a swap keeps every
+    // meaning reachable from exactly one key.
+    const Key previous = KeyFor(means);
+    const Key old = keyMap_[static_cast<std::size_t>(pressed)];
+    keyMap_[static_cast<std::size_t>(pressed)] = means;
+    if (previous != Key::None && previous != pressed)
+        keyMap_[static_cast<std::size_t>(previous)] = old;
 }
 
 void InputSystem::QueueButton(std::string_view name, bool down) {
@@ -165,7 +195,7 @@ void InputSystem::QueueButton(std::string_view name, bool down) {
     queue_.push_back(Event{.kind = EventKind::Button, .down = down, .index = id.index});
 }
 
-void InputSystem::QueueAxis(std::string_view name, float value) {
+void InputSystem::QueueAxis(std::string_view name, float value, bool fromDevice) {
     const AxisId id = FindAxis(name);
     if (!id.IsValid()) {
         Log::Warning("input: axis \"{0}\" is not defined; the value is dropped", name);
@@ -175,8 +205,10 @@ void InputSystem::QueueAxis(std::string_view name, float value) {
         Log::Warning("input: axis \"{0}\" was given a value that is not a number", name);
         return;
     }
-    queue_.push_back(Event{
-        .kind = EventKind::Axis, .index = id.index, .value = math::Clamp(value, -1.0f, 1.0f)});
+    queue_.push_back(Event{.kind = EventKind::Axis,
+                           .index = id.index,
+                           .value = math::Clamp(value, -1.0f, 1.0f),
+                           .fromDevice = fromDevice});
 }
 
 void InputSystem::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) {
@@ -246,6 +278,7 @@ bool InputSystem::Apply(const Event& e) {
             if (held_[k] == e.down) return true;  // a repeat, or a release of a key not held
             held_[k] = e.down;
             (e.down ? down_ : up_)[k] = true;
+            touchInUse_ = false;
             changed_[k] = true;
             const Key key = static_cast<Key>(e.index);
             if (key >= Key::Mouse0 && key <= Key::Mouse2) mouseChanged_ = true;
@@ -261,13 +294,17 @@ bool InputSystem::Apply(const Event& e) {
         }
         case EventKind::Axis:
             axes_[static_cast<std::size_t>(e.index)].analog = e.value;
+            if (e.fromDevice && e.value != 0) touchInUse_ = false;
             return true;
         case EventKind::MouseMove:
             if (mouseChanged_) return false;
+            if (mouse_ != e.position) touchInUse_ = false;
             mouse_ = e.position;
             return true;
         case EventKind::Touch:
-            return ApplyTouch(e);
+            if (!ApplyTouch(e)) return false;
+            touchInUse_ = true;
+            return true;
     }
     return true;
 }

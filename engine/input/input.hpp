@@ -102,7 +102,8 @@ public:
     /// Presses or releases a named button directly (an on-screen button, a script step).
     void QueueButton(std::string_view name, bool down);
     /// Sets the analog value of a named axis, clamped to [−1, 1]; it stays until changed.
-    void QueueAxis(std::string_view name, float value);
+    /// `fromDevice`: a stick or trigger moved it (not an on-screen pedal or a script).
+    void QueueAxis(std::string_view name, float value, bool fromDevice = false);
     /// A finger event at `position` (pixels). Stationary events change nothing: a finger
     /// that gets no event in a frame rests.
     void QueueTouch(int fingerId, TouchPhase phase, Vec2 position);
@@ -111,6 +112,21 @@ public:
     void QueueMouseButton(int button, bool down);
     /// Events waiting for a later frame.
     [[nodiscard]] std::size_t pendingEvents() const noexcept { return queue_.size(); }
+
+    /// Key remapping for rebinding: a press of `pressed` reaches the game as `means` (and
+    /// `means` itself takes what `pressed` meant, so the two swap). Key::None for either is
+    /// ignored. ResetKeyMap() makes every key mean itself again.
+    void SwapKeyMeaning(Key pressed, Key means);
+    void ResetKeyMap() noexcept;
+    /// What a press of `pressed` reaches the game as.
+    [[nodiscard]] Key KeyMeaning(Key pressed) const noexcept;
+    /// The key whose press reaches the game as `means`.
+    [[nodiscard]] Key KeyFor(Key means) const noexcept;
+
+    /// True while the last device input applied was a touch, false after a key, a mouse button,
+    /// a mouse move or a stick: the on-screen controls meant for fingers show only while true.
+    /// True at the start.
+    [[nodiscard]] bool touchInUse() const noexcept { return touchInUse_; }
 
     // -- Definitions ---------------------------------------------------------------------------
     /// Defines (or redefines) a named button held by any of `keys`.
@@ -178,6 +194,7 @@ private:
         TouchPhase phase = TouchPhase::Began;
         int index = 0;  // key, button, axis or finger
         float value = 0;
+        bool fromDevice = false;  // an axis moved by a stick
         Vec2 position{0, 0};
     };
     struct ButtonState {
@@ -214,6 +231,8 @@ private:
     std::vector<AxisState> axes_;
     Vec2 mouse_{0, 0}, mousePrev_{0, 0}, mouseDelta_{0, 0};
     bool mouseChanged_ = false;  // a mouse button went down or up this frame
+    bool touchInUse_ = true;
+    std::array<Key, kKeyCount> keyMap_{};  // pressed → meant; filled with identity
     std::vector<Touch> touches_;
     std::vector<char> touchChanged_;  // began, ended or was canceled this frame
     std::vector<Event> queue_;

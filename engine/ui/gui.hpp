@@ -48,7 +48,8 @@ struct GuiStyle {
     }
 };
 
-enum class GuiCommandKind : std::uint8_t { Label, Box, Button };
+// Fill: a plain rectangle in the style's textColor (crosshairs, hit markers, scope bands).
+enum class GuiCommandKind : std::uint8_t { Label, Box, Button, Fill };
 
 struct GuiCommand {
     GuiCommandKind kind = GuiCommandKind::Label;
@@ -85,6 +86,8 @@ void Label(const Rect& rect, std::string_view text);
 void Label(const Rect& rect, std::string_view text, const GuiStyle& style);
 void Box(const Rect& rect, std::string_view text);
 void Box(const Rect& rect, std::string_view text, const GuiStyle& style);
+/// A solid rectangle of `color`.
+void Fill(const Rect& rect, const Color& color);
 /// True on the frame a press and its release both land inside `rect`.
 [[nodiscard]] bool Button(const Rect& rect, std::string_view text);
 [[nodiscard]] bool Button(const Rect& rect, std::string_view text, const GuiStyle& style);

@@ -479,7 +479,9 @@ void CarController::Drive(Rigidbody& body, const Inputs& in, float forwardSpeed,
     const float rolling = rollingResistance * mass * kGravity;  // all wheels together
     const float pedal = brake_ * brakeTorque / radius;          // per wheel
     const float handbrake = in.handbrake ? handbrakeTorque / radius : 0.0f;
-    const bool hold = throttle_ == 0 && brake_ == 0 && std::fabs(forwardSpeed) < kHoldSpeed;
+    // A car nobody drives stands on its parking brake, whatever its speed when it was left.
+    const bool hold = !controlEnabled ||
+                      (throttle_ == 0 && brake_ == 0 && std::fabs(forwardSpeed) < kHoldSpeed);
     const float parking = hold ? mass * kGravity : 0.0f;  // per wheel: never the limit
     const float direction = drive >= 0 ? 1.0f : -1.0f;
     const float net = std::fabs(drive) > rolling ? drive - direction * rolling : 0.0f;

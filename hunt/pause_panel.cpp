@@ -1,0 +1,79 @@
+#include "hunt/pause_panel.hpp"
+
+#include "engine/input/input.hpp"
+#include "hunt/game_controller2.hpp"
+#include "hunt/music_player.hpp"
+#include "shell/options_panel.hpp"
+
+namespace game {
+
+using namespace engine;
+
+void PausePanel::Reflect(TypeBuilder<PausePanel>& t) {
+    t.Field("panel", &PausePanel::panel)
+        .Field("music", &PausePanel::music)
+        .Field("options", &PausePanel::options)
+        .Field("paused", &PausePanel::paused, FieldRole::Code)
+        .Method("Pause", &PausePanel::Pause)
+        .Method("Resume", &PausePanel::Resume)
+        .Method("OnResumeBtn", &PausePanel::OnResumeBtn)
+        .Method("OnOptionsBtn", &PausePanel::OnOptionsBtn)
+        .Method("OnLeaveBtn", &PausePanel::OnLeaveBtn);
+}
+
+void PausePanel::Start() {
+    if (GameObject* p = panel.Get()) p->SetActive(false);
+}
+
+void PausePanel::Update() {
+    if (!Input::GetKeyDown(Key::Escape)) return;
+    OptionsPanel* o = options.Get();
+    if (o != nullptr && o->shown) {
+        if (o->capturing < 0) o->Hide();  // Escape while rebinding keeps the old key
+        return;
+    }
+    if (paused) {
+        Resume();
+    } else {
+        Pause();
+    }
+}
+
+void PausePanel::Pause() {
+    const GameController2* controller = GameController2::Instance();
+    if (paused || (controller != nullptr && controller->playerDamaged)) return;
+    paused = true;
+    Time::SetTimeScale(kPausedTimeScale);
+    if (GameObject* p = panel.Get()) p->SetActive(true);
+    if (MusicPlayer* m = music.Get()) m->PlayPauseMusic(true);
+    SetOnFootInput(false);
+}
+
+void PausePanel::Resume() {
+    if (!paused) return;
+    paused = false;
+    if (OptionsPanel* o = options.Get()) o->Hide();
+    if (GameObject* p = panel.Get()) p->SetActive(false);
+    if (MusicPlayer* m = music.Get()) m->PlayPauseMusic(false);
+    SetOnFootInput(true);
+    Time::SetTimeScale(1);
+}
+
+void PausePanel::OnOptionsBtn() {
+    if (OptionsPanel* o = options.Get()) o->Show();
+}
+
+void PausePanel::OnLeaveBtn() {
+    if (OptionsPanel* o = options.Get()) o->Hide();
+    if (GameObject* p = panel.Get()) p->SetActive(false);
+}
+
+void PausePanel::SetOnFootInput(bool enabled) {
+    // Clicks on the panel must not fire the gun.
+    if (GameController2* controller = GameController2::Instance();
+        controller != nullptr && controller->playerFirstPerson) {
+        controller->HideFpsControls(!enabled);
+    }
+}
+
+}  // namespace game
