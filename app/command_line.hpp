@@ -21,6 +21,8 @@ struct RunOptions {
     std::string logPath;
     bool autoplay = false;
     std::string screenshotPath;  // windowed: save one screenshot and quit
+    int windowWidth = 0;         // --size WxH, window points; 0: fit the screen / remembered
+    int windowHeight = 0;
     bool help = false;
 };
 

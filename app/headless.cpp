@@ -7,6 +7,7 @@
 #include "app/autoplay.hpp"
 #include "app/dump.hpp"
 #include "app/runtime.hpp"
+#include "app/scene_list.hpp"
 #include "app/script_runner.hpp"
 #include "engine/core/log.hpp"
 
@@ -65,6 +66,7 @@ int RunHeadless(const RunOptions& options) {
     ro.configPath = options.configPath;
     Runtime runtime(ro);
     Engine& engine = runtime.engine();
+    if (!CheckSceneExists(runtime.scenes(), options.scene)) return 2;
     if (!runtime.scenes().LoadSceneNow(options.scene)) return 2;
 
     long long frameLimit = 600;

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "economy/settings_keys.hpp"
+#include "engine/settings/settings_module.hpp"
 #include "hunt/game_controller2.hpp"
 #include "kits/weapons/gun.hpp"
 #include "kits/weapons/gun_handler.hpp"
@@ -22,14 +24,17 @@ std::string Upper(std::string s) {
 }  // namespace
 
 void LoadoutLabel::Reflect(TypeBuilder<LoadoutLabel>& t) {
-    t.Field("label", &LoadoutLabel::label);
+    t.Field("label", &LoadoutLabel::label).Field("carNames", &LoadoutLabel::carNames);
 }
 
 void LoadoutLabel::Update() {
     Text* text = label.Get();
     const GameController2* c = GameController2::Instance();
     if (text == nullptr || c == nullptr || !c->playerCar || !c->playerFirstPerson) return;
-    const std::string& car = c->playerCar->name();
+    const int index = Settings::GetInt(keys::kSelectedCarIndex, 0);
+    const std::string& car = index >= 0 && index < carNames.Count()
+                                 ? carNames[static_cast<std::size_t>(index)]
+                                 : c->playerCar->name();
     const kits::GunHandler* hands = c->playerFirstPerson->GetComponent<kits::GunHandler>();
     const kits::Gun* gun = hands != nullptr ? hands->currentGun() : nullptr;
     const std::string gunName = gun != nullptr ? gun->gameObject().name() : std::string();

@@ -12,6 +12,7 @@ public:
     static void Reflect(engine::TypeBuilder<LoadoutLabel>& t);
 
     engine::Ref<engine::Text> label;
+    engine::List<std::string> carNames;  // per garage car index; none: the car object's name
 
     void Update() override;
 

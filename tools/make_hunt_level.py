@@ -458,7 +458,7 @@ def pedal(name, text, axis, value, position, size):
                   [label("Label", text, list(size), 44)])
 
 
-def hud():
+def hud(car_names):
     full = dict(anchor=(0, 0), anchor_max=(1, 1), size=(0, 0))
     rows = []
     for i, kind in enumerate(KINDS):
@@ -481,7 +481,7 @@ def hud():
         comp("TouchControls", touchOnly=pedals),
         comp("HitFeedback", puffTemplate="HitPuff", messageText="HUD/HuntMessage"),
         comp("FirstRunHints", hintText="HUD/Hint"),
-        comp("LoadoutLabel", label="HUD/Loadout"),
+        comp("LoadoutLabel", label="HUD/Loadout", carNames=car_names),
         comp("PausePanel", panel="HUD/PausePanel", music="Music", options="HUD"),
         comp("OptionsPanel"),
     ], [
@@ -489,7 +489,7 @@ def hud():
         label("Money", "0", (420, 70), 56, "MiddleLeft", "#ffd34d", (0, 1), (0, 1), (95, -30)),
         label("Loadout", "", (620, 50), 30, "MiddleLeft", "#e8e8d0", (0, 1), (0, 1), (40, -200)),
         label("Hint", "", (900, 100), 34, "MiddleCenter", "#ffffff", (0.5, 1), (0.5, 1), (0, -100)),
-        label("HuntMessage", "", (1000, 60), 38, "MiddleCenter", "#ffe27a", (0.5, 1), (0.5, 1), (0, -205)),
+        label("HuntMessage", "", (1000, 60), 38, "MiddleCenter", "#ffe27a", (0.5, 1), (0.5, 1), (0, -265)),
         label("Score", "Score 0", (520, 60), 44, anchor=(0.5, 1), pivot=(0.5, 1), position=(0, -30)),
         button("StatsBtn", "STATS", (0, 1), (200, 70), (40, -115), [call("HUD/StatisticPanel", "GameObject",
                                                                            "SetActive", True)], pivot=(0, 1), font=34),
@@ -654,7 +654,7 @@ def level(cars):
                  animalEntity=stats_rows),
             comp("Utils2"),
         ], tag="MAIN"),
-        hud(),
+        hud([json.loads((TEMPLATES / f"{c['template']}.json").read_text())["name"] for c in cars]),
     ]
     return {"objects": objects}
 

@@ -40,6 +40,11 @@ void Fill(const Rect& rect, const Color& color) {
     style.textColor = color;
     RequireUi().RecordGui(GuiCommandKind::Fill, rect, {}, style);
 }
+void Backdrop(const Rect& rect, const Color& color) {
+    GuiStyle style = GuiStyle::DefaultBox();
+    style.textColor = color;
+    RequireUi().RecordGui(GuiCommandKind::Backdrop, rect, {}, style);
+}
 bool Button(const Rect& rect, std::string_view text) {
     return Button(rect, text, GuiStyle::DefaultButton());
 }

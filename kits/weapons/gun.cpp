@@ -292,18 +292,19 @@ void Gun::DrawCrosshair(float width, float height) const {
 }
 
 void Gun::DrawScope(float width, float height) const {
-    // A square sight in the middle, black bands around it, and thin cross hairs across it.
+    // A square sight in the middle, black bands around it, and thin cross hairs across it; the
+    // HUD stays on top of them.
     const float side = height * 0.9f;
     const float left = (width - side) * 0.5f;
     const float top = (height - side) * 0.5f;
     const Color dark = Color::Black();
-    Gui::Fill(Rect{0, 0, left, height}, dark);
-    Gui::Fill(Rect{left + side, 0, width - left - side, height}, dark);
-    Gui::Fill(Rect{left, 0, side, top}, dark);
-    Gui::Fill(Rect{left, top + side, side, height - top - side}, dark);
+    Gui::Backdrop(Rect{0, 0, left, height}, dark);
+    Gui::Backdrop(Rect{left + side, 0, width - left - side, height}, dark);
+    Gui::Backdrop(Rect{left, 0, side, top}, dark);
+    Gui::Backdrop(Rect{left, top + side, side, height - top - side}, dark);
     const float thick = std::max(1.0f, height / 720.0f);
-    Gui::Fill(Rect{left, height * 0.5f - thick * 0.5f, side, thick}, dark);
-    Gui::Fill(Rect{width * 0.5f - thick * 0.5f, top, thick, side}, dark);
+    Gui::Backdrop(Rect{left, height * 0.5f - thick * 0.5f, side, thick}, dark);
+    Gui::Backdrop(Rect{width * 0.5f - thick * 0.5f, top, thick, side}, dark);
 }
 
 }  // namespace kits

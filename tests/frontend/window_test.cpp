@@ -14,6 +14,8 @@
 #include "engine/ui/gui.hpp"
 #include "frontend/screenshot.hpp"
 #include "frontend/window.hpp"
+#include "hunt/hit_feedback.hpp"
+#include "support/hud_rects.hpp"
 
 namespace {
 
@@ -193,4 +195,87 @@ TEST_F(WindowTest, HuntLevelShowsTheWorldAndTheHud) {
     ASSERT_GT(p.width, 0);
     EXPECT_GT(Colours(p), 200u) << "a blank or flat picture";
     EXPECT_GT(Count(p, {0, 0, p.width, p.height}, White), 200) << "no HUD text";
+}
+
+// The hunt level on foot, in windows of three sizes: the crosshair shows light on its dark
+// outline; with the scope, no HUD widget covers another (their screen rectangles) and the
+// picture shows the scope's bands and its zoom label. HUNT_SHOT_DIR keeps the pictures.
+TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
+    const fs::path root = SourceDir();
+    const char* keep = std::getenv("HUNT_SHOT_DIR");
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        frontend::WindowOptions wo;
+        wo.width = w;
+        wo.height = h;
+        wo.fitDesktop = false;
+        wo.vsync = false;
+        frontend::Window window(wo);
+        app::RuntimeOptions ro;
+        ro.headless = false;
+        ro.settingsPath = ":memory:";
+        ro.configPath = (root / "config" / "build.json").string();
+        ro.dataRoot = root;
+        app::Runtime runtime(ro);
+        ASSERT_TRUE(runtime.scenes().LoadSceneNow("hunt"));
+        frontend::FrontendOptions fo;
+        fo.sound = false;
+        frontend::Frontend fe(window, runtime.engine(), fo);
+        engine::InputSystem& input = *runtime.engine().GetSystem<engine::InputSystem>();
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                fe.PollEvents();
+                fe.BeforeFrame();
+                runtime.engine().Frame(1.0f / 60.0f);
+                fe.Draw(1.0f / 60.0f);
+                if (i + 1 < n) fe.Present(1.0 / 60.0);
+            }
+        };
+        auto save = [&](const Picture& p, const char* what) {
+            if (keep != nullptr && *keep != '\0')
+                frontend::WritePng(fs::path(keep) / (std::string(what) + "-" + std::to_string(w) + "x" +
+                                                     std::to_string(h) + ".png"),
+                                   p);
+        };
+        frames(20);
+        input.QueueKeyDown(engine::Key::Q);
+        input.QueueKeyUp(engine::Key::Q);
+        frames(40);
+        ASSERT_EQ(engine::Screen::Size(), engine::Vec2(w, h));
+        const Picture aim = fe.Capture();
+        fe.Present(1.0 / 60.0);
+        save(aim, "hunt-on-foot");
+        // The crosshair: light arms on dark outlines a few pixels off the centre.
+        const int cx = w / 2, cy = h / 2;
+        const int arm = static_cast<int>(0.03f * static_cast<float>(h));
+        EXPECT_GT(Count(aim, {cx - 2, cy - arm * 2, cx + 3, cy - arm / 2}, White), 2);
+        auto black = [](int r, int g, int b) { return r < 40 && g < 40 && b < 40; };
+        EXPECT_GT(Count(aim, {cx - 5, cy - arm * 2, cx + 6, cy - arm / 2}, black), 2);
+
+        input.QueueButton("Fire2", true);
+        frames(2);
+        input.QueueButton("Fire2", false);
+        runtime.engine().FindByPath("HUD")->GetComponent<game::HitFeedback>()->ShowMessage(
+            "Stag down! Walk into it to collect +10000");
+        frames(3);
+        const auto elements = hud_rects::Collect(runtime.engine());
+        EXPECT_GE(elements.size(), 7u);
+        for (const std::string& pair : hud_rects::Overlaps(elements)) ADD_FAILURE() << "overlap: " << pair;
+        for (const std::string& name : hud_rects::OffScreen(elements, engine::Vec2(w, h)))
+            ADD_FAILURE() << "off the screen: " << name;
+        const Picture scope = fe.Capture();
+        fe.Present(1.0 / 60.0);
+        save(scope, "hunt-scope");
+        ASSERT_EQ(scope.width, w);
+        EXPECT_GT(Count(scope, {0, h / 2 - 20, 4, h / 2 + 20}, black), 100) << "the scope's band";
+        bool label = false;
+        for (const hud_rects::Element& e : elements) {
+            if (e.name != "gui:x1") continue;
+            label = true;
+            const Region r{static_cast<int>(e.rect.x), static_cast<int>(e.rect.y),
+                           static_cast<int>(e.rect.x + e.rect.width), static_cast<int>(e.rect.y + e.rect.height)};
+            EXPECT_GT(Count(scope, r, White), 30) << "the zoom label";
+        }
+        EXPECT_TRUE(label) << "no zoom label";
+    }
 }
