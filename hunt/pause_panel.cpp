@@ -26,8 +26,11 @@ void PausePanel::Start() {
 }
 
 void PausePanel::Update() {
-    if (!Input::GetKeyDown(Key::Escape)) return;
     OptionsPanel* o = options.Get();
+    // The options panel takes the pause panel's place while it shows.
+    if (GameObject* p = panel.Get(); p != nullptr && paused && !p->activeSelf() && (o == nullptr || !o->shown))
+        p->SetActive(true);
+    if (!Input::GetKeyDown(Key::Escape)) return;
     if (o != nullptr && o->shown) {
         if (o->capturing < 0) o->Hide();  // Escape while rebinding keeps the old key
         return;
@@ -60,12 +63,16 @@ void PausePanel::Resume() {
 }
 
 void PausePanel::OnOptionsBtn() {
-    if (OptionsPanel* o = options.Get()) o->Show();
+    OptionsPanel* o = options.Get();
+    if (o == nullptr) return;
+    o->Show();
+    if (GameObject* p = panel.Get()) p->SetActive(false);
 }
 
 void PausePanel::OnLeaveBtn() {
     if (OptionsPanel* o = options.Get()) o->Hide();
     if (GameObject* p = panel.Get()) p->SetActive(false);
+    paused = false;  // the scene changes; time runs for the change as it must
 }
 
 void PausePanel::SetOnFootInput(bool enabled) {

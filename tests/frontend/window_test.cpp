@@ -15,6 +15,7 @@
 #include "frontend/screenshot.hpp"
 #include "frontend/window.hpp"
 #include "hunt/hit_feedback.hpp"
+#include "shell/options_panel.hpp"
 #include "support/hud_rects.hpp"
 
 namespace {
@@ -278,4 +279,72 @@ TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
         }
         EXPECT_TRUE(label) << "no zoom label";
     }
+}
+
+// What a new player meets in the first seconds, at the smallest window: the drive hint in the
+// car, the pause panel, and the options panel in its place, all of it on the screen.
+TEST_F(WindowTest, TheFirstSecondsThePausePanelAndTheOptionsFitASmallWindow) {
+    const fs::path root = SourceDir();
+    const char* keep = std::getenv("HUNT_SHOT_DIR");
+    frontend::WindowOptions wo;
+    wo.width = 800;
+    wo.height = 600;
+    wo.fitDesktop = false;
+    wo.vsync = false;
+    frontend::Window window(wo);
+    app::RuntimeOptions ro;
+    ro.headless = false;
+    ro.settingsPath = ":memory:";
+    ro.configPath = (root / "config" / "build.json").string();
+    ro.dataRoot = root;
+    app::Runtime runtime(ro);
+    ASSERT_TRUE(runtime.scenes().LoadSceneNow("hunt"));
+    frontend::FrontendOptions fo;
+    fo.sound = false;
+    frontend::Frontend fe(window, runtime.engine(), fo);
+    engine::InputSystem& input = *runtime.engine().GetSystem<engine::InputSystem>();
+    auto take = [&](int n, const char* what) {
+        for (int i = 0; i < n; ++i) {
+            fe.PollEvents();
+            fe.BeforeFrame();
+            runtime.engine().Frame(1.0f / 60.0f);
+            fe.Draw(1.0f / 60.0f);
+            if (i + 1 < n) fe.Present(1.0 / 60.0);
+        }
+        Picture p = fe.Capture();
+        fe.Present(1.0 / 60.0);
+        if (keep != nullptr && *keep != '\0') frontend::WritePng(fs::path(keep) / (std::string(what) + ".png"), p);
+        return p;
+    };
+    const Picture car = take(60, "first-second-in-the-car");
+    const std::string hint = runtime.engine().FindByPath("HUD/Hint")->GetComponent<engine::Text>()->text;
+    EXPECT_NE(hint.find("Drive"), std::string::npos);
+    EXPECT_GT(Count(car, {150, 40, 650, 110}, White), 200) << "the hint under the score";
+
+    input.QueueKeyDown(engine::Key::Escape);
+    input.QueueKeyUp(engine::Key::Escape);
+    const Picture paused = take(5, "pause-panel");
+    EXPECT_TRUE(runtime.engine().FindByPath("HUD/PausePanel")->activeSelf());
+    EXPECT_GT(Count(paused, {250, 150, 550, 450}, White), 300) << "the panel's words";
+
+    runtime.engine().FindByPath("HUD/PausePanel/OptionsBtn")->GetComponent<engine::Button>()->Click();
+    const Picture options = take(3, "options-panel");
+    const engine::Rect frame = game::OptionsPanel::Frame(engine::Vec2(800, 600));
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.width, 800);
+    EXPECT_LE(frame.y + frame.height, 600);
+    const auto elements = hud_rects::Collect(runtime.engine());
+    int rows = 0;
+    for (const hud_rects::Element& e : elements) {
+        if (e.name.rfind("gui:", 0) != 0) continue;
+        ++rows;
+        EXPECT_GE(e.rect.y, frame.y - 0.5f) << e.name;
+        EXPECT_LE(e.rect.y + e.rect.height, frame.y + frame.height + 0.5f) << e.name;
+    }
+    EXPECT_GE(rows, 20) << "the options' labels and buttons";
+    EXPECT_GT(Count(options, Region{static_cast<int>(frame.x), static_cast<int>(frame.y),
+                                    static_cast<int>(frame.x + frame.width), static_cast<int>(frame.y + frame.height)},
+                    White),
+              1000);
 }

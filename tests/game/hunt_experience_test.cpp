@@ -362,8 +362,10 @@ TEST_F(HuntExperienceTest, EscapePausesWithThePauseMusicAndEscapeResumes) {
     Object("HUD/PausePanel/OptionsBtn").GetComponent<Button>()->Click();
     Frames(1);
     EXPECT_TRUE(Object("HUD").GetComponent<game::OptionsPanel>()->shown);
+    EXPECT_FALSE(Object("HUD/PausePanel").activeSelf()) << "the options take its place";
     Press(Key::Escape);  // closes the options first
     EXPECT_FALSE(Object("HUD").GetComponent<game::OptionsPanel>()->shown);
+    EXPECT_TRUE(Object("HUD/PausePanel").activeSelf());
     EXPECT_TRUE(pause.paused);
     Press(Key::Escape);
     EXPECT_FALSE(pause.paused);
