@@ -30,6 +30,30 @@ std::array<Key, GameOptions::kActions.size()> GameOptions::DefaultKeys() noexcep
     return out;
 }
 
+std::array<Key, kPadButtonCount> GameOptions::DefaultPad() noexcept {
+    std::array<Key, kPadButtonCount> out{};
+    for (int b = 0; b < kPadButtonCount; ++b) out[static_cast<std::size_t>(b)] = DefaultPadKey(static_cast<PadButton>(b));
+    return out;
+}
+
+void GameOptions::BindPad(std::size_t action, PadButton button) noexcept {
+    const auto b = static_cast<std::size_t>(button);
+    if (action >= kActions.size() || b >= pad.size()) return;
+    const Key key = kActions[action].key;
+    for (std::size_t i = 0; i < pad.size(); ++i) {
+        if (i != b && pad[i] == key) pad[i] = pad[b];
+    }
+    pad[b] = key;
+}
+
+PadButton GameOptions::PadFor(std::size_t action) const noexcept {
+    if (action >= kActions.size()) return PadButton::Count;
+    for (std::size_t i = 0; i < pad.size(); ++i) {
+        if (pad[i] == kActions[action].key) return static_cast<PadButton>(i);
+    }
+    return PadButton::Count;
+}
+
 GameOptions GameOptions::Load() {
     GameOptions o;
     o.musicVolume = Stored(kMusicVolume, o.musicVolume, 0, 1);
@@ -41,6 +65,15 @@ GameOptions GameOptions::Load() {
         if (name.empty()) continue;
         if (const auto key = ParseKey(name); key && *key != Key::None) o.Bind(i, *key);
     }
+    for (int b = 0; b < kPadButtonCount; ++b) {
+        const std::string name =
+            Settings::GetString(std::string(kPadPrefix) + std::string(PadButtonName(static_cast<PadButton>(b))), "");
+        if (name == "None") {
+            o.pad[static_cast<std::size_t>(b)] = Key::None;
+        } else if (const auto key = ParseKey(name); key && *key != Key::None) {
+            o.pad[static_cast<std::size_t>(b)] = *key;
+        }
+    }
     return o;
 }
 
@@ -51,6 +84,9 @@ void GameOptions::Save() const {
     Settings::SetInt(kInvertY, invertY ? 1 : 0);
     for (std::size_t i = 0; i < kActions.size(); ++i)
         Settings::SetString(KeyOption(kActions[i]), KeyName(keys[i]));
+    for (int b = 0; b < kPadButtonCount; ++b)
+        Settings::SetString(std::string(kPadPrefix) + std::string(PadButtonName(static_cast<PadButton>(b))),
+                            KeyName(pad[static_cast<std::size_t>(b)]));
 }
 
 void GameOptions::Bind(std::size_t action, Key key) noexcept {
@@ -75,6 +111,8 @@ void GameOptions::Apply() const {
     for (std::size_t i = 0; i < kActions.size(); ++i) {
         if (keys[i] != kActions[i].key) input->SwapKeyMeaning(keys[i], kActions[i].key);
     }
+    for (int b = 0; b < kPadButtonCount; ++b)
+        input->BindPadButton(static_cast<PadButton>(b), pad[static_cast<std::size_t>(b)]);
 }
 
 }  // namespace game

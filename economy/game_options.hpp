@@ -7,13 +7,15 @@
 //   "optKey" + action      string, a key name        the key that does the action, e.g.
 //                                                    "optKeyGetOut" = "G" (default: the game's
 //                                                    own key, Q)
+//   "optPad" + button      string, a key name        the key a gamepad button acts as, e.g.
+//                                                    "optPadY" = "Q" (defaults: DefaultPadKey)
 // Bad stored values (out of range, unknown key names) are ignored in favour of the defaults.
 #pragma once
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "engine/input/key.hpp"
+#include "engine/input/input.hpp"
 
 namespace game {
 
@@ -43,8 +45,10 @@ struct GameOptions {
     float mouseSensitivity = 1.0f;
     bool invertY = false;
     std::array<engine::Key, kActions.size()> keys = DefaultKeys();  // physical key per action
+    std::array<engine::Key, engine::kPadButtonCount> pad = DefaultPad();  // key per pad button
 
     [[nodiscard]] static std::array<engine::Key, kActions.size()> DefaultKeys() noexcept;
+    [[nodiscard]] static std::array<engine::Key, engine::kPadButtonCount> DefaultPad() noexcept;
     /// The options as stored (defaults for what is missing or unusable).
     [[nodiscard]] static GameOptions Load();
     /// Writes every option.
@@ -53,12 +57,17 @@ struct GameOptions {
     void Apply() const;
     /// Binds `action` to `key`; an action that had `key` takes the old key of `action`.
     void Bind(std::size_t action, engine::Key key) noexcept;
+    /// Makes `button` do `action`; a button that did it takes what `button` did before.
+    void BindPad(std::size_t action, engine::PadButton button) noexcept;
+    /// The first pad button that does `action`, or PadButton::Count.
+    [[nodiscard]] engine::PadButton PadFor(std::size_t action) const noexcept;
 
     static constexpr std::string_view kMusicVolume = "optMusicVolume";
     static constexpr std::string_view kEffectsVolume = "optEffectsVolume";
     static constexpr std::string_view kMouseSensitivity = "optMouseSensitivity";
     static constexpr std::string_view kInvertY = "optInvertY";
     static constexpr std::string_view kKeyPrefix = "optKey";
+    static constexpr std::string_view kPadPrefix = "optPad";
 };
 
 }  // namespace game

@@ -32,7 +32,7 @@ void PausePanel::Update() {
         p->SetActive(true);
     if (!Input::GetKeyDown(Key::Escape)) return;
     if (o != nullptr && o->shown) {
-        if (o->capturing < 0) o->Hide();  // Escape while rebinding keeps the old key
+        if (!o->rebinding()) o->Hide();  // Escape while rebinding keeps the old key
         return;
     }
     if (paused) {

@@ -16,6 +16,19 @@ using namespace engine;
 namespace {
 constexpr int kRows = 6 + static_cast<int>(GameOptions::kActions.size());  // title, 5 rows, back
 
+// Short enough for the panel's column.
+std::string_view ShortName(PadButton b) {
+    switch (b) {
+        case PadButton::LeftShoulder: return "LB";
+        case PadButton::RightShoulder: return "RB";
+        case PadButton::DPadUp: return "Up";
+        case PadButton::DPadDown: return "Down";
+        case PadButton::DPadLeft: return "Left";
+        case PadButton::DPadRight: return "Right";
+        default: return PadButtonName(b);
+    }
+}
+
 GuiStyle Style(int pixels, TextAnchor alignment = TextAnchor::MiddleLeft) {
     GuiStyle s = GuiStyle::DefaultButton();
     s.fontSize = pixels;
@@ -29,6 +42,7 @@ void OptionsPanel::Reflect(TypeBuilder<OptionsPanel>& t) {
         .Field("sensitivityStep", &OptionsPanel::sensitivityStep)
         .Field("shown", &OptionsPanel::shown, FieldRole::Code)
         .Field("capturing", &OptionsPanel::capturing, FieldRole::Code)
+        .Field("capturingPad", &OptionsPanel::capturingPad, FieldRole::Code)
         .Method("Show", &OptionsPanel::Show)
         .Method("Hide", &OptionsPanel::Hide)
         .Method("OnBackBtn", &OptionsPanel::OnBackBtn)
@@ -46,12 +60,12 @@ void OptionsPanel::Awake() {
 void OptionsPanel::Show() {
     options_ = GameOptions::Load();
     shown = true;
-    capturing = -1;
+    capturing = capturingPad = -1;
 }
 
 void OptionsPanel::Hide() {
     shown = false;
-    capturing = -1;
+    capturing = capturingPad = -1;
 }
 
 void OptionsPanel::Commit() {
@@ -86,10 +100,26 @@ void OptionsPanel::BindKey(int action, Key key) {
     Commit();
 }
 
+void OptionsPanel::BindPad(int action, PadButton button) {
+    if (action < 0 || action >= static_cast<int>(GameOptions::kActions.size())) return;
+    options_.BindPad(static_cast<std::size_t>(action), button);
+    Commit();
+}
+
 void OptionsPanel::Update() {
-    if (!shown || capturing < 0) return;
+    if (!shown || !rebinding()) return;
     const InputSystem* input = InputSystem::Current();
     if (input == nullptr) return;
+    if (capturingPad >= 0) {
+        if (const auto button = input->padButtonDown()) {
+            const int action = capturingPad;
+            capturingPad = -1;
+            BindPad(action, *button);
+        } else if (input->GetKeyDown(Key::Escape)) {
+            capturingPad = -1;  // a key: keeps the old button
+        }
+        return;
+    }
     for (int k = 0; k < kKeyCount; ++k) {
         const auto meant = static_cast<Key>(k);
         if (!input->GetKeyDown(meant)) continue;
@@ -118,8 +148,8 @@ void OptionsPanel::OnGUI() {
     const float row = frame.height / (kRows + 1);
     const int font = static_cast<int>(row * 0.5f);
     const float pad = row * 0.5f;
-    const float labelWidth = frame.width * 0.55f;
-    const float control = frame.width - labelWidth - 2 * pad;
+    const float labelWidth = frame.width * 0.5f;
+    const float control = frame.width - labelWidth - pad;
     Gui::Fill(frame, Color{0.04f, 0.06f, 0.04f, 0.94f});
     float y = frame.y + row * 0.5f;
     Gui::Label(Rect{frame.x, y, frame.width, row}, "OPTIONS", Style(static_cast<int>(row * 0.62f), TextAnchor::MiddleCenter));
@@ -151,12 +181,27 @@ void OptionsPanel::OnGUI() {
                     Style(font, TextAnchor::MiddleCenter)))
         SetInvertY(!o.invertY);
     y += row;
+    // Each action: its key, and the gamepad button that does it.
+    const float half = (control - pad * 0.5f) * 0.5f;
     for (std::size_t i = 0; i < GameOptions::kActions.size(); ++i) {
         label(GameOptions::kActions[i].label);
-        const std::string key =
-            capturing == static_cast<int>(i) ? std::string("press a key...") : std::string(KeyName(o.keys[i]));
-        if (Gui::Button(Rect{frame.x + labelWidth, y, control, row * 0.86f}, key, Style(font, TextAnchor::MiddleCenter)))
-            capturing = static_cast<int>(i);
+        const int a = static_cast<int>(i);
+        const std::string key = capturing == a ? std::string("press a key") : std::string(KeyName(o.keys[i]));
+        if (Gui::Button(Rect{frame.x + labelWidth, y, half, row * 0.86f}, key, Style(font, TextAnchor::MiddleCenter))) {
+            capturing = a;
+            capturingPad = -1;
+        }
+        const PadButton b = o.PadFor(i);
+        // Walking and steering have the left stick when no button does them.
+        const std::string button = capturingPad == a ? std::string("press a button")
+                                   : b != PadButton::Count ? "pad " + std::string(ShortName(b))
+                                   : i < 4                 ? std::string("pad: stick")
+                                                           : std::string("pad: -");
+        if (Gui::Button(Rect{frame.x + labelWidth + half + pad * 0.5f, y, half, row * 0.86f}, button,
+                        Style(font, TextAnchor::MiddleCenter))) {
+            capturingPad = a;
+            capturing = -1;
+        }
         y += row;
     }
     if (Gui::Button(Rect{frame.x + frame.width * 0.3f, y, frame.width * 0.4f, row * 0.86f}, "BACK",

@@ -21,7 +21,8 @@ public:
 
     // -- Set by code --------------------------------------------------------------------------
     bool shown = false;
-    int capturing = -1;  // the action waiting for its new key, or −1
+    int capturing = -1;     // the action waiting for its new key, or −1
+    int capturingPad = -1;  // the action waiting for its new gamepad button, or −1
 
     void Awake() override;
     void Update() override;
@@ -39,6 +40,9 @@ public:
     void SetMouseSensitivity(float sensitivity);
     void SetInvertY(bool invert);
     void BindKey(int action, engine::Key key);
+    void BindPad(int action, engine::PadButton button);
+    /// Waiting for a key or a pad button.
+    [[nodiscard]] bool rebinding() const noexcept { return capturing >= 0 || capturingPad >= 0; }
 
     /// The panel's frame in pixels (top-left origin) on a screen of `screen` pixels.
     [[nodiscard]] static engine::Rect Frame(engine::Vec2 screen) noexcept;

@@ -36,6 +36,20 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 /// Parses a phase name, ignoring case; empty when unknown.
 [[nodiscard]] std::optional<TouchPhase> ParseTouchPhase(std::string_view name) noexcept;
 
+/// A gamepad's buttons. Each acts as a key (its binding), which reaches the game as it is:
+/// keyboard remapping does not touch it.
+enum class PadButton : std::uint8_t {
+    A, B, X, Y, Start, Back, LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight, Count
+};
+inline constexpr int kPadButtonCount = static_cast<int>(PadButton::Count);
+/// "A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder", "DPadUp", …
+[[nodiscard]] std::string_view PadButtonName(PadButton button) noexcept;
+/// Parses a pad button name, ignoring case; empty when unknown.
+[[nodiscard]] std::optional<PadButton> ParsePadButton(std::string_view name) noexcept;
+/// The key a pad button acts as at first: A Space, B and Start Escape, X E, Y Q, the
+/// shoulders F and R (zoom out, in), the pad's arrows the arrow keys, Back nothing.
+[[nodiscard]] Key DefaultPadKey(PadButton button) noexcept;
+
 /// One finger on the screen during this frame.
 struct Touch {
     int fingerId = 0;
@@ -118,6 +132,14 @@ public:
     /// ignored. ResetKeyMap() makes every key mean itself again.
     void SwapKeyMeaning(Key pressed, Key means);
     void ResetKeyMap() noexcept;
+    /// A gamepad button went down or up: the key it is bound to does, without remapping.
+    void QueuePadButton(PadButton button, bool down);
+    /// Binds a pad button to a key (Key::None: the button does nothing).
+    void BindPadButton(PadButton button, Key key) noexcept;
+    void ResetPadBindings() noexcept;
+    [[nodiscard]] Key PadBinding(PadButton button) const noexcept;
+    /// The pad button pressed this frame (the first one), or empty.
+    [[nodiscard]] std::optional<PadButton> padButtonDown() const noexcept { return padDown_; }
     /// What a press of `pressed` reaches the game as.
     [[nodiscard]] Key KeyMeaning(Key pressed) const noexcept;
     /// The key whose press reaches the game as `means`.
@@ -195,6 +217,7 @@ private:
         int index = 0;  // key, button, axis or finger
         float value = 0;
         bool fromDevice = false;  // an axis moved by a stick
+        int pad = -1;             // a key event from this pad button
         Vec2 position{0, 0};
     };
     struct ButtonState {
@@ -233,6 +256,8 @@ private:
     bool mouseChanged_ = false;  // a mouse button went down or up this frame
     bool touchInUse_ = true;
     std::array<Key, kKeyCount> keyMap_{};  // pressed → meant; filled with identity
+    std::array<Key, kPadButtonCount> padKeys_{};
+    std::optional<PadButton> padDown_;
     std::vector<Touch> touches_;
     std::vector<char> touchChanged_;  // began, ended or was canceled this frame
     std::vector<Event> queue_;

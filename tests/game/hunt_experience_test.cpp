@@ -450,6 +450,19 @@ TEST_F(HuntExperienceTest, KeysAreReboundByPressingThemAndBadStoredOptionsAreIgn
     EXPECT_EQ(options.options().keys[5], Key::T);
     EXPECT_EQ(options.options().keys[6], Key::Q);
 
+    // The gamepad: X made to get out (Y, which did, takes what X did: get in); stored and applied.
+    options.BindPad(5, PadButton::X);
+    EXPECT_EQ(options.options().PadFor(5), PadButton::X);
+    EXPECT_EQ(options.options().PadFor(6), PadButton::Y);
+    EXPECT_EQ(Settings::GetString("optPadX", ""), "Q");
+    EXPECT_EQ(Input().PadBinding(PadButton::X), Key::Q);
+    options.capturingPad = 7;  // zoom in, as its button does: the next pad button
+    Input().QueuePadButton(PadButton::Back, true);
+    Input().QueuePadButton(PadButton::Back, false);
+    Frames(3);
+    EXPECT_EQ(options.capturingPad, -1);
+    EXPECT_EQ(options.options().PadFor(7), PadButton::Back);
+
     Settings::SetFloat(game::GameOptions::kMusicVolume, 7.0f);
     Settings::SetString("optKeyJump", "NoSuchKey");
     const game::GameOptions loaded = game::GameOptions::Load();
