@@ -78,6 +78,7 @@ bool FirstRunHints::Due(Hint hint) const {
 void FirstRunHints::Show(Hint hint) {
     Settings::SetInt(kKeys[hint], 1);
     current = kKeys[hint];
+    shown_ = hint;
     ++shownCount;
     until_ = Time::RealTime() + seconds;
     const InputSystem* input = InputSystem::Current();
@@ -93,8 +94,11 @@ void FirstRunHints::Update() {
     }
     const double now = Time::RealTime();
     if (!current.empty()) {
-        if (now < until_) return;
+        const auto on = static_cast<Hint>(shown_);
+        const bool stale = (on == kDrive || on == kGetOut || on == kAim) && !Due(on);
+        if (now < until_ && !stale) return;
         current.clear();
+        shown_ = -1;
         if (Text* t = hintText.Get()) t->text.clear();
     }
     for (int h = 0; h < kHintCount; ++h) {

@@ -1,7 +1,8 @@
 // First-run hints: a short prompt the first time each thing can be done in a hunting level —
 // drive, get out, aim and zoom, collect a carcass, beware of predators — each shown once and
 // remembered in the stored settings ("hintDrive", "hintGetOut", "hintAim", "hintCollect",
-// "hintPredators": 1 once shown). One hint shows at a time, for `seconds` of real time.
+// "hintPredators": 1 once shown). One hint shows at a time, for `seconds` of real time, or
+// until it no longer fits (the drive hint goes when the player gets out).
 #pragma once
 #include <array>
 #include <string>
@@ -38,6 +39,7 @@ private:
     [[nodiscard]] bool Due(Hint hint) const;
     void Show(Hint hint);
 
+    int shown_ = -1;           // the hint on screen, or −1
     double until_ = -1;        // real time the hint on screen goes
     double drivingSince_ = -1;  // real time the current drive began
 };

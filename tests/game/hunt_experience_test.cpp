@@ -480,8 +480,8 @@ TEST_F(HuntExperienceTest, EachHintShowsOnceAndIsRemembered) {
     EXPECT_EQ(hints.current, "hintDrive");
     EXPECT_NE(line.text.find("Drive"), std::string::npos);
     EXPECT_EQ(Settings::GetInt("hintDrive", 0), 1);
-    GetOut();
-    Frames(static_cast<int>(hints.seconds / kDt) + 5);
+    GetOut();  // the drive hint goes with the car, the aim hint comes
+    Frames(2);
     EXPECT_EQ(hints.current, "hintAim");
     EXPECT_NE(line.text.find("Aim"), std::string::npos);
     Frames(static_cast<int>(hints.seconds / kDt) + 5);
