@@ -127,9 +127,6 @@ KINDS = {
                  walk=2, run=10, hp=220, maxRange=30, attackRange=3, award=25000, score=60),
 }
 
-# After a shot the herd runs this long (seconds); then the next wander decision may stop it.
-SHOT_PANIC = 6
-
 # The on-foot guns, tuned for the level: a rifle body shot drops a stag in two (one to the
 # head), a bear in four; the shotgun is for close range.
 RIFLE = dict(damage=100, spread=0, fireRate=1.0, zoomFov=[24, 12, 6])
@@ -195,7 +192,7 @@ def animal_template(kind):
     icon = "Predator" if predator else "Animal"
     enemy = dict(
         animal=k["animal"], walkSpeed=k["walk"], runSpeed=k["run"], hp=k["hp"], maxRange=k["maxRange"],
-        attackRange=k["attackRange"], moneyAward=k["award"], timethinkShootPanic=SHOT_PANIC, anims=WANDER,
+        attackRange=k["attackRange"], moneyAward=k["award"], anims=WANDER,
         idle1AnimName="idle1", idle2AnimName="idle2", walkAnimName="walk", runAnimName="run",
         deathAnimName="death", attackAnimName="attack" if predator else "", body=".")
     sounds = [comp("PlaySoundScript", stateName="death", soundClip="call_" + k["animal"])]
