@@ -11,6 +11,7 @@
 
 #include "app/runtime.hpp"
 #include "economy/game_options.hpp"
+#include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
@@ -235,6 +236,35 @@ TEST_F(HuntExperienceTest, PlayersAreToldWhenPredatorsStartToAttack) {
     Frames(2);
     EXPECT_TRUE(feedback.predatorsWarned);
     EXPECT_EQ(Object("HUD/HuntMessage").GetComponent<Text>()->text, feedback.predatorMessage);
+}
+
+// The level's own loudness: a rifle shot with the car's engine running beside the player and
+// the music playing keeps 3 dB of headroom before any limiter (the shot alone used to peak at
+// −0.7 dBFS).
+TEST_F(HuntExperienceTest, AShotOverTheEngineAndTheMusicLeavesHeadroom) {
+    Start();
+    GetOut();
+    AudioSystem& audio = *runtime_->engine().GetSystem<AudioSystem>();
+    AudioSource& engineSound = *Controller().playerCar->GetComponent<AudioSource>();
+    engineSound.Play();  // as if still idling
+    Controller().playerCar->transform().SetPosition(Controller().playerFirstPerson->transform().position() +
+                                                    Vec3(2, 0, 0));
+    for (AudioSource* m : Object("Music").GetComponents<AudioSource>()) {
+        m->clip = m->clip ? m->clip : runtime_->engine().assets().Find<AudioClip>("music_1");
+        m->Play();
+    }
+    Frames(2);
+    Fire();
+    std::vector<float> block(2 * 1024);
+    float peak = 0;
+    for (int b = 0; b < 24; ++b) {
+        audio.Mix(block, 48000, 2);
+        for (const float v : block) peak = std::max(peak, std::fabs(v));
+        audio.Advance(1024.0 / 48000);
+    }
+    RecordProperty("peak_dBFS", std::to_string(20 * std::log10(std::max(peak, 1e-6f))));
+    EXPECT_GT(peak, 0.05f) << "something sounds";
+    EXPECT_LT(peak, 0.708f) << "less than 3 dB of headroom";
 }
 
 // ---------------------------------------------------------------------------------------------
