@@ -41,6 +41,7 @@ std::string FirstRunHints::TextOf(Hint hint, bool touch) {
 
 void FirstRunHints::Start() {
     if (Text* t = hintText.Get()) t->text.clear();
+    for (int h = 0; h < kHintCount; ++h) done_[static_cast<std::size_t>(h)] = Settings::GetInt(kKeys[h], 0) == 1;
 }
 
 bool FirstRunHints::Due(Hint hint) const {
@@ -77,6 +78,7 @@ bool FirstRunHints::Due(Hint hint) const {
 
 void FirstRunHints::Show(Hint hint) {
     Settings::SetInt(kKeys[hint], 1);
+    done_[static_cast<std::size_t>(hint)] = true;
     current = kKeys[hint];
     shown_ = hint;
     ++shownCount;
@@ -103,7 +105,7 @@ void FirstRunHints::Update() {
     }
     for (int h = 0; h < kHintCount; ++h) {
         const auto hint = static_cast<Hint>(h);
-        if (Settings::GetInt(kKeys[h], 0) == 1 || !Due(hint)) continue;
+        if (done_[static_cast<std::size_t>(h)] || !Due(hint)) continue;
         Show(hint);
         return;
     }

@@ -40,6 +40,7 @@ private:
     void Show(Hint hint);
 
     int shown_ = -1;           // the hint on screen, or −1
+    std::array<bool, kHintCount> done_{};  // shown in an earlier run or this one (read once)
     double until_ = -1;        // real time the hint on screen goes
     double drivingSince_ = -1;  // real time the current drive began
 };
