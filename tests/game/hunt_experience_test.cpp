@@ -210,6 +210,9 @@ TEST_F(HuntExperienceTest, AStagSeventyMetresAwayFallsToAtMostTwoAimedBodyShots)
         Fire();
         EXPECT_LT(stag->hp, before) << "shot " << shots + 1 << " missed";
         EXPECT_EQ(feedback.hits, hitsBefore + 1);
+        const GameObject* puff = runtime_->engine().FindByPath("HitPuff");
+        ASSERT_NE(puff, nullptr) << "a puff where the bullet struck";
+        EXPECT_LT(glm::distance(puff->transform().position(), stag->body->bounds().center), 3.0f);
         EXPECT_TRUE(feedback.lastHit == 1 || feedback.lastHit == 3) << "a body hit";
     }
     EXPECT_LE(stag->hp, 0) << "still standing after " << shots << " body shots";
@@ -222,6 +225,7 @@ TEST_F(HuntExperienceTest, AStagSeventyMetresAwayFallsToAtMostTwoAimedBodyShots)
     EXPECT_EQ(Controller().kills, 1);
     Frames(60);
     EXPECT_FALSE(feedback.markerShown()) << "the marker is a moment";
+    EXPECT_EQ(runtime_->engine().FindByPath("HitPuff"), nullptr) << "and so is the puff";
     EXPECT_EQ(log->Count(LogLevel::Error), 0);
 }
 
