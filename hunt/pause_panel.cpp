@@ -44,7 +44,7 @@ void PausePanel::Update() {
 
 void PausePanel::Pause() {
     const GameController2* controller = GameController2::Instance();
-    if (paused || (controller != nullptr && controller->playerDamaged)) return;
+    if (paused || leaving_ || (controller != nullptr && controller->playerDamaged)) return;
     paused = true;
     Time::SetTimeScale(kPausedTimeScale);
     if (GameObject* p = panel.Get()) p->SetActive(true);
@@ -73,6 +73,7 @@ void PausePanel::OnLeaveBtn() {
     if (OptionsPanel* o = options.Get()) o->Hide();
     if (GameObject* p = panel.Get()) p->SetActive(false);
     paused = false;  // the scene changes; time runs for the change as it must
+    leaving_ = true;
 }
 
 void PausePanel::SetOnFootInput(bool enabled) {

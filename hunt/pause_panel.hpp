@@ -36,6 +36,8 @@ public:
 
 private:
     void SetOnFootInput(bool enabled);
+
+    bool leaving_ = false;  // restart or menu chosen: no more pausing until the scene changes
 };
 
 }  // namespace game

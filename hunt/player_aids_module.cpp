@@ -1,5 +1,6 @@
 #include "hunt/player_aids_module.hpp"
 
+#include "hunt/exit_view.hpp"
 #include "hunt/first_run_hints.hpp"
 #include "hunt/hit_feedback.hpp"
 #include "hunt/loadout_label.hpp"
@@ -16,6 +17,7 @@ void RegisterPlayerAidTypes(engine::TypeRegistry& registry) {
     registry.Register<OptionsPanel>("OptionsPanel");
     registry.Register<FirstRunHints>("FirstRunHints");
     registry.Register<LoadoutLabel>("LoadoutLabel");
+    registry.Register<ExitView>("ExitView");
 }
 
 }  // namespace game

@@ -481,6 +481,7 @@ def hud(car_names):
         comp("LoadoutLabel", label="HUD/Loadout", carNames=car_names),
         comp("PausePanel", panel="HUD/PausePanel", music="Music", options="HUD"),
         comp("OptionsPanel"),
+        comp("ExitView"),
     ], [
         label("Coin", "$", (50, 70), 56, "MiddleCenter", "#ffd34d", (0, 1), (0, 1), (40, -30)),
         label("Money", "0", (420, 70), 56, "MiddleLeft", "#ffd34d", (0, 1), (0, 1), (95, -30)),

@@ -285,7 +285,7 @@ void Gun::DrawCrosshair(float width, float height) const {
                          Rect{cx - thick * 0.5f, cy + gap, thick, arm},
                          Rect{cx - gap - arm, cy - thick * 0.5f, arm, thick},
                          Rect{cx + gap, cy - thick * 0.5f, arm, thick}};
-    const Color outline{0, 0, 0, std::min(1.0f, crosshairColor.a * 0.8f)};
+    const Color outline{0, 0, 0, crosshairColor.a};
     for (const Rect& r : arms)
         Gui::Fill(Rect{r.x - edge, r.y - edge, r.width + 2 * edge, r.height + 2 * edge}, outline);
     for (const Rect& r : arms) Gui::Fill(r, crosshairColor);

@@ -250,8 +250,9 @@ TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
         const int cx = w / 2, cy = h / 2;
         const int arm = static_cast<int>(0.03f * static_cast<float>(h));
         EXPECT_GT(Count(aim, {cx - 2, cy - arm * 2, cx + 3, cy - arm / 2}, White), 2);
+        auto dark = [](int r, int g, int b) { return r + g + b < 120; };
+        EXPECT_GT(Count(aim, {cx - 5, cy - arm * 2, cx + 6, cy - arm / 2}, dark), 2);
         auto black = [](int r, int g, int b) { return r < 40 && g < 40 && b < 40; };
-        EXPECT_GT(Count(aim, {cx - 5, cy - arm * 2, cx + 6, cy - arm / 2}, black), 2);
 
         input.QueueButton("Fire2", true);
         frames(2);

@@ -300,6 +300,10 @@ TEST_F(HuntExperienceTest, TheWalkerGetsOutClearOfEveryCarsBody) {
             EXPECT_FALSE(touchesCar(feet + Vec3(0, up, 0), capsule->radius())) << "at " << up;
         EXPECT_FALSE(touchesCar(Camera().position(), 0.2f)) << "the eye is inside the car";
         EXPECT_TRUE(Object("HUD/FpsControls/EnterCarBtn").activeInHierarchy()) << "at the door";
+        const Vec3 ahead = body.transform().forward();
+        EXPECT_NEAR(math::DeltaAngle(Motor().yaw(), glm::degrees(std::atan2(ahead.x, ahead.z))), 0.0f, 1.0f)
+            << "looks where the car was heading";
+        EXPECT_NEAR(Motor().pitch(), 0.0f, 1.0f);
     }
 }
 
