@@ -37,7 +37,7 @@ std::optional<engine::DateTime> ParseMoment(const std::string& text) {
 
 std::string Usage() {
     return "usage: hunt4x4 [--scene NAME_OR_INDEX] [--settings FILE] [--config FILE]\n"
-           "               [--screenshot FILE --frames N]\n"
+           "               [--size WxH] [--screenshot FILE --frames N]\n"
            "       hunt4x4 --headless --scene NAME_OR_INDEX [--settings FILE] [--config FILE]\n"
            "               [--seed N] [--dt SECONDS] [--frames N | --seconds S]\n"
            "               [--script FILE | --autoplay] [--dump FILE] [--log FILE]\n"
@@ -82,6 +82,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (flag == "--dump") o.dumpPath = v;
             if (flag == "--log") o.logPath = v;
             if (flag == "--screenshot") o.screenshotPath = v;
+        } else if (flag == "--size") {
+            int w = 0, h = 0;
+            std::size_t x = std::string::npos;
+            if (!value(v) || (x = v.find('x')) == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+                !ParseNumber(v.substr(x + 1), h) || w < 320 || h < 240 || w > 16384 || h > 16384)
+                return fail("--size needs the window's width and height in points, as 1280x720");
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (flag == "--seed") {
             if (!value(v) || !ParseNumber(v, o.seed))
                 return fail("--seed needs a whole number from 0 to 4294967295");
@@ -109,6 +117,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (o.scene.empty() && o.autoplay) o.scene = "hunt";  // the level the built-in player plays
         if (o.scene.empty()) return fail("--headless needs --scene");
         if (!o.screenshotPath.empty()) return fail("--screenshot needs the window (no --headless)");
+        if (o.windowWidth > 0) return fail("--size needs the window (no --headless)");
     } else {
         for (const char* f : {"--script", "--dump"}) {
             const bool given = (std::string(f) == "--script" ? !o.scriptPath.empty() : !o.dumpPath.empty());

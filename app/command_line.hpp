@@ -23,6 +23,8 @@ struct RunOptions {
     std::string logPath;
     bool autoplay = false;
     std::string screenshotPath;  // windowed: save one screenshot and quit
+    int windowWidth = 0;         // --size WxH, window points; 0: fit the screen / remembered
+    int windowHeight = 0;
     bool help = false;
     std::string now;        // --now: the local clock's starting moment, "YYYY-MM-DD HH:MM:SS"
     bool offline = false;   // --offline: web requests fail at once, without the network

@@ -13,6 +13,7 @@
 #include "app/dump.hpp"
 #include "app/log_file.hpp"
 #include "app/runtime.hpp"
+#include "app/scene_list.hpp"
 #include "app/script_runner.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
@@ -76,6 +77,7 @@ int RunHeadless(const RunOptions& options) {
     Runtime runtime(ro);
     Engine& engine = runtime.engine();
     Application::ClearQuitRequest();
+    if (!CheckSceneExists(runtime.scenes(), options.scene)) return 2;
     if (!runtime.scenes().LoadSceneNow(options.scene)) return 2;
 
     long long frameLimit = 600;

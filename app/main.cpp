@@ -6,6 +6,7 @@
 #include "app/command_line.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
+#include "app/scene_list.hpp"
 #include "app/windowed.hpp"
 #include "engine/platform/application.hpp"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options.help) {
-        std::fputs(app::Usage().c_str(), stdout);
+        std::fputs(app::HelpText(app::DataRoot().string()).c_str(), stdout);
         return 0;
     }
     return parsed.options.headless ? app::RunHeadless(parsed.options) : app::RunWindowed(parsed.options);

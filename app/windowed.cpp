@@ -7,6 +7,8 @@
 
 #include "app/log_file.hpp"
 #include "app/runtime.hpp"
+#include "app/scene_list.hpp"
+#include "app/window_memory.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/render/render_system.hpp"
@@ -31,20 +33,6 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
     LogFile logFile;
     if (!logFile.Open(options.logPath)) return 2;
 
-    const bool screenshotRun = !options.screenshotPath.empty();
-    std::unique_ptr<frontend::Window> window;
-    try {
-        frontend::WindowOptions wo;
-        wo.vsync = setup.vsync && !screenshotRun;
-        window = std::make_unique<frontend::Window>(wo);
-    } catch (const frontend::WindowError& e) {
-        std::fprintf(stderr,
-                     "hunt4x4: the game cannot open its window: %s.\n"
-                     "Run it without a window instead: hunt4x4 --headless --scene NAME (see --help).\n",
-                     e.what());
-        return 2;
-    }
-
     RuntimeOptions ro;
     ro.seed = options.seed;
     ro.headless = false;
@@ -57,6 +45,22 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
     engine::Engine& engine = runtime.engine();
     engine::Application::ClearQuitRequest();
 
+    const bool screenshotRun = !options.screenshotPath.empty();
+    std::unique_ptr<frontend::Window> window;
+    try {
+        // The size it had last time (the settings are open now), or what fits the screen.
+        frontend::WindowOptions wo = RememberedWindow(options);
+        wo.vsync = setup.vsync && !screenshotRun;
+        if (screenshotRun) wo.fitDesktop = false;  // the picture has the size asked for
+        window = std::make_unique<frontend::Window>(wo);
+    } catch (const frontend::WindowError& e) {
+        std::fprintf(stderr,
+                     "hunt4x4: the game cannot open its window: %s.\n"
+                     "Run it without a window instead: hunt4x4 --headless --scene NAME (see --help).\n",
+                     e.what());
+        return 2;
+    }
+
     // The screen is the window's from the start: behaviours created by the scene load read it.
     const frontend::ScreenMapping screen = window->mapping();
     if (auto* render = engine.GetSystem<engine::RenderSystem>()) render->SetScreenSize(screen.pixelWidth, screen.pixelHeight);
@@ -67,6 +71,7 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
         engine::Log::Error("no scene to start: the build list names no scene file that exists; give --scene");
         return 2;
     }
+    if (!CheckSceneExists(runtime.scenes(), scene)) return 2;
     if (!runtime.scenes().LoadSceneNow(scene)) return 2;
 
     std::unique_ptr<frontend::Frontend> fe;
@@ -122,6 +127,7 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
                       "{5} behaviour failure(s), {6} scene error(s)",
                       frame, wall, wall * perFrame, logicSeconds * perFrame, drawSeconds * perFrame,
                       engine.failureCount(), runtime.scenes().loadErrors());
+    if (!screenshotRun) RememberWindow(*window);
     fe.reset();
     return engine.failureCount() == 0 && runtime.scenes().loadErrors() == 0 && !failedScreenshot ? 0 : 1;
 }

@@ -147,7 +147,7 @@ void AudioOutput::Feed(double seconds) {
     const std::span<float> mix(buffer_.data() + padFrames * ch, frames * ch);
     const engine::AudioSystem* audio = engine_.GetSystem<engine::AudioSystem>();
     if (ready && audio != nullptr) {
-        audio->Mix(mix, rate_, channels_);
+        audio->Mix(mix, rate_, channels_, &limiter_);
     } else {
         std::fill(mix.begin(), mix.end(), 0.0f);
     }

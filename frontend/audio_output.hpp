@@ -83,6 +83,7 @@ private:
     int channels_ = 2;
     double carry_ = 0;  // fractions of a frame not yet queued
     std::vector<float> buffer_;
+    engine::Limiter limiter_;  // shots over the engine and the music duck instead of clipping
 };
 
 }  // namespace frontend

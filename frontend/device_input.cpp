@@ -97,7 +97,7 @@ void DeviceInput::Key(engine::Key key, bool down) {
 void DeviceInput::Axis(PadAxis axis, float value) {
     if (axes_[axis] == value) return;
     axes_[axis] = value;
-    input_.QueueAxis(kAxisNames[axis], value);
+    input_.QueueAxis(kAxisNames[axis], value, true);
 }
 
 void DeviceInput::Button(const char* name, bool& held, bool down) {
@@ -236,6 +236,11 @@ void DeviceInput::CloseController(SDL_JoystickID id) {
 
 void DeviceInput::ReleaseControllers() {
     for (int a = 0; a < kPadAxisCount; ++a) Axis(static_cast<PadAxis>(a), 0);
+    for (int b = 0; b < engine::kPadButtonCount; ++b) {
+        if (!padHeld_[static_cast<std::size_t>(b)]) continue;
+        padHeld_[static_cast<std::size_t>(b)] = false;
+        input_.QueuePadButton(static_cast<engine::PadButton>(b), false);
+    }
     Button("Fire1", fire1Held_, false);
     Button("Fire2", fire2Held_, false);
 }
@@ -261,18 +266,27 @@ void DeviceInput::OnControllerAxis(const SDL_ControllerAxisEvent& e) {
 
 void DeviceInput::OnControllerButton(const SDL_ControllerButtonEvent& e) {
     const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+    engine::PadButton b = engine::PadButton::Count;
     switch (e.button) {
-        case SDL_CONTROLLER_BUTTON_A: Key(Key::Space, down); break;  // jump on foot, handbrake in the car
-        case SDL_CONTROLLER_BUTTON_B: Key(Key::Escape, down); break;
-        case SDL_CONTROLLER_BUTTON_START: Key(Key::Escape, down); break;
-        case SDL_CONTROLLER_BUTTON_X: Key(Key::E, down); break;
-        case SDL_CONTROLLER_BUTTON_Y: Key(Key::Q, down); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: Key(Key::UpArrow, down); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: Key(Key::DownArrow, down); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: Key(Key::LeftArrow, down); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: Key(Key::RightArrow, down); break;
-        default: break;
+        case SDL_CONTROLLER_BUTTON_A: b = engine::PadButton::A; break;
+        case SDL_CONTROLLER_BUTTON_B: b = engine::PadButton::B; break;
+        case SDL_CONTROLLER_BUTTON_X: b = engine::PadButton::X; break;
+        case SDL_CONTROLLER_BUTTON_Y: b = engine::PadButton::Y; break;
+        case SDL_CONTROLLER_BUTTON_START: b = engine::PadButton::Start; break;
+        case SDL_CONTROLLER_BUTTON_BACK: b = engine::PadButton::Back; break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: b = engine::PadButton::LeftShoulder; break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: b = engine::PadButton::RightShoulder; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: b = engine::PadButton::DPadUp; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: b = engine::PadButton::DPadDown; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: b = engine::PadButton::DPadLeft; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: b = engine::PadButton::DPadRight; break;
+        default: return;
     }
+    // The input model binds the button to its key (the options can change which).
+    const auto i = static_cast<std::size_t>(b);
+    if (padHeld_[i] == down) return;
+    padHeld_[i] = down;
+    input_.QueuePadButton(b, down);
 }
 
 void DeviceInput::ReleaseAll() {

@@ -10,8 +10,9 @@
 //                mouse events SDL synthesises from touches are dropped, the touch is the event
 //   controllers  left stick "Horizontal"/"Vertical", right stick "Mouse X"/"Mouse Y", right
 //                trigger "Throttle" (and "Fire1" past half way), left trigger "Brake" (and
-//                "Fire2"); A Space (jump on foot, handbrake in the car), B and Start Escape,
-//                X E, Y Q, the pad's arrows the arrow keys; plugged in and out while the game runs
+//                "Fire2"); the buttons as engine pad buttons, which act as their bound keys (at
+//                first A Space, B and Start Escape, X E, Y Q, the shoulders F / R, the pad's
+//                arrows the arrow keys); plugged in and out while the game runs
 //
 // Nothing here needs a window: tests feed synthesized SDL events to Handle().
 #pragma once
@@ -108,6 +109,7 @@ private:
     std::vector<Pad> pads_;
     std::array<float, kPadAxisCount> axes_{};  // last value queued, to skip repeats
     bool fire1Held_ = false, fire2Held_ = false;  // by a controller's triggers
+    std::array<bool, engine::kPadButtonCount> padHeld_{};
 };
 
 }  // namespace frontend

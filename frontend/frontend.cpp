@@ -41,6 +41,7 @@ void Frontend::HandleEvent(const SDL_Event& e) {
             return;
         case SDL_KEYDOWN:
             if (e.key.repeat == 0) {
+                if (e.key.keysym.scancode == SDL_SCANCODE_F3) frameTimer_.Toggle();
                 if (e.key.keysym.scancode == SDL_SCANCODE_F11) window_.ToggleFullscreen();
                 if (e.key.keysym.scancode == SDL_SCANCODE_F12) screenshotRequested_ = true;
                 if (e.key.keysym.scancode == SDL_SCANCODE_TAB) pointerFreed_ = !pointerFreed_;
@@ -88,6 +89,8 @@ void Frontend::Draw(float seconds) {
     scene_->SetTextFont(hud_->largestFont(), hud_->fontAtlas());
     scene_->Draw(w, h, scan_);
     hud_->Draw(scan_, *scene_);
+    frameTimer_.Add(seconds);
+    if (frameTimer_.shown()) frameTimer_.Draw();
     hud_->EndFrame();
     if (physics != nullptr) physics->EndPresent();
 }

@@ -2,7 +2,8 @@
 // writes the devices' input into the input model. The engine runs the same without it.
 //
 // A windowed frame, as the app's loop runs it:
-//   frontend.PollEvents()      SDL events → input model; F11 full screen, F12 screenshot
+//   frontend.PollEvents()      SDL events → input model; F3 frame time, F11 full screen,
+//                              F12 screenshot
 //   frontend.BeforeFrame()     the window's pixel size becomes the screen size the behaviours
 //                              see; the pointer is captured while the player walks
 //   engine.Frame(dt)
@@ -20,6 +21,7 @@
 #include "engine/core/engine.hpp"
 #include "frontend/audio_output.hpp"
 #include "frontend/device_input.hpp"
+#include "frontend/frame_timer.hpp"
 #include "frontend/hud_renderer.hpp"
 #include "frontend/scene_renderer.hpp"
 #include "frontend/scene_scan.hpp"
@@ -79,6 +81,7 @@ private:
     bool captured_ = false;
     bool pointerFreed_ = false;  // Tab let it go while on foot
     bool wasOnFoot_ = false;
+    FrameTimer frameTimer_;  // F3
 };
 
 }  // namespace frontend

@@ -136,6 +136,7 @@ void HudRenderer::BeginFrame(int screenWidth, int screenHeight, float seconds) {
 void HudRenderer::Draw(const SceneScan& scan, const SceneRenderer& pictures) {
     ImGui::SetCurrentContext(context_);
     ImDrawList* list = ImGui::GetBackgroundDrawList();
+    DrawBackdrops(list);
     DrawLegacy(list, scan, pictures);
     if (const auto* ui = engine_.GetSystem<engine::UiSystem>()) {
         ui->CollectDrawItems(items_);
@@ -324,6 +325,16 @@ void HudRenderer::DrawLegacy(ImDrawList* list, const SceneScan& scan, const Scen
 // ---------------------------------------------------------------------------------------------
 // Immediate-mode commands
 
+void HudRenderer::DrawBackdrops(ImDrawList* list) {
+    const auto* ui = engine_.GetSystem<engine::UiSystem>();
+    if (ui == nullptr) return;
+    for (const engine::GuiCommand& c : ui->guiDrawList().commands()) {
+        if (c.kind != engine::GuiCommandKind::Backdrop) continue;
+        list->AddRectFilled(ImVec2(c.rect.x, c.rect.y), ImVec2(c.rect.x + c.rect.width, c.rect.y + c.rect.height),
+                            ToImColor(c.style.textColor));
+    }
+}
+
 void HudRenderer::DrawGui(ImDrawList* list) {
     const auto* ui = engine_.GetSystem<engine::UiSystem>();
     if (ui == nullptr) return;
@@ -340,6 +351,11 @@ void HudRenderer::DrawGui(ImDrawList* list) {
         switch (c.kind) {
             case engine::GuiCommandKind::Label:
                 break;
+            case engine::GuiCommandKind::Fill:
+                list->AddRectFilled(p0, p1, ToImColor(c.style.textColor));
+                continue;
+            case engine::GuiCommandKind::Backdrop:
+                continue;  // drawn first, under everything
             case engine::GuiCommandKind::Box:
                 list->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 140), 3);
                 list->AddRect(p0, p1, IM_COL32(255, 255, 255, 60), 3);

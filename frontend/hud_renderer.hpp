@@ -2,7 +2,8 @@
 //   1. legacy screen-space pictures and texts, in order of their transform's z;
 //   2. the canvases' texts and images (UiSystem::CollectDrawItems), with their canvas groups'
 //      alpha; images show their colour, a filled image the part fillAmount of it;
-//   3. the immediate-mode labels, boxes and buttons of this frame's interface pass.
+//   3. the immediate-mode labels, boxes and buttons of this frame's interface pass;
+// except immediate-mode backdrops (a scope's bands), drawn first, under all of it.
 // ImGui only draws here: the game's own input model decides what a click does.
 //
 // Pictures: a sprite or texture name that names a render texture (a camera's picture, such as
@@ -87,6 +88,8 @@ private:
     void DrawImage(ImDrawList* list, const engine::UiSystem::DrawItem& item, const SceneRenderer& pictures);
     void DrawLegacy(ImDrawList* list, const SceneScan& scan, const SceneRenderer& pictures);
     void DrawGui(ImDrawList* list);
+    /// The immediate-mode backdrops of this frame, under everything else.
+    void DrawBackdrops(ImDrawList* list);
     [[nodiscard]] float Top(float y) const noexcept { return static_cast<float>(height_) - y; }
 
     engine::Engine& engine_;

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/log.hpp"
@@ -36,9 +37,17 @@ Window::Window(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.width, options.height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int width = options.width, height = options.height;
+    if (SDL_Rect usable{}; options.fitDesktop && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+                           usable.h > 0) {
+        // Room for the window's frame: a window a little smaller than the desktop, same shape.
+        const double scale = std::min({1.0, usable.w * 0.95 / width, usable.h * 0.9 / height});
+        width = std::max(320, static_cast<int>(width * scale));
+        height = std::max(240, static_cast<int>(height * scale));
+    }
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         const std::string why = SDL_GetError();
         SDL_Quit();

@@ -23,6 +23,8 @@ struct WindowOptions {
     std::string title = "hunt4x4";
     int width = 1280;  // window points
     int height = 720;
+    bool fitDesktop = true;   // shrink the size to what the desktop's usable area holds
+    bool fullscreen = false;  // open in the desktop's full screen
     bool vsync = true;
 };
 

@@ -16,6 +16,7 @@
 #include "hunt/lion_claw.hpp"
 #include "hunt/mini_map.hpp"
 #include "hunt/music_player.hpp"
+#include "hunt/player_aids_module.hpp"
 #include "hunt/play_sound_script.hpp"
 #include "hunt/spawn_points.hpp"
 #include "hunt/stats.hpp"
@@ -47,6 +48,7 @@ void RegisterHuntTypes(engine::TypeRegistry& registry) {
     registry.Register<MusicPlayer>("MusicPlayer");
     registry.Register<CarSettingsLevel>("CarSettingsLevel");
     registry.Register<DisableByTime>("DisableByTime");
+    RegisterPlayerAidTypes(registry);
 }
 
 }  // namespace game

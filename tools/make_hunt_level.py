@@ -13,7 +13,7 @@ Inputs: scenes/cars.json (the garage's cars and paints, shared with the garage),
 and on-foot templates (scenes/templates/Car0..3.json, PlayerFPS.json) and scenes/materials.json
 (every material named here must exist there).
 Outputs: scenes/hunt.json, scenes/templates/{animal kinds, trees, rocks, map icons,
-FloatingMessage, BloodDecal}.json, and the hunt's own cars and walker (HuntCar0..3.json,
+FloatingMessage, BloodDecal, HitPuff}.json, and the hunt's own cars and walker (HuntCar0..3.json,
 Hunter.json): the kits' templates with the level's components added, the kits' files untouched.
 
 Sections: output helpers · animal kinds · templates · the level · main.
@@ -34,6 +34,8 @@ CAR_PARK = (60.0, 60.0)   # the flat circle of the terrain file, where the car s
 PROPS_LAYER = 8           # trees and rocks: left off the minimap
 MINIMAP_LAYER = 9         # map icons: seen by the minimap camera only
 MINIMAP_MASK = 1 | (1 << MINIMAP_LAYER)
+WALKER_RADIUS = 0.35      # the on-foot player's capsule (scenes/templates/PlayerFPS.json)
+EXIT_CLEARANCE = 0.45     # between the walker getting out and the car's body
 WORLD_MASK = -1 & ~(1 << MINIMAP_LAYER)  # the driving camera leaves the icons out
 
 # ---------------------------------------------------------------------------------------------
@@ -108,22 +110,27 @@ def dumps(value, indent=0):
 
 KINDS = {
     "Rabbit": dict(animal="rabbit", mass=3, r=0.16, length=0.5, leg=0.1, head=0.11, fur="FurGrey",
-                   walk=1.5, run=7, hp=40, maxRange=15, attackRange=0, award=1500, score=5),
+                   walk=1.5, run=7, hp=30, maxRange=14, attackRange=0, award=1500, score=5),
     "Fox": dict(animal="fox", mass=8, r=0.18, length=0.8, leg=0.28, head=0.13, fur="FurRed",
-                walk=2, run=8, hp=60, maxRange=18, attackRange=0, award=3000, score=10),
+                walk=2, run=8, hp=50, maxRange=16, attackRange=0, award=3000, score=10),
     "Gazelle": dict(animal="gazelle", mass=35, r=0.25, length=1.1, leg=0.6, head=0.15, fur="FurTan",
-                    walk=2.5, run=11, hp=70, maxRange=35, attackRange=0, award=6000, score=15),
+                    walk=2.5, run=10, hp=80, maxRange=28, attackRange=0, award=6000, score=15),
     "Stag": dict(animal="stag", mass=150, r=0.38, length=1.7, leg=0.8, head=0.21, fur="FurBrown",
-                 walk=2, run=10, hp=120, maxRange=30, attackRange=0, award=10000, score=25),
+                 walk=2, run=8, hp=150, maxRange=25, attackRange=0, award=10000, score=25),
     "Wolf": dict(animal="wolf", mass=40, r=0.25, length=1.2, leg=0.45, head=0.17, fur="FurGrey",
-                 walk=2.5, run=9, hp=100, maxRange=28, attackRange=2, award=12000, score=30),
+                 walk=2.5, run=9, hp=120, maxRange=28, attackRange=2, award=12000, score=30),
     "Buffalo": dict(animal="buffalo", mass=700, r=0.62, length=2.4, leg=0.7, head=0.32, fur="FurDark",
-                    walk=1.5, run=7, hp=300, maxRange=22, attackRange=0, award=16000, score=35),
+                    walk=1.5, run=7, hp=400, maxRange=22, attackRange=0, award=16000, score=35),
     "Bear": dict(animal="bear", mass=300, r=0.55, length=1.9, leg=0.45, head=0.3, fur="FurBear",
-                 walk=1.5, run=8, hp=250, maxRange=25, attackRange=3, award=20000, score=45),
+                 walk=1.5, run=8, hp=320, maxRange=25, attackRange=3, award=20000, score=45),
     "Lion": dict(animal="lion", mass=190, r=0.42, length=1.8, leg=0.6, head=0.26, fur="FurTan",
-                 walk=2, run=10, hp=180, maxRange=32, attackRange=3, award=25000, score=60),
+                 walk=2, run=10, hp=220, maxRange=30, attackRange=3, award=25000, score=60),
 }
+
+# The on-foot guns, tuned for the level: a rifle body shot drops a stag in two (one to the
+# head), a bear in four; the shotgun is for close range.
+RIFLE = dict(damage=100, spread=0, fireRate=1.0, zoomFov=[24, 12, 6])
+SHOTGUN = dict(damage=30, spread=2.5)
 
 HERD = {"Rabbit": 2, "Fox": 2, "Gazelle": 3, "Stag": 3, "Wolf": 2, "Buffalo": 2, "Bear": 2, "Lion": 2}
 
@@ -214,7 +221,7 @@ def animal_template(kind):
         comp("TerrainSnap", heightOffset=0.05),
         comp("Enemy2", **enemy),
         comp("Animator", states=states),
-        comp("AudioSource", playOnAwake=False, spatialBlend=1, minDistance=3, maxDistance=120),
+        comp("AudioSource", volume=0.8, playOnAwake=False, spatialBlend=1, minDistance=3, maxDistance=120),
         *sounds,
         comp("Hit_Body", rootObject=".", hitSounds=["hit_body"], decalTemplate="BloodDecal", decayTime=8),
         comp("EnemyIcon", iconPrefabNear=icon + "IconNear", iconPrefabFar=icon + "IconFar",
@@ -274,17 +281,30 @@ def hunt_car(kit_name):
     door = next(c for c in kit["children"] if c["name"] == "Entrance")
     box = next(c for c in door["components"] if c["type"] == "BoxCollider")
     keys = {k: door[k] for k in ("position", "rotation") if k in door}
-    return {"template": kit_name, "components": [
+    # The walker gets out here: clear of every solid part of the car by EXIT_CLEARANCE.
+    solid = [c for c in kit["children"] for comp_ in c.get("components", [])
+             if comp_["type"] == "BoxCollider" and not comp_.get("isTrigger")]
+    half = max(comp_["size"][0] / 2 + abs(comp_.get("center", [0])[0])
+               for c in solid for comp_ in c["components"] if comp_["type"] == "BoxCollider")
+    side = -1 if keys["position"][0] < 0 else 1
+    keys["position"] = [round(side * (half + WALKER_RADIUS + EXIT_CLEARANCE), 2), *keys["position"][1:]]
+    return {"template": kit_name, "set": {"AudioSource": {"volume": 0.6}}, "components": [
         comp("CarSettingsLevel", colorableParts=[f"Paint/{c['name']}" for c in paint["children"]]),
     ], "children": [obj("DoorZone", [dict(box), comp("CarEntrance")], tag="CarEntrance", **keys)]}
 
 
 def hunter():
     """The kit's on-foot player with the touch controls of the level."""
-    return {"template": "PlayerFPS", "components": [
+    touch_only = {f"{zone}/TouchZone": {"touchOnly": True}
+                  for zone in ("TouchMove", "TouchShoot", "TouchZoom", "TouchZoomUp", "TouchZoomDown")}
+    return {"template": "PlayerFPS", "set": {
+        "FPSCamera/Rifle/Gun": RIFLE, "FPSCamera/Shotgun/Gun": SHOTGUN, **touch_only,
+        # Shots sit under the limiter's ceiling with the engine and the music playing.
+        "FPSCamera/Rifle/AudioSource": {"volume": 0.55}, "FPSCamera/Shotgun/AudioSource": {"volume": 0.55},
+    }, "components": [
         comp("FPSInputController", touchMove="TouchMove", touchAim="TouchAim", touchShoot="TouchShoot",
              touchZoom="TouchZoom", touchZoomUp="TouchZoomUp", touchZoomDown="TouchZoomDown",
-             TouchSensMult=0.05, text={"x": -150, "y": -120, "width": 100, "height": 0}, font=40),
+             TouchSensMult=0.05, text={"x": -40, "y": -500, "width": 100, "height": 0}, font=40),
     ]}
 
 
@@ -308,6 +328,10 @@ def templates(cars):
         comp("RectLayout", sizeDelta=[500, 90]),
         comp("Text", text="+0", fontSize=60, alignment="MiddleCenter", color="#ffd34d", raycastTarget=False),
         comp("FloatingMessages", speed=100),
+    ])
+    out["HitPuff"] = obj("HitPuff", [
+        comp("MeshFilter", mesh="Sphere", radius=0.22),
+        comp("MeshRenderer", materials=["Blood"]),
     ])
     out["BloodDecal"] = obj("BloodDecal", [
         comp("MeshFilter", mesh="Plane", size=[0.14, 0, 0.14]),
@@ -434,7 +458,7 @@ def pedal(name, text, axis, value, position, size):
                   [label("Label", text, list(size), 44)])
 
 
-def hud():
+def hud(car_names):
     full = dict(anchor=(0, 0), anchor_max=(1, 1), size=(0, 0))
     rows = []
     for i, kind in enumerate(KINDS):
@@ -450,11 +474,28 @@ def hud():
                           components=[comp("Image", color=[0.35, 0, 0, 0.9], raycastTarget=False)])
                    for j in range(3)]
         claws.append(widget(n, **full, children=stripes, active=False))
-    return obj("HUD", [comp("Canvas", referenceResolution=[1920, 1080], matchWidthOrHeight=0.5)], [
-        label("Money", "0", (460, 70), 56, "MiddleLeft", "#ffd34d", (0, 1), (0, 1), (40, -30)),
+    # Scaled by the width: on a narrow or portrait screen the layout keeps its 1920-unit row.
+    pedals = [f"HUD/CarControls/{p}" for p in ("Gas", "Brake", "SteerLeft", "SteerRight")]
+    return obj("HUD", [
+        comp("Canvas", referenceResolution=[1920, 1080], matchWidthOrHeight=0),
+        comp("TouchControls", touchOnly=pedals),
+        comp("HitFeedback", puffTemplate="HitPuff", messageText="HUD/HuntMessage"),
+        comp("FirstRunHints", hintText="HUD/Hint"),
+        comp("LoadoutLabel", label="HUD/Loadout", carNames=car_names),
+        comp("PausePanel", panel="HUD/PausePanel", music="Music", options="HUD"),
+        comp("OptionsPanel"),
+        comp("ExitView"),
+    ], [
+        label("Coin", "$", (50, 70), 56, "MiddleCenter", "#ffd34d", (0, 1), (0, 1), (40, -30)),
+        label("Money", "0", (420, 70), 56, "MiddleLeft", "#ffd34d", (0, 1), (0, 1), (95, -30)),
+        label("Loadout", "", (620, 50), 30, "MiddleLeft", "#e8e8d0", (0, 1), (0, 1), (40, -200)),
+        label("Hint", "", (900, 100), 34, "MiddleCenter", "#ffffff", (0.5, 1), (0.5, 1), (0, -100)),
+        label("HuntMessage", "", (1000, 60), 38, "MiddleCenter", "#ffe27a", (0.5, 1), (0.5, 1), (0, -265)),
         label("Score", "Score 0", (520, 60), 44, anchor=(0.5, 1), pivot=(0.5, 1), position=(0, -30)),
         button("StatsBtn", "STATS", (0, 1), (200, 70), (40, -115), [call("HUD/StatisticPanel", "GameObject",
                                                                            "SetActive", True)], pivot=(0, 1), font=34),
+        button("PauseBtn", "PAUSE", (0, 1), (200, 70), (260, -115), [call("HUD", "PausePanel", "Pause")],
+               pivot=(0, 1), font=34),
         widget("CarControls", **full, children=[
             pedal("Gas", "GAS", "Throttle", 1, (-60, 60), (180, 280)),
             pedal("Brake", "BRAKE", "Brake", 1, (-270, 60), (180, 200)),
@@ -480,6 +521,16 @@ def hud():
             button("MenuBtn", "MENU", (0.5, 0), (300, 90), (180, 40),
                    [call("GameController", "Utils2", "LoadScene", 1)], pivot=(0.5, 0)),
         ]),
+        widget("PausePanel", (0.5, 0.5), (620, 600), active=False,
+               components=[comp("Image", color=[0.05, 0.07, 0.05, 0.9])], children=[
+                   label("Title", "PAUSED", (560, 90), 64, anchor=(0.5, 1), pivot=(0.5, 1), position=(0, -25)),
+                   button("ResumeBtn", "RESUME", (0.5, 0.5), (420, 86), (0, 115), [call("HUD", "PausePanel", "OnResumeBtn")]),
+                   button("RestartBtn", "RESTART", (0.5, 0.5), (420, 86), (0, 15),
+                          [call("HUD", "PausePanel", "OnLeaveBtn"), call("GameController", "Utils2", "LoadScene", 2)]),
+                   button("OptionsBtn", "OPTIONS", (0.5, 0.5), (420, 86), (0, -85), [call("HUD", "PausePanel", "OnOptionsBtn")]),
+                   button("MenuBtn", "MENU", (0.5, 0.5), (420, 86), (0, -185),
+                          [call("HUD", "PausePanel", "OnLeaveBtn"), call("GameController", "Utils2", "LoadScene", 1)]),
+               ]),
         widget("StatisticPanel", (0.5, 0.5), (900, 760), active=False,
                components=[comp("Image", color=[0.05, 0.07, 0.05, 0.88])], children=[
                    label("Title", "HUNTING STATISTICS", (800, 70), 48, anchor=(0.5, 1), pivot=(0.5, 1),
@@ -577,8 +628,9 @@ def level(cars):
         obj("Music", [
             comp("MusicPlayer", audioClipGame=["music_1", "music_2", "music_3", "music_4"],
                  audioClipPause="music_3", audioClipLeaderboard="win", gameMusic="Music#0", pauseMusic="Music#1"),
-            comp("AudioSource", volume=0.5, playOnAwake=False, spatialBlend=0, ignoreListenerPause=True),
-            comp("AudioSource", volume=0.5, playOnAwake=False, spatialBlend=0, loop=True, ignoreListenerPause=True),
+            comp("AudioSource", volume=0.4, playOnAwake=False, spatialBlend=0, music=True, ignoreListenerPause=True),
+            comp("AudioSource", volume=0.4, playOnAwake=False, spatialBlend=0, loop=True, music=True,
+                 ignoreListenerPause=True),
         ]),
         obj("GameController", [
             comp("GameController2",
@@ -603,7 +655,7 @@ def level(cars):
                  animalEntity=stats_rows),
             comp("Utils2"),
         ], tag="MAIN"),
-        hud(),
+        hud([json.loads((TEMPLATES / f"{c['template']}.json").read_text())["name"] for c in cars]),
     ]
     return {"objects": objects}
 

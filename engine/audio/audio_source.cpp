@@ -33,6 +33,7 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
         .Field("minDistance", &AudioSource::minDistance)
         .Field("maxDistance", &AudioSource::maxDistance)
         .Field("ignoreListenerPause", &AudioSource::ignoreListenerPause)
+        .Field("music", &AudioSource::music)
         .Property("isPlaying", &AudioSource::isPlaying, &AudioSource::SetPlaying, FieldRole::Code)
         .Property("time", &AudioSource::time, &AudioSource::SetTime, FieldRole::Code)
         .Method("Play", &AudioSource::Play)

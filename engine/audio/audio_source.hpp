@@ -43,6 +43,7 @@ public:
     float spatialBlend = 0;    // 0 flat, 1 fully attenuated by the distance to the listener
     float minDistance = 1;     // world units: full loudness up to here
     float maxDistance = 500;   // world units: no further attenuation beyond
+    bool music = false;  // heard at the music volume rather than the effects volume
     bool ignoreListenerPause = false;  // plays on through the global pause (interface clicks)
 
     void Awake() override;

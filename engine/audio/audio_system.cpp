@@ -101,9 +101,18 @@ void AudioSystem::Advance(double seconds) {
 
 void AudioSystem::SetVolume(float volume) noexcept { volume_ = std::clamp(volume, 0.0f, 1.0f); }
 
+void AudioSystem::SetMusicVolume(float volume) noexcept {
+    musicVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+
+void AudioSystem::SetEffectsVolume(float volume) noexcept {
+    effectsVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
+
 float AudioSystem::GainOf(const AudioSource& source) const {
     if (source.mute) return 0;
-    float gain = std::clamp(source.volume, 0.0f, 1.0f) * volume_;
+    float gain = std::clamp(source.volume, 0.0f, 1.0f) * volume_ *
+                 (source.music ? musicVolume_ : effectsVolume_);
     const float blend = std::clamp(source.spatialBlend, 0.0f, 1.0f);
     if (blend > 0 && !listeners_.empty()) {
         const float minD = std::max(source.minDistance, 1e-3f);
@@ -116,7 +125,7 @@ float AudioSystem::GainOf(const AudioSource& source) const {
     return gain;
 }
 
-void AudioSystem::Mix(std::span<float> out, int sampleRate, int channels) const {
+void AudioSystem::Mix(std::span<float> out, int sampleRate, int channels, Limiter* limiter) const {
     std::fill(out.begin(), out.end(), 0.0f);
     if (sampleRate < 1 || channels < 1) {
         Log::Warning("audio cannot be mixed at {0} Hz with {1} channels", sampleRate, channels);
@@ -133,6 +142,10 @@ void AudioSystem::Mix(std::span<float> out, int sampleRate, int channels) const 
         for (const AudioVoice& v : s->oneShots()) {
             MixVoice(v, gain * v.volumeScale, rate, false, out, sampleRate, channels);
         }
+    }
+    if (limiter != nullptr) {
+        limiter->Process(out, channels, sampleRate);
+        return;
     }
     for (float& sample : out) sample = std::clamp(sample, -1.0f, 1.0f);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.hpp"
+#include "engine/audio/limiter.hpp"
 #include "engine/core/engine.hpp"
 
 namespace engine {
@@ -32,6 +33,12 @@ public:
     /// Overall loudness, clamped to 0..1.
     void SetVolume(float volume) noexcept;
     [[nodiscard]] float volume() const noexcept { return volume_; }
+    /// The player's loudness of music sources and of every other source, each 0..1, on top of
+    /// the overall volume.
+    void SetMusicVolume(float volume) noexcept;
+    void SetEffectsVolume(float volume) noexcept;
+    [[nodiscard]] float musicVolume() const noexcept { return musicVolume_; }
+    [[nodiscard]] float effectsVolume() const noexcept { return effectsVolume_; }
 
     /// Every enabled source, playing or not, in no particular order.
     [[nodiscard]] std::span<AudioSource* const> sources() const noexcept { return sources_; }
@@ -40,14 +47,17 @@ public:
         return listeners_.empty() ? nullptr : listeners_.front();
     }
 
-    /// How loud `source` is heard, 0..1: its volume (0 when muted) × the global volume × its
-    /// distance attenuation (minDistance / distance to the listener, blended by spatialBlend).
+    /// How loud `source` is heard, 0..1: its volume (0 when muted) × the global volume × the
+    /// music or effects volume × its distance attenuation (minDistance / distance to the
+    /// listener, blended by spatialBlend).
     [[nodiscard]] float GainOf(const AudioSource& source) const;
 
     /// Replaces `out` (interleaved, `channels` per frame) with the next out.size() / channels
     /// frames of every audible voice at `sampleRate` Hz, resampled by clip rate and pitch, each
-    /// read from its current position; positions do not move. Samples end up in [-1, 1].
-    void Mix(std::span<float> out, int sampleRate, int channels) const;
+    /// read from its current position; positions do not move. Samples end up in [-1, 1]; with a
+    /// `limiter` (which keeps its state from call to call) within its ceiling, turned down
+    /// rather than clipped.
+    void Mix(std::span<float> out, int sampleRate, int channels, Limiter* limiter = nullptr) const;
 
     // -- Used by the components --------------------------------------------------------------
     void Add(AudioSource& source);
@@ -62,6 +72,8 @@ private:
     std::vector<Ref<GameObject>> ended_;  // temporary objects to destroy after an advance
     bool paused_ = false;
     float volume_ = 1;
+    float musicVolume_ = 1;
+    float effectsVolume_ = 1;
 };
 
 }  // namespace engine

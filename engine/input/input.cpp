@@ -14,6 +14,14 @@ InputSystem* g_input = nullptr;
 
 constexpr std::array<std::string_view, 5> kPhaseNames = {"Began", "Moved", "Stationary", "Ended",
                                                          "Canceled"};
+constexpr std::array<std::string_view, kPadButtonCount> kPadNames = {
+    "A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder", "DPadUp", "DPadDown", "DPadLeft", "DPadRight"};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 bool Finite(Vec2 v) noexcept {
     return std::isfinite(v.x) && std::isfinite(v.y);
@@ -29,6 +37,35 @@ InputSystem& Require() {
 }
 
 }  // namespace
+
+std::string_view PadButtonName(PadButton button) noexcept {
+    const auto i = static_cast<std::size_t>(button);
+    return i < kPadNames.size() ? kPadNames[i] : "None";
+}
+
+std::optional<PadButton> ParsePadButton(std::string_view name) noexcept {
+    for (std::size_t i = 0; i < kPadNames.size(); ++i) {
+        if (SameIgnoringCase(name, kPadNames[i])) return static_cast<PadButton>(i);
+    }
+    return std::nullopt;
+}
+
+Key DefaultPadKey(PadButton button) noexcept {
+    switch (button) {
+        case PadButton::A: return Key::Space;  // jump on foot, handbrake in the car
+        case PadButton::B: return Key::Escape;
+        case PadButton::Start: return Key::Escape;
+        case PadButton::X: return Key::E;
+        case PadButton::Y: return Key::Q;
+        case PadButton::LeftShoulder: return Key::F;
+        case PadButton::RightShoulder: return Key::R;
+        case PadButton::DPadUp: return Key::UpArrow;
+        case PadButton::DPadDown: return Key::DownArrow;
+        case PadButton::DPadLeft: return Key::LeftArrow;
+        case PadButton::DPadRight: return Key::RightArrow;
+        default: return Key::None;
+    }
+}
 
 std::string_view TouchPhaseName(TouchPhase phase) noexcept {
     const auto i = static_cast<std::size_t>(phase);
@@ -74,6 +111,8 @@ InputSystem::InputSystem(Engine& engine) : engine_(engine) {
                 .altPositive = Key::W});
     DefineAxis({.name = "Mouse X", .source = AxisSource::MouseX});
     DefineAxis({.name = "Mouse Y", .source = AxisSource::MouseY});
+    ResetKeyMap();
+    ResetPadBindings();
     queue_.reserve(64);
     touches_.reserve(10);
     touchChanged_.reserve(10);
@@ -153,7 +192,58 @@ void InputSystem::QueueKey(Key key, bool down) {
         Log::Warning("input: key {0} cannot be pressed or released", static_cast<int>(key));
         return;
     }
+    key = keyMap_[static_cast<std::size_t>(key)];
     queue_.push_back(Event{.kind = EventKind::Key, .down = down, .index = static_cast<int>(key)});
+}
+
+void InputSystem::QueuePadButton(PadButton button, bool down) {
+    const auto b = static_cast<std::size_t>(button);
+    if (b >= padKeys_.size()) return;
+    const Key key = padKeys_[b];
+    // A button bound to nothing still counts as the pad in use, and for rebinding.
+    queue_.push_back(Event{.kind = EventKind::Key, .down = down, .index = static_cast<int>(key), .pad = static_cast<int>(b)});
+}
+
+void InputSystem::BindPadButton(PadButton button, Key key) noexcept {
+    const auto b = static_cast<std::size_t>(button);
+    if (b < padKeys_.size() && key < Key::Count) padKeys_[b] = key;
+}
+
+void InputSystem::ResetPadBindings() noexcept {
+    for (int b = 0; b < kPadButtonCount; ++b) padKeys_[static_cast<std::size_t>(b)] = DefaultPadKey(static_cast<PadButton>(b));
+}
+
+Key InputSystem::PadBinding(PadButton button) const noexcept {
+    const auto b = static_cast<std::size_t>(button);
+    return b < padKeys_.size() ? padKeys_[b] : Key::None;
+}
+
+void InputSystem::ResetKeyMap() noexcept {
+    for (std::size_t i = 0; i < keyMap_.size(); ++i) keyMap_[i] = static_cast<Key>(i);
+}
+
+Key InputSystem::KeyMeaning(Key pressed) const noexcept {
+    const auto i = static_cast<std::size_t>(pressed);
+    return i < keyMap_.size() ? keyMap_[i] : Key::None;
+}
+
+Key InputSystem::KeyFor(Key means) const noexcept {
+    for (std::size_t i = 0; i < keyMap_.size(); ++i) {
+        if (keyMap_[i] == means) return static_cast<Key>(i);
+    }
+    return Key::None;
+}
+
+void InputSystem::SwapKeyMeaning(Key pressed, Key means) {
+    if (pressed == Key::None || means == Key::None || pressed >= Key::Count || means >= Key::Count)
+        return;
+    // The key that meant `means` so far takes over what `pressed` meant: a swap keeps every
+    // meaning reachable from exactly one key.
+    const Key previous = KeyFor(means);
+    const Key old = keyMap_[static_cast<std::size_t>(pressed)];
+    keyMap_[static_cast<std::size_t>(pressed)] = means;
+    if (previous != Key::None && previous != pressed)
+        keyMap_[static_cast<std::size_t>(previous)] = old;
 }
 
 void InputSystem::QueueButton(std::string_view name, bool down) {
@@ -165,7 +255,7 @@ void InputSystem::QueueButton(std::string_view name, bool down) {
     queue_.push_back(Event{.kind = EventKind::Button, .down = down, .index = id.index});
 }
 
-void InputSystem::QueueAxis(std::string_view name, float value) {
+void InputSystem::QueueAxis(std::string_view name, float value, bool fromDevice) {
     const AxisId id = FindAxis(name);
     if (!id.IsValid()) {
         Log::Warning("input: axis \"{0}\" is not defined; the value is dropped", name);
@@ -175,8 +265,10 @@ void InputSystem::QueueAxis(std::string_view name, float value) {
         Log::Warning("input: axis \"{0}\" was given a value that is not a number", name);
         return;
     }
-    queue_.push_back(Event{
-        .kind = EventKind::Axis, .index = id.index, .value = math::Clamp(value, -1.0f, 1.0f)});
+    queue_.push_back(Event{.kind = EventKind::Axis,
+                           .index = id.index,
+                           .value = math::Clamp(value, -1.0f, 1.0f),
+                           .fromDevice = fromDevice});
 }
 
 void InputSystem::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) {
@@ -224,6 +316,7 @@ void InputSystem::BeginFrame() {
     changed_.fill(false);
     for (ButtonState& b : buttons_) b.virtualChanged = false;
     mouseChanged_ = false;
+    padDown_.reset();
     mousePrev_ = mouse_;
     wheel_ = 0;
 
@@ -250,11 +343,17 @@ void InputSystem::BeginFrame() {
 bool InputSystem::Apply(const Event& e) {
     switch (e.kind) {
         case EventKind::Key: {
+            if (e.pad >= 0) {
+                if (e.down && !padDown_) padDown_ = static_cast<PadButton>(e.pad);
+                touchInUse_ = false;
+                if (e.index == static_cast<int>(Key::None)) return true;
+            }
             const auto k = static_cast<std::size_t>(e.index);
             if (changed_[k]) return false;
             if (held_[k] == e.down) return true;  // a repeat, or a release of a key not held
             held_[k] = e.down;
             (e.down ? down_ : up_)[k] = true;
+            touchInUse_ = false;
             changed_[k] = true;
             const Key key = static_cast<Key>(e.index);
             if (key >= Key::Mouse0 && key <= Key::Mouse2) mouseChanged_ = true;
@@ -270,13 +369,17 @@ bool InputSystem::Apply(const Event& e) {
         }
         case EventKind::Axis:
             axes_[static_cast<std::size_t>(e.index)].analog = e.value;
+            if (e.fromDevice && e.value != 0) touchInUse_ = false;
             return true;
         case EventKind::MouseMove:
             if (mouseChanged_) return false;
+            if (mouse_ != e.position) touchInUse_ = false;
             mouse_ = e.position;
             return true;
         case EventKind::Touch:
-            return ApplyTouch(e);
+            if (!ApplyTouch(e)) return false;
+            touchInUse_ = true;
+            return true;
         case EventKind::Wheel:
             wheel_ += e.value;
             return true;

@@ -36,6 +36,20 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 /// Parses a phase name, ignoring case; empty when unknown.
 [[nodiscard]] std::optional<TouchPhase> ParseTouchPhase(std::string_view name) noexcept;
 
+/// A gamepad's buttons. Each acts as a key (its binding), which reaches the game as it is:
+/// keyboard remapping does not touch it.
+enum class PadButton : std::uint8_t {
+    A, B, X, Y, Start, Back, LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight, Count
+};
+inline constexpr int kPadButtonCount = static_cast<int>(PadButton::Count);
+/// "A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder", "DPadUp", …
+[[nodiscard]] std::string_view PadButtonName(PadButton button) noexcept;
+/// Parses a pad button name, ignoring case; empty when unknown.
+[[nodiscard]] std::optional<PadButton> ParsePadButton(std::string_view name) noexcept;
+/// The key a pad button acts as at first: A Space, B and Start Escape, X E, Y Q, the
+/// shoulders F and R (zoom out, in), the pad's arrows the arrow keys, Back nothing.
+[[nodiscard]] Key DefaultPadKey(PadButton button) noexcept;
+
 /// One finger on the screen during this frame.
 struct Touch {
     int fingerId = 0;
@@ -102,7 +116,8 @@ public:
     /// Presses or releases a named button directly (an on-screen button, a script step).
     void QueueButton(std::string_view name, bool down);
     /// Sets the analog value of a named axis, clamped to [−1, 1]; it stays until changed.
-    void QueueAxis(std::string_view name, float value);
+    /// `fromDevice`: a stick or trigger moved it (not an on-screen pedal or a script).
+    void QueueAxis(std::string_view name, float value, bool fromDevice = false);
     /// A finger event at `position` (pixels). Stationary events change nothing: a finger
     /// that gets no event in a frame rests.
     void QueueTouch(int fingerId, TouchPhase phase, Vec2 position);
@@ -113,6 +128,29 @@ public:
     void QueueMouseWheel(float notches);
     /// Events waiting for a later frame.
     [[nodiscard]] std::size_t pendingEvents() const noexcept { return queue_.size(); }
+
+    /// Key remapping for rebinding: a press of `pressed` reaches the game as `means` (and
+    /// `means` itself takes what `pressed` meant, so the two swap). Key::None for either is
+    /// ignored. ResetKeyMap() makes every key mean itself again.
+    void SwapKeyMeaning(Key pressed, Key means);
+    void ResetKeyMap() noexcept;
+    /// A gamepad button went down or up: the key it is bound to does, without remapping.
+    void QueuePadButton(PadButton button, bool down);
+    /// Binds a pad button to a key (Key::None: the button does nothing).
+    void BindPadButton(PadButton button, Key key) noexcept;
+    void ResetPadBindings() noexcept;
+    [[nodiscard]] Key PadBinding(PadButton button) const noexcept;
+    /// The pad button pressed this frame (the first one), or empty.
+    [[nodiscard]] std::optional<PadButton> padButtonDown() const noexcept { return padDown_; }
+    /// What a press of `pressed` reaches the game as.
+    [[nodiscard]] Key KeyMeaning(Key pressed) const noexcept;
+    /// The key whose press reaches the game as `means`.
+    [[nodiscard]] Key KeyFor(Key means) const noexcept;
+
+    /// True while the last device input applied was a touch, false after a key, a mouse button,
+    /// a mouse move or a stick: the on-screen controls meant for fingers show only while true.
+    /// True at the start.
+    [[nodiscard]] bool touchInUse() const noexcept { return touchInUse_; }
 
     // -- Definitions ---------------------------------------------------------------------------
     /// Defines (or redefines) a named button held by any of `keys`.
@@ -182,6 +220,8 @@ private:
         TouchPhase phase = TouchPhase::Began;
         int index = 0;  // key, button, axis or finger
         float value = 0;
+        bool fromDevice = false;  // an axis moved by a stick
+        int pad = -1;             // a key event from this pad button
         Vec2 position{0, 0};
     };
     struct ButtonState {
@@ -219,6 +259,10 @@ private:
     Vec2 mouse_{0, 0}, mousePrev_{0, 0}, mouseDelta_{0, 0};
     bool mouseChanged_ = false;  // a mouse button went down or up this frame
     float wheel_ = 0;
+    bool touchInUse_ = true;
+    std::array<Key, kKeyCount> keyMap_{};  // pressed → meant; filled with identity
+    std::array<Key, kPadButtonCount> padKeys_{};
+    std::optional<PadButton> padDown_;
     std::vector<Touch> touches_;
     std::vector<char> touchChanged_;  // began, ended or was canceled this frame
     std::vector<Event> queue_;

@@ -35,6 +35,16 @@ void Box(const Rect& rect, std::string_view text) {
 void Box(const Rect& rect, std::string_view text, const GuiStyle& style) {
     RequireUi().RecordGui(GuiCommandKind::Box, rect, text, style);
 }
+void Fill(const Rect& rect, const Color& color) {
+    GuiStyle style = GuiStyle::DefaultBox();
+    style.textColor = color;
+    RequireUi().RecordGui(GuiCommandKind::Fill, rect, {}, style);
+}
+void Backdrop(const Rect& rect, const Color& color) {
+    GuiStyle style = GuiStyle::DefaultBox();
+    style.textColor = color;
+    RequireUi().RecordGui(GuiCommandKind::Backdrop, rect, {}, style);
+}
 bool Button(const Rect& rect, std::string_view text) {
     return Button(rect, text, GuiStyle::DefaultButton());
 }

@@ -48,7 +48,9 @@ struct GuiStyle {
     }
 };
 
-enum class GuiCommandKind : std::uint8_t { Label, Box, Button };
+// Fill: a plain rectangle in the style's textColor (crosshairs, hit markers). Backdrop: the
+// same, drawn under every canvas and screen picture (a scope's bands, which the HUD sits on).
+enum class GuiCommandKind : std::uint8_t { Label, Box, Button, Fill, Backdrop };
 
 struct GuiCommand {
     GuiCommandKind kind = GuiCommandKind::Label;
@@ -85,6 +87,10 @@ void Label(const Rect& rect, std::string_view text);
 void Label(const Rect& rect, std::string_view text, const GuiStyle& style);
 void Box(const Rect& rect, std::string_view text);
 void Box(const Rect& rect, std::string_view text, const GuiStyle& style);
+/// A solid rectangle of `color`.
+void Fill(const Rect& rect, const Color& color);
+/// A solid rectangle of `color` under the canvases and screen pictures.
+void Backdrop(const Rect& rect, const Color& color);
 /// True on the frame a press and its release both land inside `rect`.
 [[nodiscard]] bool Button(const Rect& rect, std::string_view text);
 [[nodiscard]] bool Button(const Rect& rect, std::string_view text, const GuiStyle& style);

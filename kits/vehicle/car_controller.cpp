@@ -29,6 +29,7 @@ constexpr float kGravity = 9.81f;
 constexpr float kRadPerSecToRpm = 60.0f / (2.0f * engine::math::kPi);
 constexpr float kStopSpeed = 0.5f;   // m/s: below this "back" reverses and "forward" goes ahead
 constexpr float kHoldSpeed = 0.35f;  // m/s: below this a car without input holds still
+constexpr float kParkSpeed = 0.5f;   // m/s: below this a car nobody drives stands on its brake
 constexpr float kUpshift = 0.92f;    // share of maxRpm
 constexpr float kDownshift = 0.42f;
 constexpr float kShiftHold = 0.3f;      // seconds between shifts
@@ -334,6 +335,18 @@ void CarController::FixedUpdate() {
         btWheelInfo& w = vehicle.getWheelInfo(i);
         w.m_rotation = std::fmod(w.m_rotation, kTurn);
     }
+
+    // Left by its driver and at rest on its wheels: held on the parking brake. The ray-cast
+    // tyres answer each step's pull of gravity a step late, which lets a car creep down a slope
+    // by centimetres a second; the brake takes this step's pull along the ground at once.
+    const btVector3 rest = mutableChassis.getLinearVelocity();
+    if (!controlEnabled && wheelsOnGround_ >= 3 && rest.length2() < kParkSpeed * kParkSpeed &&
+        mutableChassis.getInvMass() > 0) {
+        const btVector3 g = mutableChassis.getGravity();
+        const btVector3 pull = g - up * g.dot(up);
+        const btVector3 slide = rest - up * rest.dot(up);
+        mutableChassis.applyCentralImpulse(-(pull * dt + slide) / mutableChassis.getInvMass());
+    }
 }
 
 bool CarController::Prepare(Rigidbody& body) {
@@ -479,7 +492,9 @@ void CarController::Drive(Rigidbody& body, const Inputs& in, float forwardSpeed,
     const float rolling = rollingResistance * mass * kGravity;  // all wheels together
     const float pedal = brake_ * brakeTorque / radius;          // per wheel
     const float handbrake = in.handbrake ? handbrakeTorque / radius : 0.0f;
-    const bool hold = throttle_ == 0 && brake_ == 0 && std::fabs(forwardSpeed) < kHoldSpeed;
+    // A car nobody drives stands on its parking brake, whatever its speed when it was left.
+    const bool hold = !controlEnabled ||
+                      (throttle_ == 0 && brake_ == 0 && std::fabs(forwardSpeed) < kHoldSpeed);
     const float parking = hold ? mass * kGravity : 0.0f;  // per wheel: never the limit
     const float direction = drive >= 0 ? 1.0f : -1.0f;
     const float net = std::fabs(drive) > rolling ? drive - direction * rolling : 0.0f;

@@ -17,8 +17,8 @@
 //      drives all four wheels up to maxSpeedKmh (reverseSpeedKmh backwards), where the rev
 //      limiter holds the car;
 //   3. rolling resistance, air drag and, with the engine running, engine braking slow the car;
-//      a car without input at a standstill holds still (parking brake), also on a slope, so a
-//      car whose engine was killed rolls to a stop and stays there;
+//      a car without input at a standstill holds still (parking brake), also on a slope, and
+//      a car whose control is off (its driver got out) stands on that brake at any speed;
 //   4. the vehicle steps: suspension, tyre grip and the anti-roll bars.
 // Each frame (Update) the wheel objects follow, and the engine sound (an AudioSource, by
 // default the "engine_idle" clip) plays while the engine runs, its pitch following the RPM.

@@ -273,36 +273,38 @@ void Gun::OnGUI() {
 }
 
 void Gun::DrawCrosshair(float width, float height) const {
-    // Four short arms around a gap at the centre of the screen.
-    GuiStyle style = GuiStyle::DefaultBox();
-    style.textColor = crosshairColor;
-    const float arm = std::max(2.0f, crosshairSize * height);
+    // Four short light arms around a gap at the centre of the screen, each on a dark outline,
+    // so that they show on bright sky and on dark grass alike.
+    const float arm = std::max(4.0f, crosshairSize * height);
     const float gap = arm * 0.5f;
-    const float thick = std::max(1.0f, height / 540.0f);
-    const float cx = width * 0.5f;
-    const float cy = height * 0.5f;
-    Gui::Box(Rect{cx - thick * 0.5f, cy - gap - arm, thick, arm}, {}, style);
-    Gui::Box(Rect{cx - thick * 0.5f, cy + gap, thick, arm}, {}, style);
-    Gui::Box(Rect{cx - gap - arm, cy - thick * 0.5f, arm, thick}, {}, style);
-    Gui::Box(Rect{cx + gap, cy - thick * 0.5f, arm, thick}, {}, style);
+    const float thick = std::max(2.0f, std::round(height / 360.0f));
+    const float edge = std::max(1.0f, std::round(thick * 0.5f));
+    const float cx = std::round(width * 0.5f);
+    const float cy = std::round(height * 0.5f);
+    const Rect arms[] = {Rect{cx - thick * 0.5f, cy - gap - arm, thick, arm},
+                         Rect{cx - thick * 0.5f, cy + gap, thick, arm},
+                         Rect{cx - gap - arm, cy - thick * 0.5f, arm, thick},
+                         Rect{cx + gap, cy - thick * 0.5f, arm, thick}};
+    const Color outline{0, 0, 0, crosshairColor.a};
+    for (const Rect& r : arms)
+        Gui::Fill(Rect{r.x - edge, r.y - edge, r.width + 2 * edge, r.height + 2 * edge}, outline);
+    for (const Rect& r : arms) Gui::Fill(r, crosshairColor);
 }
 
 void Gun::DrawScope(float width, float height) const {
-    // A square sight in the middle, dark bands around it, and thin cross hairs across it.
+    // A square sight in the middle, black bands around it, and thin cross hairs across it; the
+    // HUD stays on top of them.
     const float side = height * 0.9f;
     const float left = (width - side) * 0.5f;
     const float top = (height - side) * 0.5f;
-    GuiStyle dark = GuiStyle::DefaultBox();
-    dark.textColor = Color::Black();
-    Gui::Box(Rect{0, 0, left, height}, {}, dark);
-    Gui::Box(Rect{left + side, 0, width - left - side, height}, {}, dark);
-    Gui::Box(Rect{left, 0, side, top}, {}, dark);
-    Gui::Box(Rect{left, top + side, side, height - top - side}, {}, dark);
-    GuiStyle hair = GuiStyle::DefaultBox();
-    hair.textColor = Color::Black();
+    const Color dark = Color::Black();
+    Gui::Backdrop(Rect{0, 0, left, height}, dark);
+    Gui::Backdrop(Rect{left + side, 0, width - left - side, height}, dark);
+    Gui::Backdrop(Rect{left, 0, side, top}, dark);
+    Gui::Backdrop(Rect{left, top + side, side, height - top - side}, dark);
     const float thick = std::max(1.0f, height / 720.0f);
-    Gui::Box(Rect{left, height * 0.5f - thick * 0.5f, side, thick}, {}, hair);
-    Gui::Box(Rect{width * 0.5f - thick * 0.5f, top, thick, side}, {}, hair);
+    Gui::Backdrop(Rect{left, height * 0.5f - thick * 0.5f, side, thick}, dark);
+    Gui::Backdrop(Rect{width * 0.5f - thick * 0.5f, top, thick, side}, dark);
 }
 
 }  // namespace kits

@@ -36,6 +36,7 @@ void TouchZone::Reflect(TypeBuilder<TouchZone>& t) {
         .Field("dragAxisX", &TouchZone::dragAxisX)
         .Field("dragAxisY", &TouchZone::dragAxisY)
         .Field("dragAxisPixels", &TouchZone::dragAxisPixels)
+        .Field("touchOnly", &TouchZone::touchOnly)
         .Method("Pressed", &TouchZone::Pressed)
         .Method("Released", &TouchZone::Released)
         .Method("Draw", &TouchZone::Draw);
@@ -174,6 +175,10 @@ void TouchZone::Draw() {
     if (!isActiveAndEnabled()) return;
     const UiSystem* ui = UiSystem::Current();
     if (ui == nullptr) return;
+    if (touchOnly) {
+        const InputSystem* input = InputSystem::Current();
+        if (input != nullptr && !input->touchInUse()) return;
+    }
     Evaluate();
     const Rect r = PixelRect();
     const Rect gui{r.x, ui->screenSize().y - r.y - r.height, r.width, r.height};

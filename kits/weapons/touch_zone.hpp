@@ -21,7 +21,9 @@
 // pixel by default, so 10 gives pixels back).
 //
 // The area is a rectangle in shares of the screen, origin bottom-left, y up (as touches are).
-// Draw() records the zone into the immediate-mode list; call it from OnGUI.
+// Draw() records the zone into the immediate-mode list; call it from OnGUI. A `touchOnly` zone
+// is drawn only while touches are the input in use (InputSystem::touchInUse); it works the
+// same either way.
 #pragma once
 #include <string>
 
@@ -48,6 +50,7 @@ public:
     std::string dragAxisX;                // e.g. "Mouse X"
     std::string dragAxisY;                // e.g. "Mouse Y"
     float dragAxisPixels = 10.0f;
+    bool touchOnly = false;  // drawn only while the player uses the touch screen
 
     [[nodiscard]] bool Pressed() const;
     [[nodiscard]] bool Released() const;

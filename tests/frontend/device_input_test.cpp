@@ -60,7 +60,7 @@ SDL_Event PadAxis(Uint8 axis, Sint16 value) {
     return e;
 }
 
-SDL_Event PadButton(Uint8 button, bool down) {
+SDL_Event PadButtonEvent(Uint8 button, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
     e.cbutton.button = button;
@@ -218,11 +218,11 @@ TEST_F(DeviceInputTest, ControllerSticksAndTriggersDriveTheAxes) {
     EXPECT_TRUE(input.GetButtonDown("Fire1"));
 
     // Buttons are the keys a player would press: A Space, Y Q (out of the car), X E (in).
-    devices.Handle(PadButton(SDL_CONTROLLER_BUTTON_A, true));
-    devices.Handle(PadButton(SDL_CONTROLLER_BUTTON_Y, true));
+    devices.Handle(PadButtonEvent(SDL_CONTROLLER_BUTTON_A, true));
+    devices.Handle(PadButtonEvent(SDL_CONTROLLER_BUTTON_Y, true));
     Frame();
     EXPECT_TRUE(input.GetButtonDown("Jump"));
-    devices.Handle(PadButton(SDL_CONTROLLER_BUTTON_Y, false));
+    devices.Handle(PadButtonEvent(SDL_CONTROLLER_BUTTON_Y, false));
     Frame();
     EXPECT_TRUE(input.GetKeyUp(Key::Q));
 
@@ -232,6 +232,29 @@ TEST_F(DeviceInputTest, ControllerSticksAndTriggersDriveTheAxes) {
     EXPECT_EQ(input.GetAxis("Throttle"), 0.0f);
     EXPECT_TRUE(input.GetButtonUp("Fire1"));
     EXPECT_EQ(input.GetAxisRaw("Horizontal"), 0.0f);
+}
+
+// A pad button acts as the key it is bound to, and keyboard remapping leaves it alone: with G
+// rebound to get out (Q), the pad's Y still gets out; bound to E, it gets in.
+TEST_F(DeviceInputTest, PadButtonsActAsTheirBoundKeysWhateverTheKeyboardsMap) {
+    input.SwapKeyMeaning(Key::G, Key::Q);
+    devices.Handle(PadButtonEvent(SDL_CONTROLLER_BUTTON_Y, true));
+    Frame();
+    EXPECT_TRUE(input.GetKeyDown(Key::Q));
+    EXPECT_EQ(input.padButtonDown(), engine::PadButton::Y);
+    EXPECT_FALSE(input.touchInUse());
+    devices.Handle(PadButtonEvent(SDL_CONTROLLER_BUTTON_Y, false));
+    Frame();
+    EXPECT_FALSE(input.padButtonDown().has_value());
+    input.BindPadButton(engine::PadButton::Y, Key::E);
+    devices.Handle(PadButtonEvent(SDL_CONTROLLER_BUTTON_Y, true));
+    Frame();
+    EXPECT_TRUE(input.GetKeyDown(Key::E));
+    EXPECT_FALSE(input.GetKey(Key::Q));
+    input.BindPadButton(engine::PadButton::Back, Key::None);
+    devices.Handle(PadButtonEvent(SDL_CONTROLLER_BUTTON_BACK, true));
+    Frame();
+    EXPECT_EQ(input.padButtonDown(), engine::PadButton::Back) << "seen, for rebinding, though bound to nothing";
 }
 
 TEST_F(DeviceInputTest, HeldKeysAreReleasedWhenTheFocusGoes) {

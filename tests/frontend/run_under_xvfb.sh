@@ -11,4 +11,4 @@ export SDL_AUDIODRIVER=dummy
 # leak checker cannot unwind (JIT code, libraries without frame pointers): in a sanitizer build
 # the window tests check memory errors, not leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-exec xvfb-run -a -s "-screen 0 1280x720x24" "$@"
+exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"

@@ -17,6 +17,9 @@
 #include "frontend/window.hpp"
 #include "kits/services/game_services.hpp"
 #include "shell/ads_manager.hpp"
+#include "hunt/hit_feedback.hpp"
+#include "shell/options_panel.hpp"
+#include "support/hud_rects.hpp"
 
 namespace {
 
@@ -377,4 +380,156 @@ TEST_F(WindowTest, TheAchievementsScreenShowsProgress) {
     auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
     EXPECT_GT(Count(p, {280, 240, 1000, 254}, orange), 800);   // 10 of 25 steps
     EXPECT_LT(Count(p, {600, 240, 1000, 254}, orange), 50);
+}
+
+// The hunt level on foot, in windows of three sizes: the crosshair shows light on its dark
+// outline; with the scope, no HUD widget covers another (their screen rectangles) and the
+// picture shows the scope's bands and its zoom label. HUNT_SHOT_DIR keeps the pictures.
+TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
+    const fs::path root = SourceDir();
+    const char* keep = std::getenv("HUNT_SHOT_DIR");
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        frontend::WindowOptions wo;
+        wo.width = w;
+        wo.height = h;
+        wo.fitDesktop = false;
+        wo.vsync = false;
+        frontend::Window window(wo);
+        app::RuntimeOptions ro;
+        ro.headless = false;
+        ro.settingsPath = ":memory:";
+        ro.configPath = (root / "config" / "build.json").string();
+        ro.dataRoot = root;
+        app::Runtime runtime(ro);
+        ASSERT_TRUE(runtime.scenes().LoadSceneNow("hunt"));
+        frontend::FrontendOptions fo;
+        fo.sound = false;
+        frontend::Frontend fe(window, runtime.engine(), fo);
+        engine::InputSystem& input = *runtime.engine().GetSystem<engine::InputSystem>();
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                fe.PollEvents();
+                fe.BeforeFrame();
+                runtime.engine().Frame(1.0f / 60.0f);
+                fe.Draw(1.0f / 60.0f);
+                if (i + 1 < n) fe.Present(1.0 / 60.0);
+            }
+        };
+        auto save = [&](const Picture& p, const char* what) {
+            if (keep != nullptr && *keep != '\0')
+                frontend::WritePng(fs::path(keep) / (std::string(what) + "-" + std::to_string(w) + "x" +
+                                                     std::to_string(h) + ".png"),
+                                   p);
+        };
+        frames(20);
+        input.QueueKeyDown(engine::Key::Q);
+        input.QueueKeyUp(engine::Key::Q);
+        frames(40);
+        ASSERT_EQ(engine::Screen::Size(), engine::Vec2(w, h));
+        const Picture aim = fe.Capture();
+        fe.Present(1.0 / 60.0);
+        save(aim, "hunt-on-foot");
+        // The crosshair: light arms on dark outlines a few pixels off the centre.
+        const int cx = w / 2, cy = h / 2;
+        const int arm = static_cast<int>(0.03f * static_cast<float>(h));
+        EXPECT_GT(Count(aim, {cx - 2, cy - arm * 2, cx + 3, cy - arm / 2}, White), 2);
+        auto dark = [](int r, int g, int b) { return r + g + b < 120; };
+        EXPECT_GT(Count(aim, {cx - 5, cy - arm * 2, cx + 6, cy - arm / 2}, dark), 2);
+        auto black = [](int r, int g, int b) { return r < 40 && g < 40 && b < 40; };
+
+        input.QueueButton("Fire2", true);
+        frames(2);
+        input.QueueButton("Fire2", false);
+        runtime.engine().FindByPath("HUD")->GetComponent<game::HitFeedback>()->ShowMessage(
+            "Stag down! Walk into it to collect +10000");
+        frames(3);
+        const auto elements = hud_rects::Collect(runtime.engine());
+        EXPECT_GE(elements.size(), 7u);
+        for (const std::string& pair : hud_rects::Overlaps(elements)) ADD_FAILURE() << "overlap: " << pair;
+        for (const std::string& name : hud_rects::OffScreen(elements, engine::Vec2(w, h)))
+            ADD_FAILURE() << "off the screen: " << name;
+        const Picture scope = fe.Capture();
+        fe.Present(1.0 / 60.0);
+        save(scope, "hunt-scope");
+        ASSERT_EQ(scope.width, w);
+        EXPECT_GT(Count(scope, {0, h / 2 - 20, 4, h / 2 + 20}, black), 100) << "the scope's band";
+        bool label = false;
+        for (const hud_rects::Element& e : elements) {
+            if (e.name != "gui:x1") continue;
+            label = true;
+            const Region r{static_cast<int>(e.rect.x), static_cast<int>(e.rect.y),
+                           static_cast<int>(e.rect.x + e.rect.width), static_cast<int>(e.rect.y + e.rect.height)};
+            EXPECT_GT(Count(scope, r, White), 30) << "the zoom label";
+        }
+        EXPECT_TRUE(label) << "no zoom label";
+    }
+}
+
+// What a new player meets in the first seconds, at the smallest window: the drive hint in the
+// car, the pause panel, and the options panel in its place, all of it on the screen.
+TEST_F(WindowTest, TheFirstSecondsThePausePanelAndTheOptionsFitASmallWindow) {
+    const fs::path root = SourceDir();
+    const char* keep = std::getenv("HUNT_SHOT_DIR");
+    frontend::WindowOptions wo;
+    wo.width = 800;
+    wo.height = 600;
+    wo.fitDesktop = false;
+    wo.vsync = false;
+    frontend::Window window(wo);
+    app::RuntimeOptions ro;
+    ro.headless = false;
+    ro.settingsPath = ":memory:";
+    ro.configPath = (root / "config" / "build.json").string();
+    ro.dataRoot = root;
+    app::Runtime runtime(ro);
+    ASSERT_TRUE(runtime.scenes().LoadSceneNow("hunt"));
+    frontend::FrontendOptions fo;
+    fo.sound = false;
+    frontend::Frontend fe(window, runtime.engine(), fo);
+    engine::InputSystem& input = *runtime.engine().GetSystem<engine::InputSystem>();
+    auto take = [&](int n, const char* what) {
+        for (int i = 0; i < n; ++i) {
+            fe.PollEvents();
+            fe.BeforeFrame();
+            runtime.engine().Frame(1.0f / 60.0f);
+            fe.Draw(1.0f / 60.0f);
+            if (i + 1 < n) fe.Present(1.0 / 60.0);
+        }
+        Picture p = fe.Capture();
+        fe.Present(1.0 / 60.0);
+        if (keep != nullptr && *keep != '\0') frontend::WritePng(fs::path(keep) / (std::string(what) + ".png"), p);
+        return p;
+    };
+    const Picture car = take(60, "first-second-in-the-car");
+    const std::string hint = runtime.engine().FindByPath("HUD/Hint")->GetComponent<engine::Text>()->text;
+    EXPECT_NE(hint.find("Drive"), std::string::npos);
+    EXPECT_GT(Count(car, {150, 40, 650, 110}, White), 200) << "the hint under the score";
+
+    input.QueueKeyDown(engine::Key::Escape);
+    input.QueueKeyUp(engine::Key::Escape);
+    const Picture paused = take(5, "pause-panel");
+    EXPECT_TRUE(runtime.engine().FindByPath("HUD/PausePanel")->activeSelf());
+    EXPECT_GT(Count(paused, {250, 150, 550, 450}, White), 300) << "the panel's words";
+
+    runtime.engine().FindByPath("HUD/PausePanel/OptionsBtn")->GetComponent<engine::Button>()->Click();
+    const Picture options = take(3, "options-panel");
+    const engine::Rect frame = game::OptionsPanel::Frame(engine::Vec2(800, 600));
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.width, 800);
+    EXPECT_LE(frame.y + frame.height, 600);
+    const auto elements = hud_rects::Collect(runtime.engine());
+    int rows = 0;
+    for (const hud_rects::Element& e : elements) {
+        if (e.name.rfind("gui:", 0) != 0) continue;
+        ++rows;
+        EXPECT_GE(e.rect.y, frame.y - 0.5f) << e.name;
+        EXPECT_LE(e.rect.y + e.rect.height, frame.y + frame.height + 0.5f) << e.name;
+    }
+    EXPECT_GE(rows, 20) << "the options' labels and buttons";
+    EXPECT_GT(Count(options, Region{static_cast<int>(frame.x), static_cast<int>(frame.y),
+                                    static_cast<int>(frame.x + frame.width), static_cast<int>(frame.y + frame.height)},
+                    White),
+              1000);
 }

@@ -38,6 +38,7 @@
 #include "hunt/stats.hpp"
 #include "kits/vehicle/car_controller.hpp"
 #include "kits/weapons/fps_motor.hpp"
+#include "kits/weapons/gun.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -279,13 +280,15 @@ TEST_F(HuntLevelTest, AHeadShotAndAWalkIntoTheCarcassPayTallyAndReviveFarAway) {
     const Transform& camera = player.transform().GetChild(0);
 
     // The quarry: an animal that only flees, that a head shot kills and a body shot does not,
+    // by the rifle's damage,
     // standing higher than the car park so that, put near the player, it settles on the ground.
     // Its own walk brings it there in a frame; the spot lies on the side away from the car.
     const float ground = Object("CarSpawnPoint").transform().position().y - 1.0f;
+    const int damage = player.GetComponentInChildren<kits::Gun>()->damage;
     game::Enemy2* quarry = nullptr;
     for (const Ref<Transform>& t : Spawns().animalList) {
         auto* e = t->gameObject().GetComponent<game::Enemy2>();
-        if (e->attackAnimName.empty() && e->hp > 60 && e->hp <= 180 &&
+        if (e->attackAnimName.empty() && e->hp > damage && e->hp <= 3 * damage &&
             t->position().y > ground + 1) {
             quarry = e;
             break;
@@ -341,7 +344,7 @@ TEST_F(HuntLevelTest, AHeadShotAndAWalkIntoTheCarcassPayTallyAndReviveFarAway) {
         yaw, pitch);
     Script(text);
     RunTo(205);
-    EXPECT_EQ(quarry->hp, hpBefore - 3 * 60) << "the rifle's 60 damage, tripled by the head zone";
+    EXPECT_EQ(quarry->hp, hpBefore - 3 * damage) << "the rifle's damage, tripled by the head zone";
     EXPECT_LE(quarry->hp, 0);
     EXPECT_EQ(controller.kills, 1);
 

@@ -163,7 +163,7 @@ TEST_F(WeaponsTest, InactiveGunFiresNothingAndDrawsNothing) {
     Shooter s = MakeShooter(5);
     auto& wall = Box("Wall", Vec3(0, 1.6f, 10), Vec3(4, 4, 1)).AddComponent<RecordingHit>();
     Frames(1);
-    EXPECT_EQ(GuiCommands(), 4);  // the crosshair's four arms
+    EXPECT_EQ(GuiCommands(), 8);  // the crosshair's four arms on their outlines
 
     s.gun->active = false;
     s.handler->Shoot();
