@@ -43,7 +43,13 @@ void ThrowMissing(const std::type_info& type) {
 void Transform::MarkDirty() {
     dirty_ = true;
     ++changeCount_;
+    if (watcher_ != nullptr) watcher_->TransformMoved(*this);
     for (Transform* child : children_) child->MarkDirty();
+}
+
+void Transform::MarkChanged() {
+    ++localChangeCount_;
+    MarkDirty();
 }
 
 void Transform::Refresh() const {
@@ -75,7 +81,7 @@ Vec3 Transform::position() const {
 
 void Transform::SetPosition(const Vec3& world) {
     localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
-    MarkDirty();
+    MarkChanged();
 }
 
 Quat Transform::rotation() const {
@@ -86,27 +92,30 @@ Quat Transform::rotation() const {
 void Transform::SetRotation(const Quat& world) {
     const Quat w = glm::normalize(world);
     localRotation_ = parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * w) : w;
-    MarkDirty();
+    MarkChanged();
 }
 
 void Transform::SetPositionAndRotation(const Vec3& position, const Quat& rotation) {
-    SetRotation(rotation);
-    SetPosition(position);
+    // One change for both: the local position depends on the parent only.
+    const Quat w = glm::normalize(rotation);
+    localRotation_ = parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * w) : w;
+    localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(position) : position;
+    MarkChanged();
 }
 
 void Transform::SetLocalPosition(const Vec3& local) {
     localPosition_ = local;
-    MarkDirty();
+    MarkChanged();
 }
 
 void Transform::SetLocalRotation(const Quat& local) {
     localRotation_ = glm::normalize(local);
-    MarkDirty();
+    MarkChanged();
 }
 
 void Transform::SetLocalScale(const Vec3& scale) {
     localScale_ = scale;
-    MarkDirty();
+    MarkChanged();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -191,13 +200,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     } else if (owner_->scene_ != nullptr) {
         owner_->scene_->roots_.push_back(owner_);
     }
-    MarkDirty();
+    MarkChanged();
     if (worldPositionStays) {
         SetRotation(worldRot);
         SetPosition(worldPos);
         const Vec3 parentScale = parent != nullptr ? parent->lossyScale() : Vec3(1);
         localScale_ = worldScale / glm::max(parentScale, Vec3(1e-9f));
-        MarkDirty();
+        MarkChanged();
     }
     engine.RefreshActive(*owner_);
 }

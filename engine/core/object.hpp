@@ -31,6 +31,17 @@ enum class Space { Self, World };
 // ---------------------------------------------------------------------------------------------
 // Transform
 
+class Transform;
+
+/// Told when a watched transform's world pose changes (its own change or a parent's).
+class TransformWatcher {
+public:
+    virtual void TransformMoved(Transform& transform) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
 class Transform {
 public:
     explicit Transform(GameObject& owner) noexcept : owner_(&owner) {}
@@ -109,13 +120,21 @@ public:
 
     /// Incremented whenever the world pose of this transform changes (also through a parent).
     [[nodiscard]] std::uint32_t changeCount() const noexcept { return changeCount_; }
+    /// Incremented whenever this transform's own local pose, scale or parent changes (not when
+    /// only a parent moves).
+    [[nodiscard]] std::uint32_t localChangeCount() const noexcept { return localChangeCount_; }
 
     [[nodiscard]] const std::vector<Transform*>& children() const noexcept { return children_; }
+
+    /// One watcher at a time (the physics world's, for static colliders); nullptr for none.
+    void SetWatcher(TransformWatcher* watcher) noexcept { watcher_ = watcher; }
+    [[nodiscard]] TransformWatcher* watcher() const noexcept { return watcher_; }
 
 private:
     friend class GameObject;
     friend class Engine;
     void MarkDirty();
+    void MarkChanged();
     void Refresh() const;
 
     GameObject* owner_;
@@ -128,6 +147,8 @@ private:
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = false;
     std::uint32_t changeCount_ = 0;
+    std::uint32_t localChangeCount_ = 0;
+    TransformWatcher* watcher_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -57,12 +57,14 @@ enum Group : int {
     kGroupKinematic = 1 << 2,
     kGroupStaticTrigger = 1 << 3,
     kGroupBodyTrigger = 1 << 4,
-    kGroupSolids = kGroupDynamic | kGroupStatic | kGroupKinematic,
+    kGroupTerrain = 1 << 5,  // heightfields: static, but skipped by ground-following bodies
+    kGroupSolids = kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupTerrain,
     kGroupTriggers = kGroupStaticTrigger | kGroupBodyTrigger,
     kGroupAll = kGroupSolids | kGroupTriggers,
 };
 
 inline constexpr int kMaskDynamic = kGroupAll;
+inline constexpr int kMaskGroundFollower = kGroupAll & ~kGroupTerrain;
 inline constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
 inline constexpr int kMaskKinematic = kGroupDynamic | kGroupTriggers;
 inline constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
@@ -82,6 +84,7 @@ enum class Role : std::uint8_t {
 struct ColliderEntry {
     Collider* collider = nullptr;
     std::uint32_t serial = 0;  // join order
+    std::size_t index = 0;     // place in WorldImpl::colliders
     Role role = Role::None;
     BodyEntry* body = nullptr;
     std::unique_ptr<btCollisionShape> shape;
@@ -90,15 +93,20 @@ struct ColliderEntry {
     btTransform centerPose = btTransform::getIdentity();  // shape pose in the collider's frame
     btTransform local = btTransform::getIdentity();       // shape pose in the body's frame
     std::uint32_t seenChange = 0;  // transform change count the world last matched
+    std::uint32_t seenLocal = 0;   // local change counts from the collider up to its body, summed
+    Vec3 terrainOrigin{0.0f};      // a heightfield's (0, 0) corner, world space
     float volume = 0.0f;           // for the centre of mass
     bool isTerrain = false;
     bool stranded = false;  // its body left while its object was going inactive
     bool warned = false;    // told once that it has no shape
+    bool watched = false;   // a static one whose transform tells the world when it moves
+    bool queued = false;    // in the list of moved statics
 };
 
 struct BodyEntry {
     Rigidbody* rigidbody = nullptr;
     std::uint32_t serial = 0;
+    std::size_t index = 0;  // place in WorldImpl::bodies
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
@@ -145,7 +153,7 @@ struct PairFilter final : btOverlapFilterCallback {
 
 // -- The world --------------------------------------------------------------------------------
 
-class WorldImpl {
+class WorldImpl final : public TransformWatcher {
 public:
     WorldImpl();
     ~WorldImpl();
@@ -194,14 +202,22 @@ public:
         return be.body->getWorldTransform() * be.com.inverse();
     }
 
+    /// A watched static collider's transform moved: it is placed again at the next sync.
+    void TransformMoved(Transform& t) override;
+    /// The surface height of the highest heightfield under (x, z), or false when none is.
+    bool GroundHeight(float x, float z, float& height) const;
+
     Vec3 gravity{0.0f, -9.81f, 0.0f};
-    std::vector<std::unique_ptr<BodyEntry>> bodies;         // join order
-    std::vector<std::unique_ptr<ColliderEntry>> colliders;  // join order
+    // Join order; a slot of one that left is empty (nullptr) until the list is compacted.
+    std::vector<std::unique_ptr<BodyEntry>> bodies;
+    std::vector<std::unique_ptr<ColliderEntry>> colliders;
+    std::size_t bodyHoles = 0, colliderHoles = 0;
     std::vector<PairRecord> current;                        // sorted by key
 
 private:
     // Placement of a collider in Bullet, by its role.
     void Place(ColliderEntry& ce);
+    void Unstrand(ColliderEntry& ce);
     void Unplace(ColliderEntry& ce, bool rebuildBody);
     bool BuildShape(ColliderEntry& ce);
     void RebuildBody(BodyEntry& be);
@@ -217,11 +233,16 @@ private:
     void SyncStatics();
     void Teleport(BodyEntry& be, const btTransform& frame);
     void WriteBack();
+    void Ground(BodyEntry& be);
     void ScanTriggers();
     void QueueExits(ColliderEntry& ce);
     void Flush();
     void Deliver(GameObject& object, Collider& other, NoticeKind kind);
     void SetDamping(BodyEntry& be) const;
+    void Watch(ColliderEntry& ce);
+    void Unwatch(ColliderEntry& ce);
+    void CompactBodies();
+    void CompactColliders();
     [[nodiscard]] bool IsCurrent(std::uint64_t key) const noexcept;
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -235,6 +256,9 @@ private:
     std::vector<PairRecord> found_;  // scratch of the trigger scan
     std::vector<PairRecord> previous_;
     std::vector<Notice> queue_;
+    std::vector<ColliderEntry*> movedStatics_;  // watched statics moved since the last sync
+    std::vector<ColliderEntry*> stranded_;      // colliders whose body left without them
+    std::vector<ColliderEntry*> terrains_;      // heightfields in the world, join order
     bool flushing_ = false;
 
     friend class ::engine::PhysicsWorld;

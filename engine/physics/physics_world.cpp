@@ -71,6 +71,18 @@ bool LayerAllowed(const ColliderEntry& ce, int layerMask) noexcept {
     return layer >= 0 && layer < 32 && ((static_cast<unsigned>(layerMask) >> layer) & 1u) != 0;
 }
 
+// The local change counts from a collider's transform up to its body's, summed: it changes
+// whenever the part moves relative to the body. False when the body is not above it any more.
+bool ChainStamp(const Transform& part, const Transform& body, std::uint32_t& stamp) {
+    std::uint32_t sum = 0;
+    for (const Transform* t = &part; t != &body; t = t->parent()) {
+        if (t == nullptr) return false;
+        sum += t->localChangeCount();
+    }
+    stamp = sum;
+    return true;
+}
+
 // Filters shared by every query: layers, triggers, the ignored collider and body.
 struct QueryFilter {
     int layerMask = kAllLayers;
@@ -245,10 +257,13 @@ WorldImpl::WorldImpl()
 WorldImpl::~WorldImpl() {
     // Components still joined are alive (they leave in OnDisable); unhook them.
     for (auto& ce : colliders) {
+        if (!ce) continue;
         if (ce->object) world_->removeCollisionObject(ce->object.get());
+        if (ce->watched) ce->collider->transform().SetWatcher(nullptr);
         ce->collider->entry_ = nullptr;
     }
     for (auto& be : bodies) {
+        if (!be) continue;
         world_->removeRigidBody(be->body.get());
         be->rigidbody->entry_ = nullptr;
     }
@@ -280,6 +295,7 @@ void WorldImpl::AddBody(Rigidbody& rb) {
     be.body->setWorldTransform(frame);
     be.body->setInterpolationWorldTransform(frame);
     be.seenChange = rb.transform().changeCount();
+    be.index = bodies.size();
     bodies.push_back(std::move(owned));
     rb.entry_ = &be;
     RebuildBody(be);
@@ -307,15 +323,31 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     std::vector<ColliderEntry*> detached;
     DetachColliders(*be, detached);
     rb.entry_ = nullptr;
-    bodies.erase(
-        std::find_if(bodies.begin(), bodies.end(), [be](const auto& p) { return p.get() == be; }));
+    bodies[be->index].reset();
+    ++bodyHoles;
+    CompactBodies();
     for (ColliderEntry* ce : detached) {
         if (leaving) {
             ce->stranded = true;
+            stranded_.push_back(ce);
         } else {
             Place(*ce);
         }
     }
+}
+
+void WorldImpl::CompactBodies() {
+    if (bodyHoles * 2 <= bodies.size()) return;
+    std::erase_if(bodies, [](const auto& p) { return !p; });
+    for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->index = i;
+    bodyHoles = 0;
+}
+
+void WorldImpl::CompactColliders() {
+    if (colliderHoles * 2 <= colliders.size()) return;
+    std::erase_if(colliders, [](const auto& p) { return !p; });
+    for (std::size_t i = 0; i < colliders.size(); ++i) colliders[i]->index = i;
+    colliderHoles = 0;
 }
 
 void WorldImpl::DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out) {
@@ -405,7 +437,8 @@ void WorldImpl::AddBodyToWorld(BodyEntry& be) {
     if (be.rigidbody->isKinematic_) {
         world_->addRigidBody(be.body.get(), kGroupKinematic, kMaskKinematic);
     } else {
-        world_->addRigidBody(be.body.get(), kGroupDynamic, kMaskDynamic);
+        world_->addRigidBody(be.body.get(), kGroupDynamic,
+                             be.rigidbody->followGround_ ? kMaskGroundFollower : kMaskDynamic);
     }
 }
 
@@ -425,7 +458,7 @@ void WorldImpl::ApplyBodySettings(BodyEntry& be) {
     body.setAngularFactor(angular);
     body.setLinearVelocity(body.getLinearVelocity() * linear);
     body.setAngularVelocity(body.getAngularVelocity() * angular);
-    if (rb.useGravity_ && !rb.isKinematic_) {
+    if (rb.useGravity_ && !rb.isKinematic_ && !rb.followGround_) {
         body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
         body.setGravity(ToBt(gravity));
     } else {
@@ -456,6 +489,7 @@ void WorldImpl::AddCollider(Collider& c) {
     ColliderEntry& ce = *owned;
     ce.collider = &c;
     ce.serial = nextSerial_++;
+    ce.index = colliders.size();
     colliders.push_back(std::move(owned));
     c.entry_ = &ce;
     Place(ce);
@@ -466,9 +500,11 @@ void WorldImpl::RemoveCollider(Collider& c) {
     if (ce == nullptr) return;
     QueueExits(*ce);
     Unplace(*ce, true);
+    Unstrand(*ce);
     c.entry_ = nullptr;
-    colliders.erase(std::find_if(colliders.begin(), colliders.end(),
-                                 [ce](const auto& p) { return p.get() == ce; }));
+    colliders[ce->index].reset();
+    ++colliderHoles;
+    CompactColliders();
     Flush();
 }
 
@@ -599,8 +635,15 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
     return true;
 }
 
-void WorldImpl::Place(ColliderEntry& ce) {
+void WorldImpl::Unstrand(ColliderEntry& ce) {
+    if (!ce.stranded) return;
     ce.stranded = false;
+    auto it = std::find(stranded_.rbegin(), stranded_.rend(), &ce);  // strands are recent
+    if (it != stranded_.rend()) stranded_.erase(std::next(it).base());
+}
+
+void WorldImpl::Place(ColliderEntry& ce) {
+    Unstrand(ce);
     if (!BuildShape(ce)) {
         ce.role = Role::None;
         return;
@@ -609,6 +652,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
     ce.seenChange = c.transform().changeCount();
     BodyEntry* be = ce.isTerrain ? nullptr : FindBody(c);
     ce.body = be;
+    if (be != nullptr) ChainStamp(c.transform(), be->rigidbody->transform(), ce.seenLocal);
 
     if (c.isTrigger_) {
         auto object = std::make_unique<btCollisionObject>();
@@ -649,21 +693,74 @@ void WorldImpl::Place(ColliderEntry& ce) {
         object->setUserIndex(kKindSolid);
         object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         object->setWorldTransform(ColliderWorldPose(ce));
-        world_->addCollisionObject(object.get(), kGroupStatic, kMaskStatic);
+        world_->addCollisionObject(object.get(), ce.isTerrain ? kGroupTerrain : kGroupStatic,
+                                   kMaskStatic);
         // Asleep: bodies asleep on it are not tested against it every step.
         object->setActivationState(ISLAND_SLEEPING);
         ce.object = std::move(object);
         ce.role = Role::StaticSolid;
+        if (ce.isTerrain) {
+            ce.terrainOrigin = c.transform().position();
+            InsertBySerial(terrains_, &ce);
+        }
+    }
+    if (ce.body == nullptr) Watch(ce);
+}
+
+void WorldImpl::Watch(ColliderEntry& ce) {
+    ce.watched = true;
+    ce.collider->transform().SetWatcher(this);
+}
+
+void WorldImpl::Unwatch(ColliderEntry& ce) {
+    if (!ce.watched) return;
+    ce.watched = false;
+    if (ce.queued) {
+        ce.queued = false;
+        EraseFrom(movedStatics_, &ce);
+    }
+    Transform& t = ce.collider->transform();
+    for (const auto& comp : t.gameObject().components()) {
+        auto* other = dynamic_cast<Collider*>(comp.get());
+        if (other != nullptr && other->entry_ != nullptr && other->entry_->watched) return;
+    }
+    if (t.watcher() == this) t.SetWatcher(nullptr);
+}
+
+void WorldImpl::TransformMoved(Transform& t) {
+    for (const auto& comp : t.gameObject().components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (c == nullptr || c->entry_ == nullptr) continue;
+        ColliderEntry& ce = *c->entry_;
+        if (ce.watched && !ce.queued) {
+            ce.queued = true;
+            movedStatics_.push_back(&ce);
+        }
     }
 }
 
+bool WorldImpl::GroundHeight(float x, float z, float& height) const {
+    bool found = false;
+    for (const ColliderEntry* ce : terrains_) {
+        const Vec3 size = ce->terrain->size();
+        const float lx = x - ce->terrainOrigin.x, lz = z - ce->terrainOrigin.z;
+        if (!(lx >= 0.0f && lz >= 0.0f && lx <= size.x && lz <= size.z)) continue;
+        const float h = ce->terrainOrigin.y + ce->terrain->SampleHeight(lx, lz);
+        if (!found || h > height) height = h;
+        found = true;
+    }
+    return found;
+}
+
 void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
+    Unwatch(ce);
     switch (ce.role) {
         case Role::StaticSolid:
         case Role::Trigger:
             world_->removeCollisionObject(ce.object.get());
             ce.object.reset();
             if (ce.body != nullptr) EraseFrom(ce.body->triggers, &ce);
+            if (ce.isTerrain) EraseFrom(terrains_, &ce);
             break;
         case Role::CompoundChild:
             EraseFrom(ce.body->solids, &ce);
@@ -722,7 +819,9 @@ void WorldImpl::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     if (dt != stepDt_) {
         stepDt_ = dt;
-        for (auto& be : bodies) SetDamping(*be);
+        for (auto& be : bodies) {
+            if (be) SetDamping(*be);
+        }
     }
     SyncTransforms();
     world_->stepSimulation(dt, 0, dt);  // no substeps: exactly one step of dt
@@ -750,6 +849,7 @@ void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
 
 void WorldImpl::SyncBodies() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
         const Transform& t = rb.transform();
@@ -774,10 +874,13 @@ void WorldImpl::SyncBodies() {
             const Transform& ct = ce.collider->transform();
             if (&ct == &t || ct.changeCount() == ce.seenChange) return;
             ce.seenChange = ct.changeCount();
-            if (FindBody(*ce.collider) != &be) {
+            std::uint32_t stamp = 0;
+            if (!ChainStamp(ct, t, stamp)) {
                 reshape = true;  // moved out from under this body: placed again below
                 return;
             }
+            if (stamp == ce.seenLocal) return;  // only carried along by the body
+            ce.seenLocal = stamp;
             const btTransform before = ce.local;
             UpdateLocal(ce, frame);
             if (solid && !SameTransform(before, ce.local)) reshape = true;
@@ -801,30 +904,60 @@ void WorldImpl::SyncBodies() {
 }
 
 void WorldImpl::SyncStatics() {
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        ColliderEntry& ce = *colliders[i];
-        if (ce.role == Role::None) {
-            if (ce.stranded) Place(ce);  // its body left without it
-            continue;
+    if (!stranded_.empty()) {
+        std::vector<ColliderEntry*> strands;
+        strands.swap(stranded_);
+        std::sort(strands.begin(), strands.end(),
+                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
+        for (ColliderEntry* ce : strands) {
+            ce->stranded = false;  // out of the list already
+            if (ce->role == Role::None) Place(*ce);  // its body left without it
         }
-        if (ce.body != nullptr) continue;  // moves with its body
-        const Transform& t = ce.collider->transform();
-        if (t.changeCount() == ce.seenChange) continue;
-        ce.seenChange = t.changeCount();
-        if (!ce.isTerrain && FindBody(*ce.collider) != nullptr) {
-            Unplace(ce, true);  // moved under a body
-            Place(ce);
-            continue;
-        }
-        ce.object->setWorldTransform(ColliderWorldPose(ce));
-        world_->updateSingleAabb(ce.object.get());
     }
+    if (movedStatics_.empty()) return;
+    std::vector<ColliderEntry*> moved;
+    moved.swap(movedStatics_);
+    std::sort(moved.begin(), moved.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
+    for (ColliderEntry* ce : moved) ce->queued = false;
+    for (ColliderEntry* ce : moved) {
+        if (ce->role == Role::None || ce->body != nullptr) continue;
+        const Transform& t = ce->collider->transform();
+        if (t.changeCount() == ce->seenChange) continue;
+        ce->seenChange = t.changeCount();
+        if (!ce->isTerrain && FindBody(*ce->collider) != nullptr) {
+            Unplace(*ce, true);  // moved under a body
+            Place(*ce);
+            continue;
+        }
+        if (ce->isTerrain) ce->terrainOrigin = t.position();
+        ce->object->setWorldTransform(ColliderWorldPose(*ce));
+        world_->updateSingleAabb(ce->object.get());
+    }
+}
+
+void WorldImpl::Ground(BodyEntry& be) {
+    btRigidBody& body = *be.body;
+    btTransform frame = BodyFrame(be);
+    btVector3 origin = frame.getOrigin();
+    float height = 0.0f;
+    if (!GroundHeight(origin.x(), origin.z(), height)) return;
+    const btVector3 v = body.getLinearVelocity();
+    if (v.y() != 0.0f) body.setLinearVelocity(btVector3(v.x(), 0.0f, v.z()));
+    const float y = height + be.rigidbody->groundOffset_;
+    if (origin.y() == y) return;
+    origin.setY(y);
+    frame.setOrigin(origin);
+    body.setWorldTransform(frame * be.com);
+    world_->updateSingleAabb(&body);
 }
 
 void WorldImpl::WriteBack() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
+        if (rb.followGround_ && !rb.isKinematic_) Ground(be);
         const btTransform& pose = be.body->getWorldTransform();
         if (rb.isKinematic_) {
             if (!be.movePosition && !be.moveRotation) continue;
@@ -1099,7 +1232,9 @@ Vec3 PhysicsWorld::gravity() const noexcept {
 void PhysicsWorld::SetGravity(Vec3 gravity) {
     impl_->gravity = gravity;
     impl_->world_->setGravity(physics_detail::ToBt(gravity));
-    for (auto& be : impl_->bodies) impl_->ApplyBodySettings(*be);
+    for (auto& be : impl_->bodies) {
+        if (be) impl_->ApplyBodySettings(*be);
+    }
 }
 
 void PhysicsWorld::SyncTransforms() {
@@ -1109,6 +1244,7 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::BeginPresent(float alpha) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     for (auto& entry : impl_->bodies) {
+        if (!entry) continue;
         physics_detail::BodyEntry& be = *entry;
         Transform& t = be.rigidbody->transform();
         if (!be.stepPoses || be.rigidbody->isKinematic() || t.changeCount() != be.seenChange) continue;
@@ -1122,6 +1258,7 @@ void PhysicsWorld::BeginPresent(float alpha) {
 
 void PhysicsWorld::EndPresent() {
     for (auto& entry : impl_->bodies) {
+        if (!entry) continue;
         physics_detail::BodyEntry& be = *entry;
         if (!be.presented) continue;
         be.presented = false;
@@ -1175,10 +1312,10 @@ List<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, int layer
 }
 
 int PhysicsWorld::bodyCount() const noexcept {
-    return static_cast<int>(impl_->bodies.size());
+    return static_cast<int>(impl_->bodies.size() - impl_->bodyHoles);
 }
 int PhysicsWorld::colliderCount() const noexcept {
-    return static_cast<int>(impl_->colliders.size());
+    return static_cast<int>(impl_->colliders.size() - impl_->colliderHoles);
 }
 int PhysicsWorld::triggerPairCount() const noexcept {
     return static_cast<int>(impl_->current.size());
