@@ -152,7 +152,7 @@ double Median(std::vector<double> v) {
 }
 
 // The 1,000-animal herd through the game and rebuilt on Bullet alone (bench/raw_herd.hpp),
-// frame for frame in turn in one process: "game_ms", "raw_dynamic_ms" (animals held up by the
+// in turns in one process: "game_ms", "raw_dynamic_ms" (animals held up by the
 // heightfield, as Bullet is usually used) and "raw_ground_ms" (animals put on the heightfield's
 // surface, as the game does), each the median frame.
 void BM_HuntHerdVersusRawBullet(benchmark::State& state) {
@@ -174,18 +174,21 @@ void BM_HuntHerdVersusRawBullet(benchmark::State& state) {
         auto ms = [](Clock::time_point a, Clock::time_point b) {
             return std::chrono::duration<double, std::milli>(b - a).count();
         };
+        // In turns of a second of frames each, so each keeps its data in the caches while the
+        // three share whatever else the machine is doing.
+        constexpr int kTurn = 60;
         std::vector<double> game, rawDynamic, rawGround;
+        auto turn = [&](auto&& frame, std::vector<double>& times) {
+            for (int i = 0; i < kTurn; ++i) {
+                const auto t0 = Clock::now();
+                frame();
+                times.push_back(ms(t0, Clock::now()));
+            }
+        };
         for (auto _ : state) {
-            const auto t0 = Clock::now();
-            run.Frame();
-            const auto t1 = Clock::now();
-            dynamic.Frame(kDt);
-            const auto t2 = Clock::now();
-            ground.Frame(kDt);
-            const auto t3 = Clock::now();
-            game.push_back(ms(t0, t1));
-            rawDynamic.push_back(ms(t1, t2));
-            rawGround.push_back(ms(t2, t3));
+            turn([&] { run.Frame(); }, game);
+            turn([&] { dynamic.Frame(kDt); }, rawDynamic);
+            turn([&] { ground.Frame(kDt); }, rawGround);
         }
         state.counters["game_ms"] = Median(game);
         state.counters["raw_dynamic_ms"] = Median(rawDynamic);
@@ -195,6 +198,6 @@ void BM_HuntHerdVersusRawBullet(benchmark::State& state) {
     }
     fs::remove_all(root);
 }
-BENCHMARK(BM_HuntHerdVersusRawBullet)->Arg(1000)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuntHerdVersusRawBullet)->Arg(1000)->Arg(5000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

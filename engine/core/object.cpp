@@ -40,20 +40,43 @@ void ThrowMissing(const std::type_info& type) {
 // ---------------------------------------------------------------------------------------------
 // Transform
 
-void Transform::MarkDirty() {
-    dirty_ = true;
-    ++changeCount_;
-    if (watcher_ != nullptr) watcher_->TransformMoved(*this);
-    for (Transform* child : children_) child->MarkDirty();
+// A change costs one count, whatever hangs below: the world pose of a transform is worked out
+// again when it is read and the counts from it to the root have moved on since.
+
+std::uint32_t Transform::changeCount() const noexcept {
+    std::uint32_t sum = 0;
+    for (const Transform* t = this; t != nullptr; t = t->parent_) sum += t->localChangeCount_;
+    return sum;
 }
 
 void Transform::MarkChanged() {
     ++localChangeCount_;
-    MarkDirty();
+    if (watchersBelow_ > 0) NotifyWatchers();
+}
+
+void Transform::NotifyWatchers() {
+    if (watcher_ != nullptr) watcher_->TransformMoved(*this);
+    for (Transform* child : children_) {
+        if (child->watchersBelow_ > 0) child->NotifyWatchers();
+    }
+}
+
+void Transform::SetWatcher(TransformWatcher* watcher) noexcept {
+    const bool had = watcher_ != nullptr;
+    watcher_ = watcher;
+    if (had == (watcher != nullptr)) return;
+    for (Transform* t = this; t != nullptr; t = t->parent_) {
+        if (watcher != nullptr) {
+            ++t->watchersBelow_;
+        } else {
+            --t->watchersBelow_;
+        }
+    }
 }
 
 void Transform::Refresh() const {
-    if (!dirty_) return;
+    const std::uint32_t stamp = changeCount();
+    if (worldValid_ && stamp == worldStamp_) return;
     glm::mat4 local = glm::mat4_cast(localRotation_);
     local[0] *= localScale_.x;
     local[1] *= localScale_.y;
@@ -66,7 +89,8 @@ void Transform::Refresh() const {
         world_ = local;
         worldRotation_ = localRotation_;
     }
-    dirty_ = false;
+    worldStamp_ = stamp;
+    worldValid_ = true;
 }
 
 const glm::mat4& Transform::localToWorld() const {
@@ -183,10 +207,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
     const Vec3 worldScale = lossyScale();
+    const std::uint32_t countBefore = changeCount();
 
     Engine& engine = Engine::Current();
+    for (Transform* t = parent_; t != nullptr && watchersBelow_ > 0; t = t->parent_)
+        t->watchersBelow_ -= watchersBelow_;
     engine.DetachFromParent(*owner_);
     parent_ = parent;
+    for (Transform* t = parent_; t != nullptr && watchersBelow_ > 0; t = t->parent_)
+        t->watchersBelow_ += watchersBelow_;
     if (parent != nullptr) {
         parent->children_.push_back(this);
         Scene* scene = parent->owner_->scene_;
@@ -208,6 +237,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale_ = worldScale / glm::max(parentScale, Vec3(1e-9f));
         MarkChanged();
     }
+    // The count must move on for this transform and all below it, even under a parent whose
+    // own count is lower.
+    const std::uint32_t countAfter = changeCount();
+    if (countAfter <= countBefore) localChangeCount_ += countBefore - countAfter + 1;
     engine.RefreshActive(*owner_);
 }
 

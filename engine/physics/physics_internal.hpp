@@ -260,6 +260,7 @@ private:
     std::vector<ColliderEntry*> stranded_;      // colliders whose body left without them
     std::vector<ColliderEntry*> terrains_;      // heightfields in the world, join order
     bool flushing_ = false;
+    bool stepping_ = false;  // syncing right before a step, which refreshes the bounds
 
     friend class ::engine::PhysicsWorld;
 };

@@ -778,7 +778,7 @@ void WorldImpl::PlaceFollowers(BodyEntry& be) {
     const btTransform frame = BodyFrame(be);
     for (ColliderEntry* ce : be.triggers) {
         ce->object->setWorldTransform(frame * ce->local);
-        world_->updateSingleAabb(ce->object.get());
+        if (!stepping_) world_->updateSingleAabb(ce->object.get());
     }
 }
 
@@ -823,7 +823,10 @@ void WorldImpl::Step(float dt) {
             if (be) SetDamping(*be);
         }
     }
+    // The step refreshes the bounds of every awake body itself.
+    stepping_ = true;
     SyncTransforms();
+    stepping_ = false;
     world_->stepSimulation(dt, 0, dt);  // no substeps: exactly one step of dt
     WriteBack();
     ScanTriggers();
@@ -841,7 +844,7 @@ void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);  // no velocity from a teleport
     if (!be.rigidbody->isKinematic_) body.activate(true);
-    world_->updateSingleAabb(&body);
+    if (!stepping_) world_->updateSingleAabb(&body);
     be.lastWritten = pose;
     be.seenChange = be.rigidbody->transform().changeCount();
     be.stepPoses = false;  // no blending across a teleport
@@ -861,7 +864,7 @@ void WorldImpl::SyncBodies() {
             if (rb.isKinematic_) {
                 // Only the target: Bullet derives the kinematic velocity from the move.
                 be.body->setWorldTransform(frame * be.com);
-                world_->updateSingleAabb(be.body.get());
+                if (!stepping_) world_->updateSingleAabb(be.body.get());
             } else {
                 Teleport(be, frame);
                 be.movePosition = be.moveRotation = false;
@@ -872,8 +875,7 @@ void WorldImpl::SyncBodies() {
         const btTransform frame = BodyFrame(be);
         auto check = [&](ColliderEntry& ce, bool solid) {
             const Transform& ct = ce.collider->transform();
-            if (&ct == &t || ct.changeCount() == ce.seenChange) return;
-            ce.seenChange = ct.changeCount();
+            if (&ct == &t) return;
             std::uint32_t stamp = 0;
             if (!ChainStamp(ct, t, stamp)) {
                 reshape = true;  // moved out from under this body: placed again below
@@ -979,10 +981,6 @@ void WorldImpl::WriteBack() {
         be.stepRotation[1] = rotation;
         be.stepPoses = true;
         be.seenChange = t.changeCount();
-        for (ColliderEntry* ce : be.solids)
-            ce->seenChange = ce->collider->transform().changeCount();
-        for (ColliderEntry* ce : be.triggers)
-            ce->seenChange = ce->collider->transform().changeCount();
         PlaceFollowers(be);
     }
 }
@@ -1265,8 +1263,6 @@ void PhysicsWorld::EndPresent() {
         Transform& t = be.rigidbody->transform();
         t.SetPositionAndRotation(be.stepPosition[1], be.stepRotation[1]);
         be.seenChange = t.changeCount();
-        for (physics_detail::ColliderEntry* ce : be.solids) ce->seenChange = ce->collider->transform().changeCount();
-        for (physics_detail::ColliderEntry* ce : be.triggers) ce->seenChange = ce->collider->transform().changeCount();
     }
 }
 
