@@ -142,6 +142,9 @@ private:
     int target_ = -1;
     double targetSince_ = 0;  // game time the current quarry was chosen
     double nextChoice_ = 0;   // game time of the next choice of quarry while driving
+    static constexpr int kObstacleCheckFrames = 4;
+    std::int64_t nextObstacleCheck_ = 0;  // frame of the next look ahead for obstacles while driving
+    float avoidSteer_ = 0;       // the steer that the last look ahead chose, 0 for none
     // Stuck detection: where the car or the walker was, and when.
     engine::Vec3 stuckPosition_{0.0f};
     double stuckSince_ = 0;

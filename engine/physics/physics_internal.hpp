@@ -117,6 +117,9 @@ struct BodyEntry {
     btTransform lastWritten = btTransform::getIdentity();
     std::uint32_t seenChange = 0;
     bool movePosition = false, moveRotation = false;
+    bool walking = false;        // a ground follower walked by code: `walk` is this step's velocity
+    bool groundPending = false;  // a kinematic ground follower to put on the ground at the next sync
+    btVector3 walk{0, 0, 0};
     Vec3 movePositionTo{0.0f};
     Quat moveRotationTo{1, 0, 0, 0};
     // The root transform's pose after the last two steps, for drawing between them.
@@ -234,6 +237,8 @@ private:
     void Teleport(BodyEntry& be, const btTransform& frame);
     void WriteBack();
     void Ground(BodyEntry& be);
+    void GroundKinematic(BodyEntry& be);
+    bool Walk(BodyEntry& be, const btTransform& target);
     void ScanTriggers();
     void QueueExits(ColliderEntry& ce);
     void Flush();

@@ -17,6 +17,8 @@ namespace {
 constexpr float kMinExtent = 1.0e-3f;      // smallest shape dimension, world units
 constexpr float kBoxMargin = 0.04f;        // Bullet's usual convex margin
 constexpr float kMaxQueryLength = 1.0e5f;  // longer rays are cut here (float precision)
+constexpr float kBoundsPrediction = 1.0f;  // of a body's half size, see the constructor
+constexpr float kMaxWalkPerStep = 1.0f;    // a ground follower moved farther is teleported
 // Below these speeds for Bullet's deactivation time (2 s) a body falls asleep. Bullet's own
 // defaults (0.8, 1.0) would freeze a slowly rolling body.
 constexpr float kSleepLinear = 0.1f;
@@ -251,6 +253,9 @@ WorldImpl::WorldImpl()
     world_->setGravity(ToBt(gravity));
     // Static objects get their bounds refreshed when they are moved, not every step.
     world_->setForceUpdateAllAabbs(false);
+    // A moving body's bounds in the broadphase reach half its size ahead in the way it moves,
+    // so a walking animal is re-sorted every few steps rather than every step.
+    broadphase_->setVelocityPrediction(kBoundsPrediction);
     world_->getPairCache()->setOverlapFilterCallback(&filter_);
 }
 
@@ -409,6 +414,7 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     body.setCollisionShape(shape);
 
     if (rb.isKinematic_) {
+        be.groundPending = rb.followGround_;
         body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body.setMassProps(0, btVector3(0, 0, 0));
         // Kept awake, or it would never meet a static trigger.
@@ -855,8 +861,14 @@ void WorldImpl::SyncBodies() {
         if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
-        const Transform& t = rb.transform();
-        if (t.changeCount() != be.seenChange) Teleport(be, FrameOf(t));
+        Transform& t = rb.transform();
+        bool placed = false;
+        if (t.changeCount() != be.seenChange) {
+            const btTransform target = FrameOf(t);
+            if (!(stepping_ && rb.followGround_ && !rb.isKinematic_ && Walk(be, target)))
+                Teleport(be, target);
+            placed = true;
+        }
         if (be.movePosition || be.moveRotation) {
             btTransform frame = BodyFrame(be);
             if (be.movePosition) frame.setOrigin(ToBt(be.movePositionTo));
@@ -870,6 +882,13 @@ void WorldImpl::SyncBodies() {
                 be.movePosition = be.moveRotation = false;
             }
         }
+        // Put on the ground before the step: a body walked by code then stays exactly there.
+        if (rb.followGround_ && !rb.isKinematic_) {
+            Ground(be);
+        } else if (rb.followGround_ && (placed || be.groundPending)) {
+            GroundKinematic(be);
+        }
+        be.groundPending = false;
         // Parts on other objects moved by code relative to the body.
         bool reshape = false;
         const btTransform frame = BodyFrame(be);
@@ -951,7 +970,47 @@ void WorldImpl::Ground(BodyEntry& be) {
     origin.setY(y);
     frame.setOrigin(origin);
     body.setWorldTransform(frame * be.com);
-    world_->updateSingleAabb(&body);
+    if (!stepping_) world_->updateSingleAabb(&body);
+}
+
+bool WorldImpl::Walk(BodyEntry& be, const btTransform& target) {
+    btRigidBody& body = *be.body;
+    const btTransform now = BodyFrame(be);
+    btVector3 d = target.getOrigin() - now.getOrigin();
+    d.setY(0);
+    if (d.length2() > kMaxWalkPerStep * kMaxWalkPerStep) return false;  // a jump: a teleport
+    // Turned at once; moved by the step with a velocity that covers the way, so what stands
+    // in it stops the body instead of being walked into. The step's drag is made up for.
+    const btTransform pose = btTransform(target.getBasis(), now.getOrigin()) * be.com;
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    const float keep = std::max(1.0f - be.rigidbody->drag_ * stepDt_, 1e-3f);
+    be.walk = d / stepDt_;
+    be.walking = true;
+    body.setLinearVelocity(body.getLinearVelocity() + be.walk / keep);
+    body.activate(true);
+    be.lastWritten = pose;
+    be.seenChange = be.rigidbody->transform().changeCount();
+    return true;
+}
+
+void WorldImpl::GroundKinematic(BodyEntry& be) {
+    btTransform frame = BodyFrame(be);
+    btVector3 origin = frame.getOrigin();
+    float height = 0.0f;
+    if (!GroundHeight(origin.x(), origin.z(), height)) return;
+    const float y = height + be.rigidbody->groundOffset_;
+    if (origin.y() == y) return;
+    origin.setY(y);
+    frame.setOrigin(origin);
+    const btTransform pose = frame * be.com;
+    be.body->setWorldTransform(pose);
+    be.body->setInterpolationWorldTransform(pose);
+    if (!stepping_) world_->updateSingleAabb(be.body.get());
+    Transform& t = be.rigidbody->transform();
+    t.SetPosition(FromBt(origin));
+    be.lastWritten = pose;
+    be.seenChange = t.changeCount();
 }
 
 void WorldImpl::WriteBack() {
@@ -959,7 +1018,14 @@ void WorldImpl::WriteBack() {
         if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
-        if (rb.followGround_ && !rb.isKinematic_) Ground(be);
+        if (be.walking) {
+            // The walk was for this step only; what contacts took from it does not come back.
+            be.walking = false;
+            btVector3 v = be.body->getLinearVelocity() - be.walk;
+            const btScalar back = v.dot(be.walk);
+            if (back < 0 && be.walk.length2() > 0) v -= be.walk * (back / be.walk.length2());
+            be.body->setLinearVelocity(v);
+        }
         const btTransform& pose = be.body->getWorldTransform();
         if (rb.isKinematic_) {
             if (!be.movePosition && !be.moveRotation) continue;
