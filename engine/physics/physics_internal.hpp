@@ -112,6 +112,13 @@ struct BodyEntry {
     btEmptyShape empty;
     std::vector<ColliderEntry*> solids;            // by serial; compound child i = solids[i]
     std::vector<ColliderEntry*> triggers;          // by serial
+    // Parts on other objects than the body's (their pose relative to it may change).
+    struct Remote {
+        ColliderEntry* entry;
+        const Transform* transform;
+        bool solid;
+    };
+    std::vector<Remote> remote;
     bool direct = false;                           // solids[0]'s shape is the body's shape
     btTransform com = btTransform::getIdentity();  // centre of mass in the body's frame
     btTransform lastWritten = btTransform::getIdentity();
@@ -224,6 +231,7 @@ private:
     void Unplace(ColliderEntry& ce, bool rebuildBody);
     bool BuildShape(ColliderEntry& ce);
     void RebuildBody(BodyEntry& be);
+    void RefreshRemote(BodyEntry& be);
     void AddBodyToWorld(BodyEntry& be);
     void DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out);
     BodyEntry* FindBody(const Collider& c) const;

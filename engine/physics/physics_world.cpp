@@ -19,6 +19,7 @@ constexpr float kBoxMargin = 0.04f;        // Bullet's usual convex margin
 constexpr float kMaxQueryLength = 1.0e5f;  // longer rays are cut here (float precision)
 constexpr float kBoundsPrediction = 1.0f;  // of a body's half size, see the constructor
 constexpr float kMaxWalkPerStep = 1.0f;    // a ground follower moved farther is teleported
+constexpr float kGroundSlack = 1.0e-5f;    // a ground follower this close is left where it is
 // Below these speeds for Bullet's deactivation time (2 s) a body falls asleep. Bullet's own
 // defaults (0.8, 1.0) would freeze a slowly rolling body.
 constexpr float kSleepLinear = 0.1f;
@@ -368,6 +369,7 @@ void WorldImpl::DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out)
     }
     be.solids.clear();
     be.triggers.clear();
+    be.remote.clear();
     std::sort(out.begin(), out.end(),
               [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
 }
@@ -437,6 +439,18 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     ApplyBodySettings(be);
     AddBodyToWorld(be);
     body.updateInertiaTensor();
+    RefreshRemote(be);
+}
+
+void WorldImpl::RefreshRemote(BodyEntry& be) {
+    be.remote.clear();
+    const Transform& own = be.rigidbody->transform();
+    for (ColliderEntry* ce : be.solids) {
+        if (&ce->collider->transform() != &own) be.remote.push_back({ce, &ce->collider->transform(), true});
+    }
+    for (ColliderEntry* ce : be.triggers) {
+        if (&ce->collider->transform() != &own) be.remote.push_back({ce, &ce->collider->transform(), false});
+    }
 }
 
 void WorldImpl::AddBodyToWorld(BodyEntry& be) {
@@ -675,6 +689,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
             object->setWorldTransform(frame * ce.local);
             object->forceActivationState(DISABLE_DEACTIVATION);
             InsertBySerial(be->triggers, &ce);
+            RefreshRemote(*be);
             group = kGroupBodyTrigger;
             mask = kMaskBodyTrigger;
         } else {
@@ -765,7 +780,10 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
         case Role::Trigger:
             world_->removeCollisionObject(ce.object.get());
             ce.object.reset();
-            if (ce.body != nullptr) EraseFrom(ce.body->triggers, &ce);
+            if (ce.body != nullptr) {
+                EraseFrom(ce.body->triggers, &ce);
+                RefreshRemote(*ce.body);
+            }
             if (ce.isTerrain) EraseFrom(terrains_, &ce);
             break;
         case Role::CompoundChild:
@@ -891,23 +909,19 @@ void WorldImpl::SyncBodies() {
         be.groundPending = false;
         // Parts on other objects moved by code relative to the body.
         bool reshape = false;
-        const btTransform frame = BodyFrame(be);
-        auto check = [&](ColliderEntry& ce, bool solid) {
-            const Transform& ct = ce.collider->transform();
-            if (&ct == &t) return;
+        for (const BodyEntry::Remote& part : be.remote) {
             std::uint32_t stamp = 0;
-            if (!ChainStamp(ct, t, stamp)) {
+            if (!ChainStamp(*part.transform, t, stamp)) {
                 reshape = true;  // moved out from under this body: placed again below
-                return;
+                continue;
             }
-            if (stamp == ce.seenLocal) return;  // only carried along by the body
+            ColliderEntry& ce = *part.entry;
+            if (stamp == ce.seenLocal) continue;  // only carried along by the body
             ce.seenLocal = stamp;
             const btTransform before = ce.local;
-            UpdateLocal(ce, frame);
-            if (solid && !SameTransform(before, ce.local)) reshape = true;
-        };
-        for (ColliderEntry* ce : be.solids) check(*ce, true);
-        for (ColliderEntry* ce : be.triggers) check(*ce, false);
+            UpdateLocal(ce, BodyFrame(be));
+            if (part.solid && !SameTransform(before, ce.local)) reshape = true;
+        }
         if (reshape) {
             std::vector<ColliderEntry*> moved;
             for (ColliderEntry* ce : be.solids) {
@@ -961,12 +975,14 @@ void WorldImpl::Ground(BodyEntry& be) {
     btRigidBody& body = *be.body;
     btTransform frame = BodyFrame(be);
     btVector3 origin = frame.getOrigin();
+    // A body walking this step is measured where the walk takes it.
+    const btVector3 at = be.walking ? origin + be.walk * stepDt_ : origin;
     float height = 0.0f;
-    if (!GroundHeight(origin.x(), origin.z(), height)) return;
+    if (!GroundHeight(at.x(), at.z(), height)) return;
     const btVector3 v = body.getLinearVelocity();
     if (v.y() != 0.0f) body.setLinearVelocity(btVector3(v.x(), 0.0f, v.z()));
     const float y = height + be.rigidbody->groundOffset_;
-    if (origin.y() == y) return;
+    if (std::fabs(origin.y() - y) < kGroundSlack) return;
     origin.setY(y);
     frame.setOrigin(origin);
     body.setWorldTransform(frame * be.com);
@@ -1026,6 +1042,8 @@ void WorldImpl::WriteBack() {
             if (back < 0 && be.walk.length2() > 0) v -= be.walk * (back / be.walk.length2());
             be.body->setLinearVelocity(v);
         }
+        // Where something stood in its way, or pushed it, the surface is measured again.
+        if (rb.followGround_ && !rb.isKinematic_) Ground(be);
         const btTransform& pose = be.body->getWorldTransform();
         if (rb.isKinematic_) {
             if (!be.movePosition && !be.moveRotation) continue;
