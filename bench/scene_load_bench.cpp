@@ -33,7 +33,7 @@ std::filesystem::path WriteForest(int objects) {
                             R"({"type": "SphereCollider", "radius": 0.8})",
                             R"({"type": "CapsuleCollider", "radius": 0.3, "height": 4})"};
     for (int i = 0; i < objects; ++i) {
-        const int x = i % 1000, z = i / 1000;
+        const int x = 3 * (i % 300), z = 3 * (i / 300);  // 3 units apart, as a dense forest
         scene << (i ? "," : "") << R"({"name": "P)" << i << R"(", "position": [)" << x << ", 0, " << z
               << R"(], "components": [)" << shapes[i % 3]
               << R"(, {"type": "BenchProp", "speed": )" << i << R"(, "tip": "P)" << i

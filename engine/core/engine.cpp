@@ -284,8 +284,11 @@ void Engine::DetachFromParent(GameObject& object) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
         t.parent_ = nullptr;
     } else if (object.scene_ != nullptr && !(object.scene_->unloading_ && object.destroyed_)) {
+        // From the back: an object is made a root when created, and a loading scene makes it a
+        // child right after.
         auto& roots = object.scene_->roots_;
-        roots.erase(std::remove(roots.begin(), roots.end(), &object), roots.end());
+        auto it = std::find(roots.rbegin(), roots.rend(), &object);
+        if (it != roots.rend()) roots.erase(std::next(it).base());
     }
 }
 
