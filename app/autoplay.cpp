@@ -581,7 +581,14 @@ void Autoplay::Hunt(GameController2& controller, int target) {
     const float distance = Flat(position, animal);
     const Vec3 aim = AimPoint(q);
     const bool threat = Threat(controller, position) == target;
-    const bool sight = distance < kShootRange && InSight(q, aim);
+    // The line of sight is looked at every few frames (and at once for a new quarry).
+    if (distance < kShootRange &&
+        (target != sightTarget_ || Time::FrameCount() >= nextSightCheck_)) {
+        sightTarget_ = target;
+        nextSightCheck_ = Time::FrameCount() + kSightCheckFrames;
+        inSight_ = InSight(q, aim);
+    }
+    const bool sight = distance < kShootRange && target == sightTarget_ && inSight_;
     const float keepOff = static_cast<float>(e.maxRange) + kKeepOff;
 
     if (threat && !sight) {

@@ -101,6 +101,8 @@ struct ColliderEntry {
     bool warned = false;    // told once that it has no shape
     bool watched = false;   // a static one whose transform tells the world when it moves
     bool queued = false;    // in the list of moved statics
+    bool pending = false;   // a static solid waiting to join Bullet, at pendingIndex
+    std::size_t pendingIndex = 0;
 };
 
 struct BodyEntry {
@@ -253,6 +255,9 @@ private:
     void Deliver(GameObject& object, Collider& other, NoticeKind kind);
     void SetDamping(BodyEntry& be) const;
     void Watch(ColliderEntry& ce);
+    void AddStatic(ColliderEntry& ce) const;
+    /// Static solids made since the last step or query join Bullet, all at once.
+    void FlushStatics() const;
     void Unwatch(ColliderEntry& ce);
     void CompactBodies();
     void CompactColliders();
@@ -270,6 +275,7 @@ private:
     std::vector<PairRecord> previous_;
     std::vector<Notice> queue_;
     std::vector<ColliderEntry*> movedStatics_;  // watched statics moved since the last sync
+    mutable std::vector<ColliderEntry*> pendingStatics_;  // static solids not in Bullet yet
     std::vector<ColliderEntry*> stranded_;      // colliders whose body left without them
     std::vector<ColliderEntry*> terrains_;      // heightfields in the world, join order
     bool flushing_ = false;

@@ -264,7 +264,7 @@ WorldImpl::~WorldImpl() {
     // Components still joined are alive (they leave in OnDisable); unhook them.
     for (auto& ce : colliders) {
         if (!ce) continue;
-        if (ce->object) world_->removeCollisionObject(ce->object.get());
+        if (ce->object && !ce->pending) world_->removeCollisionObject(ce->object.get());
         if (ce->watched) ce->collider->transform().SetWatcher(nullptr);
         ce->collider->entry_ = nullptr;
     }
@@ -714,18 +714,53 @@ void WorldImpl::Place(ColliderEntry& ce) {
         object->setUserIndex(kKindSolid);
         object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         object->setWorldTransform(ColliderWorldPose(ce));
-        world_->addCollisionObject(object.get(), ce.isTerrain ? kGroupTerrain : kGroupStatic,
-                                   kMaskStatic);
-        // Asleep: bodies asleep on it are not tested against it every step.
-        object->setActivationState(ISLAND_SLEEPING);
         ce.object = std::move(object);
         ce.role = Role::StaticSolid;
+        if (ce.isTerrain) {
+            AddStatic(ce);
+        } else {
+            // Joins Bullet with the others made before the next step or query (see FlushStatics).
+            ce.pending = true;
+            ce.pendingIndex = pendingStatics_.size();
+            pendingStatics_.push_back(&ce);
+        }
         if (ce.isTerrain) {
             ce.terrainOrigin = c.transform().position();
             InsertBySerial(terrains_, &ce);
         }
     }
     if (ce.body == nullptr) Watch(ce);
+}
+
+void WorldImpl::AddStatic(ColliderEntry& ce) const {
+    world_->addCollisionObject(ce.object.get(), ce.isTerrain ? kGroupTerrain : kGroupStatic,
+                               kMaskStatic);
+    // Asleep: bodies asleep on it are not tested against it every step.
+    ce.object->setActivationState(ISLAND_SLEEPING);
+}
+
+void WorldImpl::FlushStatics() const {
+    if (pendingStatics_.empty()) return;
+    // Bullet adds each object to its tree without rebalancing it: a scene's props added in the
+    // order of the file (row after row) would make a deep tree that every later one walks down.
+    // Added in a scrambled order (the same every run) the tree stays shallow.
+    std::vector<ColliderEntry*> batch;
+    batch.swap(pendingStatics_);
+    std::erase(batch, nullptr);  // left before they joined
+    auto scramble = [](std::uint32_t x) {
+        x ^= x >> 16;
+        x *= 0x7feb352dU;
+        x ^= x >> 15;
+        x *= 0x846ca68bU;
+        return x ^ (x >> 16);
+    };
+    std::sort(batch.begin(), batch.end(), [&](const ColliderEntry* a, const ColliderEntry* b) {
+        return scramble(a->serial) < scramble(b->serial);
+    });
+    for (ColliderEntry* ce : batch) {
+        ce->pending = false;
+        AddStatic(*ce);
+    }
 }
 
 void WorldImpl::Watch(ColliderEntry& ce) {
@@ -778,7 +813,12 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
     switch (ce.role) {
         case Role::StaticSolid:
         case Role::Trigger:
-            world_->removeCollisionObject(ce.object.get());
+            if (ce.pending) {
+                ce.pending = false;
+                pendingStatics_[ce.pendingIndex] = nullptr;
+            } else {
+                world_->removeCollisionObject(ce.object.get());
+            }
             ce.object.reset();
             if (ce.body != nullptr) {
                 EraseFrom(ce.body->triggers, &ce);
@@ -858,6 +898,7 @@ void WorldImpl::Step(float dt) {
 }
 
 void WorldImpl::SyncTransforms() {
+    FlushStatics();
     SyncBodies();
     SyncStatics();
 }
@@ -1207,6 +1248,7 @@ void WorldImpl::Deliver(GameObject& object, Collider& other, NoticeKind kind) {
 std::optional<RaycastHit> WorldImpl::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                              int layerMask, QueryTriggers triggers,
                                              QueryIgnore ignore) const {
+    FlushStatics();
     Vec3 dir;
     float length;
     if (!PrepareRay(direction, maxDistance, dir, length)) return std::nullopt;
@@ -1221,6 +1263,7 @@ std::optional<RaycastHit> WorldImpl::Raycast(Vec3 origin, Vec3 direction, float 
 List<RaycastHit> WorldImpl::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
                                        int layerMask, QueryTriggers triggers,
                                        QueryIgnore ignore) const {
+    FlushStatics();
     List<RaycastHit> out;
     Vec3 dir;
     float length;
@@ -1243,6 +1286,7 @@ List<RaycastHit> WorldImpl::RaycastAll(Vec3 origin, Vec3 direction, float maxDis
 std::optional<RaycastHit> WorldImpl::SphereCast(Vec3 origin, float radius, Vec3 direction,
                                                 float maxDistance, int layerMask,
                                                 QueryTriggers triggers, QueryIgnore ignore) const {
+    FlushStatics();
     Vec3 dir;
     float length;
     if (!PrepareRay(direction, maxDistance, dir, length) || !(radius > 0)) return std::nullopt;
@@ -1263,6 +1307,7 @@ std::optional<RaycastHit> WorldImpl::SphereCast(Vec3 origin, float radius, Vec3 
 
 List<Collider*> WorldImpl::OverlapSphere(Vec3 center, float radius, int layerMask,
                                          QueryTriggers triggers) const {
+    FlushStatics();
     List<Collider*> out;
     if (!(radius > 0)) return out;
     const QueryFilter filter(layerMask, {});
