@@ -1,6 +1,6 @@
 // Loading and unloading a scene file of N props, the way a level's forest is made: each prop a
 // root with a static collider (box, sphere or capsule in turn), a reflected behaviour and a
-// child. The physics world is installed, so static colliders join it as they are created.
+// child. The physics world is installed; a load counts until its colliders are in the world.
 // "us_per_object" is the time divided by the count: flat when the cost grows in a straight line.
 #include <benchmark/benchmark.h>
 
@@ -62,10 +62,11 @@ void BM_SceneLoad(benchmark::State& state) {
         state.PauseTiming();
         {
             Engine engine;
-            InstallPhysics(engine);
+            PhysicsWorld& world = InstallPhysics(engine);
             auto& scenes = engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
             state.ResumeTiming();
             if (!scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
+            world.SyncTransforms();  // the props in the physics world, ready for the first step
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -88,11 +89,12 @@ void BM_SceneUnload(benchmark::State& state) {
         state.PauseTiming();
         {
             Engine engine;
-            InstallPhysics(engine);
+            PhysicsWorld& world = InstallPhysics(engine);
             auto& scenes = engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
             if (!scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
             engine.CreateScene("empty");
             engine.Frame(0.01f);
+            world.SyncTransforms();
             state.ResumeTiming();
             scenes.UnloadSceneAsync("forest");
             engine.Frame(0.01f);
