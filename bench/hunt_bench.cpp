@@ -194,6 +194,8 @@ void BM_HuntHerdVersusRawBullet(benchmark::State& state) {
         state.counters["raw_dynamic_ms"] = Median(rawDynamic);
         state.counters["raw_ground_ms"] = Median(rawGround);
         state.counters["animals"] = dynamic.animals();
+        // Touching pairs in the replica that skips the ground: animals meeting animals and props.
+        state.counters["raw_ground_contacts"] = ground.contacts();
         state.counters["failures"] = run.runtime->engine().failureCount();
     }
     fs::remove_all(root);

@@ -266,4 +266,11 @@ int RawHerd::animals() const noexcept {
     return static_cast<int>(impl_->herd.size());
 }
 
+int RawHerd::contacts() const noexcept {
+    int n = 0;
+    for (int i = 0; i < impl_->dispatcher.getNumManifolds(); ++i)
+        n += impl_->dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0 ? 1 : 0;
+    return n;
+}
+
 }  // namespace bench

@@ -25,6 +25,8 @@ public:
 
     void Frame(float dt);
     [[nodiscard]] int animals() const noexcept;
+    /// Pairs of shapes in contact after the last step (animal with animal, prop or ground).
+    [[nodiscard]] int contacts() const noexcept;
 
 private:
     struct Impl;
