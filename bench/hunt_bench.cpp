@@ -86,7 +86,10 @@ struct HuntRun {
         options.dataRoot = root;
         options.configPath = (root / "config" / "build.json").string();
         runtime = std::make_unique<app::Runtime>(options);
+        const auto start = std::chrono::steady_clock::now();
         loaded = runtime->scenes().LoadSceneNow("hunt");
+        loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
         if (autoplay) player = std::make_unique<app::Autoplay>(kDt);
         for (int i = 0; i < kWarmUpFrames; ++i) Frame();
     }
@@ -100,12 +103,14 @@ struct HuntRun {
     std::unique_ptr<app::Runtime> runtime;
     std::unique_ptr<app::Autoplay> player;
     bool loaded = false;
+    double loadMs = 0;  // the level's load, wall clock
 };
 
 void Report(benchmark::State& state, const HuntRun& run) {
     state.counters["sim_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * kDt,
                                                  benchmark::Counter::kIsRate);
     state.counters["failures"] = run.runtime->engine().failureCount();
+    state.counters["load_ms"] = run.loadMs;
 }
 
 void RunFrames(benchmark::State& state, HuntRun& run) {
