@@ -131,8 +131,6 @@ void Autoplay::BeforeFrame() {
         AnswerGameOver(controller);
         return;
     }
-    // Queries see what the gun's bullets will see: the transforms as they are now.
-    if (PhysicsWorld* world = PhysicsWorld::Current()) world->SyncTransforms();
     if (controller.playerInCar) {
         if (mode_ != Mode::Driving && mode_ != Mode::Stopping) {
             mode_ = Mode::Driving;
@@ -428,11 +426,17 @@ void Autoplay::Drive(GameController2& controller) {
         return hit && !hit->collider->gameObject().CompareTag("Terrain");
     };
     const float reach = std::clamp(std::fabs(speed) * 0.45f, 8.0f, 20.0f);
-    if (blocked(forward, reach)) {
-        const bool leftClear = !blocked(glm::normalize(forward - right * 0.6f), reach);
-        const bool rightClear = !blocked(glm::normalize(forward + right * 0.6f), reach);
-        steer = rightClear && (!leftClear || steer >= 0) ? 1.0f : -1.0f;
+    // Looked for every few frames: the car covers a fraction of the reach in between.
+    if (Time::FrameCount() >= nextObstacleCheck_) {
+        nextObstacleCheck_ = Time::FrameCount() + kObstacleCheckFrames;
+        avoidSteer_ = 0;
+        if (blocked(forward, reach)) {
+            const bool leftClear = !blocked(glm::normalize(forward - right * 0.6f), reach);
+            const bool rightClear = !blocked(glm::normalize(forward + right * 0.6f), reach);
+            avoidSteer_ = rightClear && (!leftClear || steer >= 0) ? 1.0f : -1.0f;
+        }
     }
+    if (avoidSteer_ != 0) steer = avoidSteer_;
 
     // Stuck against something: back off with the wheels turned, then try again. A car on its
     // side, or one that backs off again and again, is left for good: the hunt goes on on foot.
@@ -577,7 +581,14 @@ void Autoplay::Hunt(GameController2& controller, int target) {
     const float distance = Flat(position, animal);
     const Vec3 aim = AimPoint(q);
     const bool threat = Threat(controller, position) == target;
-    const bool sight = distance < kShootRange && InSight(q, aim);
+    // The line of sight is looked at every few frames (and at once for a new quarry).
+    if (distance < kShootRange &&
+        (target != sightTarget_ || Time::FrameCount() >= nextSightCheck_)) {
+        sightTarget_ = target;
+        nextSightCheck_ = Time::FrameCount() + kSightCheckFrames;
+        inSight_ = InSight(q, aim);
+    }
+    const bool sight = distance < kShootRange && target == sightTarget_ && inSight_;
     const float keepOff = static_cast<float>(e.maxRange) + kKeepOff;
 
     if (threat && !sight) {
@@ -594,7 +605,11 @@ void Autoplay::Hunt(GameController2& controller, int target) {
     StandStill();
     LookAt(aim, 0.2f);
     kits::Gun* gun = level_.hands->currentGun();
-    if (gun != nullptr && gun->CanFire() && InCrosshair() == target && Input() != nullptr) {
+    if (gun == nullptr || !gun->CanFire() || Input() == nullptr) return;
+    // The crosshair is checked against what the gun's bullet will see: the transforms as they
+    // are now (the gun brings the physics world up to date the same way when it fires).
+    if (PhysicsWorld* world = PhysicsWorld::Current()) world->SyncTransforms();
+    if (InCrosshair() == target) {
         Input()->QueueButton("Fire1", true);
         firing_ = true;
         ++shots_;

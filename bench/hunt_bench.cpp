@@ -9,10 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "app/autoplay.hpp"
 #include "app/runtime.hpp"
 #include "engine/core/log.hpp"
 #include "engine/settings/settings_store.hpp"
+#include "bench/raw_herd.hpp"
 
 namespace {
 
@@ -81,7 +86,10 @@ struct HuntRun {
         options.dataRoot = root;
         options.configPath = (root / "config" / "build.json").string();
         runtime = std::make_unique<app::Runtime>(options);
+        const auto start = std::chrono::steady_clock::now();
         loaded = runtime->scenes().LoadSceneNow("hunt");
+        loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
         if (autoplay) player = std::make_unique<app::Autoplay>(kDt);
         for (int i = 0; i < kWarmUpFrames; ++i) Frame();
     }
@@ -95,12 +103,14 @@ struct HuntRun {
     std::unique_ptr<app::Runtime> runtime;
     std::unique_ptr<app::Autoplay> player;
     bool loaded = false;
+    double loadMs = 0;  // the level's load, wall clock
 };
 
 void Report(benchmark::State& state, const HuntRun& run) {
     state.counters["sim_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * kDt,
                                                  benchmark::Counter::kIsRate);
     state.counters["failures"] = run.runtime->engine().failureCount();
+    state.counters["load_ms"] = run.loadMs;
 }
 
 void RunFrames(benchmark::State& state, HuntRun& run) {
@@ -126,15 +136,75 @@ void BM_HuntLevelAutoplayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HuntLevelAutoplayFrame)->Iterations(7200)->Unit(benchmark::kMicrosecond);
 
-// A herd of 1,000 animals on 1,000 spawn points.
+// A herd of N animals on N spawn points; "us_per_animal" is the frame divided by the herd.
 void BM_HuntHerdFrame(benchmark::State& state) {
-    const fs::path root = StressData(static_cast<int>(state.range(0)));
+    const int herd = static_cast<int>(state.range(0));
+    const fs::path root = StressData(herd);
     {
         HuntRun run(root, false);
         RunFrames(state, run);
     }
+    state.counters["us_per_animal"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * herd,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     fs::remove_all(root);
 }
-BENCHMARK(BM_HuntHerdFrame)->Arg(1000)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuntHerdFrame)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The 1,000-animal herd through the game and rebuilt on Bullet alone (bench/raw_herd.hpp),
+// in turns in one process: "game_ms", "raw_dynamic_ms" (animals held up by the
+// heightfield, as Bullet is usually used) and "raw_ground_ms" (animals put on the heightfield's
+// surface, as the game does), each the median frame.
+void BM_HuntHerdVersusRawBullet(benchmark::State& state) {
+    const int herd = static_cast<int>(state.range(0));
+    const fs::path root = StressData(herd);
+    {
+        HuntRun run(root, false);
+        if (!run.loaded) {
+            state.SkipWithError("the hunt level did not load");
+            return;
+        }
+        bench::RawHerd dynamic(run.runtime->engine(), bench::RawHerd::Mode::Dynamic, 1);
+        bench::RawHerd ground(run.runtime->engine(), bench::RawHerd::Mode::Ground, 1);
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            dynamic.Frame(kDt);
+            ground.Frame(kDt);
+        }
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
+        // In turns of a second of frames each, so each keeps its data in the caches while the
+        // three share whatever else the machine is doing.
+        constexpr int kTurn = 60;
+        std::vector<double> game, rawDynamic, rawGround;
+        auto turn = [&](auto&& frame, std::vector<double>& times) {
+            for (int i = 0; i < kTurn; ++i) {
+                const auto t0 = Clock::now();
+                frame();
+                times.push_back(ms(t0, Clock::now()));
+            }
+        };
+        for (auto _ : state) {
+            turn([&] { run.Frame(); }, game);
+            turn([&] { dynamic.Frame(kDt); }, rawDynamic);
+            turn([&] { ground.Frame(kDt); }, rawGround);
+        }
+        state.counters["game_ms"] = Median(game);
+        state.counters["raw_dynamic_ms"] = Median(rawDynamic);
+        state.counters["raw_ground_ms"] = Median(rawGround);
+        state.counters["animals"] = dynamic.animals();
+        // Touching pairs in the replica that skips the ground: animals meeting animals and props.
+        state.counters["raw_ground_contacts"] = ground.contacts();
+        state.counters["failures"] = run.runtime->engine().failureCount();
+    }
+    fs::remove_all(root);
+}
+BENCHMARK(BM_HuntHerdVersusRawBullet)->Arg(1000)->Arg(5000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -110,7 +110,7 @@ void Enemy2::Update() {
     const Vec3 position = self.position();
     targetPosition.y = position.y;
     const Quat wanted = math::LookRotation(math::Normalized(targetPosition - position));
-    self.SetRotation(math::Lerp(self.rotation(), wanted, 5.0f * dt));
+    const Quat turned = math::Lerp(self.rotation(), wanted, 5.0f * dt);
 
     float speed;
     if (currentAnimation == walkAnimName) {
@@ -118,9 +118,11 @@ void Enemy2::Update() {
     } else if (currentAnimation == runAnimName) {
         speed = runSpeed;
     } else {
-        return;  // other states (a strike) only turn toward the target
+        self.SetRotation(turned);  // other states (a strike) only turn toward the target
+        return;
     }
-    self.SetPosition(math::MoveTowards(position, targetPosition, speed * dt));
+    // One change of the transform for the turn and the step.
+    self.SetPositionAndRotation(math::MoveTowards(position, targetPosition, speed * dt), turned);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,9 +13,10 @@ constexpr float kIndicatorHeight = 250;
 constexpr int kFramesPerPlacement = 3;
 
 // The scene's minimap. A scene being created enables its objects one after another, so the
-// minimap counts when it is set to be active, whether or not its turn has come yet.
+// minimap counts when it is set to be active, whether or not its turn has come yet. The
+// minimaps keep a list of themselves: no walk over every object for each marker.
 MiniMap* FindMiniMap() {
-    for (MiniMap* map : Engine::Current().FindObjectsOfType<MiniMap>(true)) {
+    for (MiniMap* map : MiniMap::All()) {
         if (!map->enabled() || map->IsDestroyed()) continue;
         bool active = true;
         for (const Transform* t = &map->transform(); t != nullptr && active; t = t->parent()) {

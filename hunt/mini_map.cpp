@@ -17,6 +17,25 @@ void PlaceAbove(Transform& target, const Transform& t, float height) {
 }
 }  // namespace
 
+namespace {
+std::vector<MiniMap*>& Registry() {
+    static std::vector<MiniMap*> maps;
+    return maps;
+}
+}  // namespace
+
+MiniMap::MiniMap() {
+    Registry().push_back(this);
+}
+
+MiniMap::~MiniMap() {
+    std::erase(Registry(), this);
+}
+
+const std::vector<MiniMap*>& MiniMap::All() noexcept {
+    return Registry();
+}
+
 void MiniMap::Reflect(TypeBuilder<MiniMap>& t) {
     t.Field("playerFpsIndicatorTransform", &MiniMap::playerFpsIndicatorTransform)
         .Field("playerCarIndicatorTransformNear", &MiniMap::playerCarIndicatorTransformNear)

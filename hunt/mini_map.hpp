@@ -2,6 +2,8 @@
 // player's indicator, and shows the car at its place when near or on a ring around the player,
 // on the car's side, when far.
 #pragma once
+#include <vector>
+
 #include "engine/core/reflect.hpp"
 
 namespace game {
@@ -9,6 +11,14 @@ namespace game {
 class MiniMap : public engine::Behaviour {
 public:
     static void Reflect(engine::TypeBuilder<MiniMap>& t);
+
+    MiniMap();
+    ~MiniMap() override;
+    MiniMap(const MiniMap&) = delete;
+    MiniMap& operator=(const MiniMap&) = delete;
+    /// Every minimap that exists, in the order they were made (markers look here instead of
+    /// walking every object of the scene).
+    [[nodiscard]] static const std::vector<MiniMap*>& All() noexcept;
 
     engine::Ref<engine::Transform> playerFpsIndicatorTransform;
     engine::Ref<engine::Transform>

@@ -215,7 +215,9 @@ def animal_template(kind):
         comp("MeshRenderer", materials=[k["fur"]]),
     ], position=r3(head_pos, 3))
     return obj(kind, [
-        comp("Rigidbody", mass=k["mass"], drag=1, angularDrag=0.5, constraints=80),  # rotation X, Z frozen
+        # Rotation X, Z frozen; it stands on the terrain instead of being held up by contacts.
+        comp("Rigidbody", mass=k["mass"], drag=1, angularDrag=0.5, constraints=80, followGround=True,
+             groundOffset=0.05),
         comp("CapsuleCollider", center=[0, round(body_y, 3), 0], radius=r, height=length, direction=2),
         comp("SphereCollider", center=[0, round(feet, 3), 0], radius=round(feet, 3)),
         comp("TerrainSnap", heightOffset=0.05),

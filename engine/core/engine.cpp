@@ -155,9 +155,13 @@ Scene& Engine::CreateScene(std::string name, int buildIndex) {
 
 void Engine::UnloadScene(Scene& scene) {
     if (!scene.loaded_ || &scene == persistent_) return;
+    // One clear of the root list rather than one search of it per root.
+    scene.unloading_ = true;
     for (GameObject* root : std::vector<GameObject*>(scene.roots_)) {
         if (!root->destroyed_) Destroy(*root);
     }
+    scene.unloading_ = false;
+    std::erase_if(scene.roots_, [](const GameObject* o) { return o->destroyed_; });
     scene.loaded_ = false;
     sceneTable_.Remove(scene.id_);
     sceneOrder_.erase(std::remove(sceneOrder_.begin(), sceneOrder_.end(), &scene), sceneOrder_.end());
@@ -279,9 +283,12 @@ void Engine::DetachFromParent(GameObject& object) {
         auto& siblings = t.parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
         t.parent_ = nullptr;
-    } else if (object.scene_ != nullptr) {
+    } else if (object.scene_ != nullptr && !(object.scene_->unloading_ && object.destroyed_)) {
+        // From the back: an object is made a root when created, and a loading scene makes it a
+        // child right after.
         auto& roots = object.scene_->roots_;
-        roots.erase(std::remove(roots.begin(), roots.end(), &object), roots.end());
+        auto it = std::find(roots.rbegin(), roots.rend(), &object);
+        if (it != roots.rend()) roots.erase(std::next(it).base());
     }
 }
 

@@ -40,14 +40,43 @@ void ThrowMissing(const std::type_info& type) {
 // ---------------------------------------------------------------------------------------------
 // Transform
 
-void Transform::MarkDirty() {
-    dirty_ = true;
-    ++changeCount_;
-    for (Transform* child : children_) child->MarkDirty();
+// A change costs one count, whatever hangs below: the world pose of a transform is worked out
+// again when it is read and the counts from it to the root have moved on since.
+
+std::uint32_t Transform::changeCount() const noexcept {
+    std::uint32_t sum = 0;
+    for (const Transform* t = this; t != nullptr; t = t->parent_) sum += t->localChangeCount_;
+    return sum;
+}
+
+void Transform::MarkChanged() {
+    ++localChangeCount_;
+    if (watchersBelow_ > 0) NotifyWatchers();
+}
+
+void Transform::NotifyWatchers() {
+    if (watcher_ != nullptr) watcher_->TransformMoved(*this);
+    for (Transform* child : children_) {
+        if (child->watchersBelow_ > 0) child->NotifyWatchers();
+    }
+}
+
+void Transform::SetWatcher(TransformWatcher* watcher) noexcept {
+    const bool had = watcher_ != nullptr;
+    watcher_ = watcher;
+    if (had == (watcher != nullptr)) return;
+    for (Transform* t = this; t != nullptr; t = t->parent_) {
+        if (watcher != nullptr) {
+            ++t->watchersBelow_;
+        } else {
+            --t->watchersBelow_;
+        }
+    }
 }
 
 void Transform::Refresh() const {
-    if (!dirty_) return;
+    const std::uint32_t stamp = changeCount();
+    if (worldValid_ && stamp == worldStamp_) return;
     glm::mat4 local = glm::mat4_cast(localRotation_);
     local[0] *= localScale_.x;
     local[1] *= localScale_.y;
@@ -60,7 +89,8 @@ void Transform::Refresh() const {
         world_ = local;
         worldRotation_ = localRotation_;
     }
-    dirty_ = false;
+    worldStamp_ = stamp;
+    worldValid_ = true;
 }
 
 const glm::mat4& Transform::localToWorld() const {
@@ -75,7 +105,7 @@ Vec3 Transform::position() const {
 
 void Transform::SetPosition(const Vec3& world) {
     localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
-    MarkDirty();
+    MarkChanged();
 }
 
 Quat Transform::rotation() const {
@@ -86,27 +116,30 @@ Quat Transform::rotation() const {
 void Transform::SetRotation(const Quat& world) {
     const Quat w = glm::normalize(world);
     localRotation_ = parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * w) : w;
-    MarkDirty();
+    MarkChanged();
 }
 
 void Transform::SetPositionAndRotation(const Vec3& position, const Quat& rotation) {
-    SetRotation(rotation);
-    SetPosition(position);
+    // One change for both: the local position depends on the parent only.
+    const Quat w = glm::normalize(rotation);
+    localRotation_ = parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * w) : w;
+    localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(position) : position;
+    MarkChanged();
 }
 
 void Transform::SetLocalPosition(const Vec3& local) {
     localPosition_ = local;
-    MarkDirty();
+    MarkChanged();
 }
 
 void Transform::SetLocalRotation(const Quat& local) {
     localRotation_ = glm::normalize(local);
-    MarkDirty();
+    MarkChanged();
 }
 
 void Transform::SetLocalScale(const Vec3& scale) {
     localScale_ = scale;
-    MarkDirty();
+    MarkChanged();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -174,10 +207,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
     const Vec3 worldScale = lossyScale();
+    const std::uint32_t countBefore = changeCount();
 
     Engine& engine = Engine::Current();
+    for (Transform* t = parent_; t != nullptr && watchersBelow_ > 0; t = t->parent_)
+        t->watchersBelow_ -= watchersBelow_;
     engine.DetachFromParent(*owner_);
     parent_ = parent;
+    for (Transform* t = parent_; t != nullptr && watchersBelow_ > 0; t = t->parent_)
+        t->watchersBelow_ += watchersBelow_;
     if (parent != nullptr) {
         parent->children_.push_back(this);
         Scene* scene = parent->owner_->scene_;
@@ -191,14 +229,18 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     } else if (owner_->scene_ != nullptr) {
         owner_->scene_->roots_.push_back(owner_);
     }
-    MarkDirty();
+    MarkChanged();
     if (worldPositionStays) {
         SetRotation(worldRot);
         SetPosition(worldPos);
         const Vec3 parentScale = parent != nullptr ? parent->lossyScale() : Vec3(1);
         localScale_ = worldScale / glm::max(parentScale, Vec3(1e-9f));
-        MarkDirty();
+        MarkChanged();
     }
+    // The count must move on for this transform and all below it, even under a parent whose
+    // own count is lower.
+    const std::uint32_t countAfter = changeCount();
+    if (countAfter <= countBefore) localChangeCount_ += countBefore - countAfter + 1;
     engine.RefreshActive(*owner_);
 }
 

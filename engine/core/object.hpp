@@ -31,6 +31,17 @@ enum class Space { Self, World };
 // ---------------------------------------------------------------------------------------------
 // Transform
 
+class Transform;
+
+/// Told when a watched transform's world pose changes (its own change or a parent's).
+class TransformWatcher {
+public:
+    virtual void TransformMoved(Transform& transform) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
 class Transform {
 public:
     explicit Transform(GameObject& owner) noexcept : owner_(&owner) {}
@@ -108,14 +119,22 @@ public:
     [[nodiscard]] bool IsChildOf(const Transform& ancestor) const;
 
     /// Incremented whenever the world pose of this transform changes (also through a parent).
-    [[nodiscard]] std::uint32_t changeCount() const noexcept { return changeCount_; }
+    [[nodiscard]] std::uint32_t changeCount() const noexcept;
+    /// Incremented whenever this transform's own local pose, scale or parent changes (not when
+    /// only a parent moves).
+    [[nodiscard]] std::uint32_t localChangeCount() const noexcept { return localChangeCount_; }
 
     [[nodiscard]] const std::vector<Transform*>& children() const noexcept { return children_; }
+
+    /// One watcher at a time (the physics world's, for static colliders); nullptr for none.
+    void SetWatcher(TransformWatcher* watcher) noexcept;
+    [[nodiscard]] TransformWatcher* watcher() const noexcept { return watcher_; }
 
 private:
     friend class GameObject;
     friend class Engine;
-    void MarkDirty();
+    void MarkChanged();
+    void NotifyWatchers();
     void Refresh() const;
 
     GameObject* owner_;
@@ -126,8 +145,11 @@ private:
     Vec3 localScale_{1, 1, 1};
     mutable glm::mat4 world_{1.0f};
     mutable Quat worldRotation_{1, 0, 0, 0};
-    mutable bool dirty_ = false;
-    std::uint32_t changeCount_ = 0;
+    mutable std::uint32_t worldStamp_ = 0;  // changeCount() when world_ was worked out
+    mutable bool worldValid_ = false;
+    std::uint32_t localChangeCount_ = 0;
+    std::uint32_t watchersBelow_ = 0;  // watched transforms here and below
+    TransformWatcher* watcher_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

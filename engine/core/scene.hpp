@@ -32,6 +32,7 @@ private:
     std::string name_;
     int buildIndex_;
     bool loaded_ = true;
+    bool unloading_ = false;  // its roots are being destroyed: the list is cleared at the end
     Id id_;
     std::vector<GameObject*> roots_;
 };

@@ -57,12 +57,14 @@ enum Group : int {
     kGroupKinematic = 1 << 2,
     kGroupStaticTrigger = 1 << 3,
     kGroupBodyTrigger = 1 << 4,
-    kGroupSolids = kGroupDynamic | kGroupStatic | kGroupKinematic,
+    kGroupTerrain = 1 << 5,  // heightfields: static, but skipped by ground-following bodies
+    kGroupSolids = kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupTerrain,
     kGroupTriggers = kGroupStaticTrigger | kGroupBodyTrigger,
     kGroupAll = kGroupSolids | kGroupTriggers,
 };
 
 inline constexpr int kMaskDynamic = kGroupAll;
+inline constexpr int kMaskGroundFollower = kGroupAll & ~kGroupTerrain;
 inline constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
 inline constexpr int kMaskKinematic = kGroupDynamic | kGroupTriggers;
 inline constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
@@ -82,6 +84,7 @@ enum class Role : std::uint8_t {
 struct ColliderEntry {
     Collider* collider = nullptr;
     std::uint32_t serial = 0;  // join order
+    std::size_t index = 0;     // place in WorldImpl::colliders
     Role role = Role::None;
     BodyEntry* body = nullptr;
     std::unique_ptr<btCollisionShape> shape;
@@ -90,25 +93,42 @@ struct ColliderEntry {
     btTransform centerPose = btTransform::getIdentity();  // shape pose in the collider's frame
     btTransform local = btTransform::getIdentity();       // shape pose in the body's frame
     std::uint32_t seenChange = 0;  // transform change count the world last matched
+    std::uint32_t seenLocal = 0;   // local change counts from the collider up to its body, summed
+    Vec3 terrainOrigin{0.0f};      // a heightfield's (0, 0) corner, world space
     float volume = 0.0f;           // for the centre of mass
     bool isTerrain = false;
     bool stranded = false;  // its body left while its object was going inactive
     bool warned = false;    // told once that it has no shape
+    bool watched = false;   // a static one whose transform tells the world when it moves
+    bool queued = false;    // in the list of moved statics
+    bool pending = false;   // a static solid waiting to join Bullet, at pendingIndex
+    std::size_t pendingIndex = 0;
 };
 
 struct BodyEntry {
     Rigidbody* rigidbody = nullptr;
     std::uint32_t serial = 0;
+    std::size_t index = 0;  // place in WorldImpl::bodies
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
     std::vector<ColliderEntry*> solids;            // by serial; compound child i = solids[i]
     std::vector<ColliderEntry*> triggers;          // by serial
+    // Parts on other objects than the body's (their pose relative to it may change).
+    struct Remote {
+        ColliderEntry* entry;
+        const Transform* transform;
+        bool solid;
+    };
+    std::vector<Remote> remote;
     bool direct = false;                           // solids[0]'s shape is the body's shape
     btTransform com = btTransform::getIdentity();  // centre of mass in the body's frame
     btTransform lastWritten = btTransform::getIdentity();
     std::uint32_t seenChange = 0;
     bool movePosition = false, moveRotation = false;
+    bool walking = false;        // a ground follower walked by code: `walk` is this step's velocity
+    bool groundPending = false;  // a kinematic ground follower to put on the ground at the next sync
+    btVector3 walk{0, 0, 0};
     Vec3 movePositionTo{0.0f};
     Quat moveRotationTo{1, 0, 0, 0};
     // The root transform's pose after the last two steps, for drawing between them.
@@ -145,7 +165,7 @@ struct PairFilter final : btOverlapFilterCallback {
 
 // -- The world --------------------------------------------------------------------------------
 
-class WorldImpl {
+class WorldImpl final : public TransformWatcher {
 public:
     WorldImpl();
     ~WorldImpl();
@@ -194,17 +214,26 @@ public:
         return be.body->getWorldTransform() * be.com.inverse();
     }
 
+    /// A watched static collider's transform moved: it is placed again at the next sync.
+    void TransformMoved(Transform& t) override;
+    /// The surface height of the highest heightfield under (x, z), or false when none is.
+    bool GroundHeight(float x, float z, float& height) const;
+
     Vec3 gravity{0.0f, -9.81f, 0.0f};
-    std::vector<std::unique_ptr<BodyEntry>> bodies;         // join order
-    std::vector<std::unique_ptr<ColliderEntry>> colliders;  // join order
+    // Join order; a slot of one that left is empty (nullptr) until the list is compacted.
+    std::vector<std::unique_ptr<BodyEntry>> bodies;
+    std::vector<std::unique_ptr<ColliderEntry>> colliders;
+    std::size_t bodyHoles = 0, colliderHoles = 0;
     std::vector<PairRecord> current;                        // sorted by key
 
 private:
     // Placement of a collider in Bullet, by its role.
     void Place(ColliderEntry& ce);
+    void Unstrand(ColliderEntry& ce);
     void Unplace(ColliderEntry& ce, bool rebuildBody);
     bool BuildShape(ColliderEntry& ce);
     void RebuildBody(BodyEntry& be);
+    void RefreshRemote(BodyEntry& be);
     void AddBodyToWorld(BodyEntry& be);
     void DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out);
     BodyEntry* FindBody(const Collider& c) const;
@@ -217,11 +246,21 @@ private:
     void SyncStatics();
     void Teleport(BodyEntry& be, const btTransform& frame);
     void WriteBack();
+    void Ground(BodyEntry& be);
+    void GroundKinematic(BodyEntry& be);
+    bool Walk(BodyEntry& be, const btTransform& target);
     void ScanTriggers();
     void QueueExits(ColliderEntry& ce);
     void Flush();
     void Deliver(GameObject& object, Collider& other, NoticeKind kind);
     void SetDamping(BodyEntry& be) const;
+    void Watch(ColliderEntry& ce);
+    void AddStatic(ColliderEntry& ce) const;
+    /// Static solids made since the last step or query join Bullet, all at once.
+    void FlushStatics() const;
+    void Unwatch(ColliderEntry& ce);
+    void CompactBodies();
+    void CompactColliders();
     [[nodiscard]] bool IsCurrent(std::uint64_t key) const noexcept;
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -235,7 +274,12 @@ private:
     std::vector<PairRecord> found_;  // scratch of the trigger scan
     std::vector<PairRecord> previous_;
     std::vector<Notice> queue_;
+    std::vector<ColliderEntry*> movedStatics_;  // watched statics moved since the last sync
+    mutable std::vector<ColliderEntry*> pendingStatics_;  // static solids not in Bullet yet
+    std::vector<ColliderEntry*> stranded_;      // colliders whose body left without them
+    std::vector<ColliderEntry*> terrains_;      // heightfields in the world, join order
     bool flushing_ = false;
+    bool stepping_ = false;  // syncing right before a step, which refreshes the bounds
 
     friend class ::engine::PhysicsWorld;
 };

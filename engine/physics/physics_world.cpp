@@ -17,6 +17,9 @@ namespace {
 constexpr float kMinExtent = 1.0e-3f;      // smallest shape dimension, world units
 constexpr float kBoxMargin = 0.04f;        // Bullet's usual convex margin
 constexpr float kMaxQueryLength = 1.0e5f;  // longer rays are cut here (float precision)
+constexpr float kBoundsPrediction = 1.0f;  // of a body's half size, see the constructor
+constexpr float kMaxWalkPerStep = 1.0f;    // a ground follower moved farther is teleported
+constexpr float kGroundSlack = 1.0e-5f;    // a ground follower this close is left where it is
 // Below these speeds for Bullet's deactivation time (2 s) a body falls asleep. Bullet's own
 // defaults (0.8, 1.0) would freeze a slowly rolling body.
 constexpr float kSleepLinear = 0.1f;
@@ -69,6 +72,18 @@ void EraseFrom(std::vector<ColliderEntry*>& list, const ColliderEntry* ce) {
 bool LayerAllowed(const ColliderEntry& ce, int layerMask) noexcept {
     const int layer = ce.collider->gameObject().layer();
     return layer >= 0 && layer < 32 && ((static_cast<unsigned>(layerMask) >> layer) & 1u) != 0;
+}
+
+// The local change counts from a collider's transform up to its body's, summed: it changes
+// whenever the part moves relative to the body. False when the body is not above it any more.
+bool ChainStamp(const Transform& part, const Transform& body, std::uint32_t& stamp) {
+    std::uint32_t sum = 0;
+    for (const Transform* t = &part; t != &body; t = t->parent()) {
+        if (t == nullptr) return false;
+        sum += t->localChangeCount();
+    }
+    stamp = sum;
+    return true;
 }
 
 // Filters shared by every query: layers, triggers, the ignored collider and body.
@@ -239,16 +254,22 @@ WorldImpl::WorldImpl()
     world_->setGravity(ToBt(gravity));
     // Static objects get their bounds refreshed when they are moved, not every step.
     world_->setForceUpdateAllAabbs(false);
+    // A moving body's bounds in the broadphase reach half its size ahead in the way it moves,
+    // so a walking animal is re-sorted every few steps rather than every step.
+    broadphase_->setVelocityPrediction(kBoundsPrediction);
     world_->getPairCache()->setOverlapFilterCallback(&filter_);
 }
 
 WorldImpl::~WorldImpl() {
     // Components still joined are alive (they leave in OnDisable); unhook them.
     for (auto& ce : colliders) {
-        if (ce->object) world_->removeCollisionObject(ce->object.get());
+        if (!ce) continue;
+        if (ce->object && !ce->pending) world_->removeCollisionObject(ce->object.get());
+        if (ce->watched) ce->collider->transform().SetWatcher(nullptr);
         ce->collider->entry_ = nullptr;
     }
     for (auto& be : bodies) {
+        if (!be) continue;
         world_->removeRigidBody(be->body.get());
         be->rigidbody->entry_ = nullptr;
     }
@@ -280,6 +301,7 @@ void WorldImpl::AddBody(Rigidbody& rb) {
     be.body->setWorldTransform(frame);
     be.body->setInterpolationWorldTransform(frame);
     be.seenChange = rb.transform().changeCount();
+    be.index = bodies.size();
     bodies.push_back(std::move(owned));
     rb.entry_ = &be;
     RebuildBody(be);
@@ -307,15 +329,31 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     std::vector<ColliderEntry*> detached;
     DetachColliders(*be, detached);
     rb.entry_ = nullptr;
-    bodies.erase(
-        std::find_if(bodies.begin(), bodies.end(), [be](const auto& p) { return p.get() == be; }));
+    bodies[be->index].reset();
+    ++bodyHoles;
+    CompactBodies();
     for (ColliderEntry* ce : detached) {
         if (leaving) {
             ce->stranded = true;
+            stranded_.push_back(ce);
         } else {
             Place(*ce);
         }
     }
+}
+
+void WorldImpl::CompactBodies() {
+    if (bodyHoles * 2 <= bodies.size()) return;
+    std::erase_if(bodies, [](const auto& p) { return !p; });
+    for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->index = i;
+    bodyHoles = 0;
+}
+
+void WorldImpl::CompactColliders() {
+    if (colliderHoles * 2 <= colliders.size()) return;
+    std::erase_if(colliders, [](const auto& p) { return !p; });
+    for (std::size_t i = 0; i < colliders.size(); ++i) colliders[i]->index = i;
+    colliderHoles = 0;
 }
 
 void WorldImpl::DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out) {
@@ -331,6 +369,7 @@ void WorldImpl::DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out)
     }
     be.solids.clear();
     be.triggers.clear();
+    be.remote.clear();
     std::sort(out.begin(), out.end(),
               [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
 }
@@ -377,6 +416,7 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     body.setCollisionShape(shape);
 
     if (rb.isKinematic_) {
+        be.groundPending = rb.followGround_;
         body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body.setMassProps(0, btVector3(0, 0, 0));
         // Kept awake, or it would never meet a static trigger.
@@ -399,13 +439,26 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     ApplyBodySettings(be);
     AddBodyToWorld(be);
     body.updateInertiaTensor();
+    RefreshRemote(be);
+}
+
+void WorldImpl::RefreshRemote(BodyEntry& be) {
+    be.remote.clear();
+    const Transform& own = be.rigidbody->transform();
+    for (ColliderEntry* ce : be.solids) {
+        if (&ce->collider->transform() != &own) be.remote.push_back({ce, &ce->collider->transform(), true});
+    }
+    for (ColliderEntry* ce : be.triggers) {
+        if (&ce->collider->transform() != &own) be.remote.push_back({ce, &ce->collider->transform(), false});
+    }
 }
 
 void WorldImpl::AddBodyToWorld(BodyEntry& be) {
     if (be.rigidbody->isKinematic_) {
         world_->addRigidBody(be.body.get(), kGroupKinematic, kMaskKinematic);
     } else {
-        world_->addRigidBody(be.body.get(), kGroupDynamic, kMaskDynamic);
+        world_->addRigidBody(be.body.get(), kGroupDynamic,
+                             be.rigidbody->followGround_ ? kMaskGroundFollower : kMaskDynamic);
     }
 }
 
@@ -425,7 +478,7 @@ void WorldImpl::ApplyBodySettings(BodyEntry& be) {
     body.setAngularFactor(angular);
     body.setLinearVelocity(body.getLinearVelocity() * linear);
     body.setAngularVelocity(body.getAngularVelocity() * angular);
-    if (rb.useGravity_ && !rb.isKinematic_) {
+    if (rb.useGravity_ && !rb.isKinematic_ && !rb.followGround_) {
         body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
         body.setGravity(ToBt(gravity));
     } else {
@@ -456,6 +509,7 @@ void WorldImpl::AddCollider(Collider& c) {
     ColliderEntry& ce = *owned;
     ce.collider = &c;
     ce.serial = nextSerial_++;
+    ce.index = colliders.size();
     colliders.push_back(std::move(owned));
     c.entry_ = &ce;
     Place(ce);
@@ -466,9 +520,11 @@ void WorldImpl::RemoveCollider(Collider& c) {
     if (ce == nullptr) return;
     QueueExits(*ce);
     Unplace(*ce, true);
+    Unstrand(*ce);
     c.entry_ = nullptr;
-    colliders.erase(std::find_if(colliders.begin(), colliders.end(),
-                                 [ce](const auto& p) { return p.get() == ce; }));
+    colliders[ce->index].reset();
+    ++colliderHoles;
+    CompactColliders();
     Flush();
 }
 
@@ -599,8 +655,15 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
     return true;
 }
 
-void WorldImpl::Place(ColliderEntry& ce) {
+void WorldImpl::Unstrand(ColliderEntry& ce) {
+    if (!ce.stranded) return;
     ce.stranded = false;
+    auto it = std::find(stranded_.rbegin(), stranded_.rend(), &ce);  // strands are recent
+    if (it != stranded_.rend()) stranded_.erase(std::next(it).base());
+}
+
+void WorldImpl::Place(ColliderEntry& ce) {
+    Unstrand(ce);
     if (!BuildShape(ce)) {
         ce.role = Role::None;
         return;
@@ -609,6 +672,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
     ce.seenChange = c.transform().changeCount();
     BodyEntry* be = ce.isTerrain ? nullptr : FindBody(c);
     ce.body = be;
+    if (be != nullptr) ChainStamp(c.transform(), be->rigidbody->transform(), ce.seenLocal);
 
     if (c.isTrigger_) {
         auto object = std::make_unique<btCollisionObject>();
@@ -625,6 +689,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
             object->setWorldTransform(frame * ce.local);
             object->forceActivationState(DISABLE_DEACTIVATION);
             InsertBySerial(be->triggers, &ce);
+            RefreshRemote(*be);
             group = kGroupBodyTrigger;
             mask = kMaskBodyTrigger;
         } else {
@@ -649,21 +714,117 @@ void WorldImpl::Place(ColliderEntry& ce) {
         object->setUserIndex(kKindSolid);
         object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         object->setWorldTransform(ColliderWorldPose(ce));
-        world_->addCollisionObject(object.get(), kGroupStatic, kMaskStatic);
-        // Asleep: bodies asleep on it are not tested against it every step.
-        object->setActivationState(ISLAND_SLEEPING);
         ce.object = std::move(object);
         ce.role = Role::StaticSolid;
+        if (ce.isTerrain) {
+            AddStatic(ce);
+        } else {
+            // Joins Bullet with the others made before the next step or query (see FlushStatics).
+            ce.pending = true;
+            ce.pendingIndex = pendingStatics_.size();
+            pendingStatics_.push_back(&ce);
+        }
+        if (ce.isTerrain) {
+            ce.terrainOrigin = c.transform().position();
+            InsertBySerial(terrains_, &ce);
+        }
+    }
+    if (ce.body == nullptr) Watch(ce);
+}
+
+void WorldImpl::AddStatic(ColliderEntry& ce) const {
+    world_->addCollisionObject(ce.object.get(), ce.isTerrain ? kGroupTerrain : kGroupStatic,
+                               kMaskStatic);
+    // Asleep: bodies asleep on it are not tested against it every step.
+    ce.object->setActivationState(ISLAND_SLEEPING);
+}
+
+void WorldImpl::FlushStatics() const {
+    if (pendingStatics_.empty()) return;
+    // Bullet adds each object to its tree without rebalancing it: a scene's props added in the
+    // order of the file (row after row) would make a deep tree that every later one walks down.
+    // Added in a scrambled order (the same every run) the tree stays shallow.
+    std::vector<ColliderEntry*> batch;
+    batch.swap(pendingStatics_);
+    std::erase(batch, nullptr);  // left before they joined
+    auto scramble = [](std::uint32_t x) {
+        x ^= x >> 16;
+        x *= 0x7feb352dU;
+        x ^= x >> 15;
+        x *= 0x846ca68bU;
+        return x ^ (x >> 16);
+    };
+    std::sort(batch.begin(), batch.end(), [&](const ColliderEntry* a, const ColliderEntry* b) {
+        return scramble(a->serial) < scramble(b->serial);
+    });
+    for (ColliderEntry* ce : batch) {
+        ce->pending = false;
+        AddStatic(*ce);
     }
 }
 
+void WorldImpl::Watch(ColliderEntry& ce) {
+    ce.watched = true;
+    ce.collider->transform().SetWatcher(this);
+}
+
+void WorldImpl::Unwatch(ColliderEntry& ce) {
+    if (!ce.watched) return;
+    ce.watched = false;
+    if (ce.queued) {
+        ce.queued = false;
+        EraseFrom(movedStatics_, &ce);
+    }
+    Transform& t = ce.collider->transform();
+    for (const auto& comp : t.gameObject().components()) {
+        auto* other = dynamic_cast<Collider*>(comp.get());
+        if (other != nullptr && other->entry_ != nullptr && other->entry_->watched) return;
+    }
+    if (t.watcher() == this) t.SetWatcher(nullptr);
+}
+
+void WorldImpl::TransformMoved(Transform& t) {
+    for (const auto& comp : t.gameObject().components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (c == nullptr || c->entry_ == nullptr) continue;
+        ColliderEntry& ce = *c->entry_;
+        if (ce.watched && !ce.queued) {
+            ce.queued = true;
+            movedStatics_.push_back(&ce);
+        }
+    }
+}
+
+bool WorldImpl::GroundHeight(float x, float z, float& height) const {
+    bool found = false;
+    for (const ColliderEntry* ce : terrains_) {
+        const Vec3 size = ce->terrain->size();
+        const float lx = x - ce->terrainOrigin.x, lz = z - ce->terrainOrigin.z;
+        if (!(lx >= 0.0f && lz >= 0.0f && lx <= size.x && lz <= size.z)) continue;
+        const float h = ce->terrainOrigin.y + ce->terrain->SampleHeight(lx, lz);
+        if (!found || h > height) height = h;
+        found = true;
+    }
+    return found;
+}
+
 void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
+    Unwatch(ce);
     switch (ce.role) {
         case Role::StaticSolid:
         case Role::Trigger:
-            world_->removeCollisionObject(ce.object.get());
+            if (ce.pending) {
+                ce.pending = false;
+                pendingStatics_[ce.pendingIndex] = nullptr;
+            } else {
+                world_->removeCollisionObject(ce.object.get());
+            }
             ce.object.reset();
-            if (ce.body != nullptr) EraseFrom(ce.body->triggers, &ce);
+            if (ce.body != nullptr) {
+                EraseFrom(ce.body->triggers, &ce);
+                RefreshRemote(*ce.body);
+            }
+            if (ce.isTerrain) EraseFrom(terrains_, &ce);
             break;
         case Role::CompoundChild:
             EraseFrom(ce.body->solids, &ce);
@@ -681,7 +842,7 @@ void WorldImpl::PlaceFollowers(BodyEntry& be) {
     const btTransform frame = BodyFrame(be);
     for (ColliderEntry* ce : be.triggers) {
         ce->object->setWorldTransform(frame * ce->local);
-        world_->updateSingleAabb(ce->object.get());
+        if (!stepping_) world_->updateSingleAabb(ce->object.get());
     }
 }
 
@@ -722,9 +883,14 @@ void WorldImpl::Step(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt)) return;
     if (dt != stepDt_) {
         stepDt_ = dt;
-        for (auto& be : bodies) SetDamping(*be);
+        for (auto& be : bodies) {
+            if (be) SetDamping(*be);
+        }
     }
+    // The step refreshes the bounds of every awake body itself.
+    stepping_ = true;
     SyncTransforms();
+    stepping_ = false;
     world_->stepSimulation(dt, 0, dt);  // no substeps: exactly one step of dt
     WriteBack();
     ScanTriggers();
@@ -732,6 +898,7 @@ void WorldImpl::Step(float dt) {
 }
 
 void WorldImpl::SyncTransforms() {
+    FlushStatics();
     SyncBodies();
     SyncStatics();
 }
@@ -742,7 +909,7 @@ void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);  // no velocity from a teleport
     if (!be.rigidbody->isKinematic_) body.activate(true);
-    world_->updateSingleAabb(&body);
+    if (!stepping_) world_->updateSingleAabb(&body);
     be.lastWritten = pose;
     be.seenChange = be.rigidbody->transform().changeCount();
     be.stepPoses = false;  // no blending across a teleport
@@ -750,10 +917,17 @@ void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
 
 void WorldImpl::SyncBodies() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
-        const Transform& t = rb.transform();
-        if (t.changeCount() != be.seenChange) Teleport(be, FrameOf(t));
+        Transform& t = rb.transform();
+        bool placed = false;
+        if (t.changeCount() != be.seenChange) {
+            const btTransform target = FrameOf(t);
+            if (!(stepping_ && rb.followGround_ && !rb.isKinematic_ && Walk(be, target)))
+                Teleport(be, target);
+            placed = true;
+        }
         if (be.movePosition || be.moveRotation) {
             btTransform frame = BodyFrame(be);
             if (be.movePosition) frame.setOrigin(ToBt(be.movePositionTo));
@@ -761,29 +935,34 @@ void WorldImpl::SyncBodies() {
             if (rb.isKinematic_) {
                 // Only the target: Bullet derives the kinematic velocity from the move.
                 be.body->setWorldTransform(frame * be.com);
-                world_->updateSingleAabb(be.body.get());
+                if (!stepping_) world_->updateSingleAabb(be.body.get());
             } else {
                 Teleport(be, frame);
                 be.movePosition = be.moveRotation = false;
             }
         }
+        // Put on the ground before the step: a body walked by code then stays exactly there.
+        if (rb.followGround_ && !rb.isKinematic_) {
+            Ground(be);
+        } else if (rb.followGround_ && (placed || be.groundPending)) {
+            GroundKinematic(be);
+        }
+        be.groundPending = false;
         // Parts on other objects moved by code relative to the body.
         bool reshape = false;
-        const btTransform frame = BodyFrame(be);
-        auto check = [&](ColliderEntry& ce, bool solid) {
-            const Transform& ct = ce.collider->transform();
-            if (&ct == &t || ct.changeCount() == ce.seenChange) return;
-            ce.seenChange = ct.changeCount();
-            if (FindBody(*ce.collider) != &be) {
+        for (const BodyEntry::Remote& part : be.remote) {
+            std::uint32_t stamp = 0;
+            if (!ChainStamp(*part.transform, t, stamp)) {
                 reshape = true;  // moved out from under this body: placed again below
-                return;
+                continue;
             }
+            ColliderEntry& ce = *part.entry;
+            if (stamp == ce.seenLocal) continue;  // only carried along by the body
+            ce.seenLocal = stamp;
             const btTransform before = ce.local;
-            UpdateLocal(ce, frame);
-            if (solid && !SameTransform(before, ce.local)) reshape = true;
-        };
-        for (ColliderEntry* ce : be.solids) check(*ce, true);
-        for (ColliderEntry* ce : be.triggers) check(*ce, false);
+            UpdateLocal(ce, BodyFrame(be));
+            if (part.solid && !SameTransform(before, ce.local)) reshape = true;
+        }
         if (reshape) {
             std::vector<ColliderEntry*> moved;
             for (ColliderEntry* ce : be.solids) {
@@ -801,30 +980,111 @@ void WorldImpl::SyncBodies() {
 }
 
 void WorldImpl::SyncStatics() {
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        ColliderEntry& ce = *colliders[i];
-        if (ce.role == Role::None) {
-            if (ce.stranded) Place(ce);  // its body left without it
-            continue;
+    if (!stranded_.empty()) {
+        std::vector<ColliderEntry*> strands;
+        strands.swap(stranded_);
+        std::sort(strands.begin(), strands.end(),
+                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
+        for (ColliderEntry* ce : strands) {
+            ce->stranded = false;  // out of the list already
+            if (ce->role == Role::None) Place(*ce);  // its body left without it
         }
-        if (ce.body != nullptr) continue;  // moves with its body
-        const Transform& t = ce.collider->transform();
-        if (t.changeCount() == ce.seenChange) continue;
-        ce.seenChange = t.changeCount();
-        if (!ce.isTerrain && FindBody(*ce.collider) != nullptr) {
-            Unplace(ce, true);  // moved under a body
-            Place(ce);
-            continue;
-        }
-        ce.object->setWorldTransform(ColliderWorldPose(ce));
-        world_->updateSingleAabb(ce.object.get());
     }
+    if (movedStatics_.empty()) return;
+    std::vector<ColliderEntry*> moved;
+    moved.swap(movedStatics_);
+    std::sort(moved.begin(), moved.end(),
+              [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
+    for (ColliderEntry* ce : moved) ce->queued = false;
+    for (ColliderEntry* ce : moved) {
+        if (ce->role == Role::None || ce->body != nullptr) continue;
+        const Transform& t = ce->collider->transform();
+        if (t.changeCount() == ce->seenChange) continue;
+        ce->seenChange = t.changeCount();
+        if (!ce->isTerrain && FindBody(*ce->collider) != nullptr) {
+            Unplace(*ce, true);  // moved under a body
+            Place(*ce);
+            continue;
+        }
+        if (ce->isTerrain) ce->terrainOrigin = t.position();
+        ce->object->setWorldTransform(ColliderWorldPose(*ce));
+        world_->updateSingleAabb(ce->object.get());
+    }
+}
+
+void WorldImpl::Ground(BodyEntry& be) {
+    btRigidBody& body = *be.body;
+    btTransform frame = BodyFrame(be);
+    btVector3 origin = frame.getOrigin();
+    // A body walking this step is measured where the walk takes it.
+    const btVector3 at = be.walking ? origin + be.walk * stepDt_ : origin;
+    float height = 0.0f;
+    if (!GroundHeight(at.x(), at.z(), height)) return;
+    const btVector3 v = body.getLinearVelocity();
+    if (v.y() != 0.0f) body.setLinearVelocity(btVector3(v.x(), 0.0f, v.z()));
+    const float y = height + be.rigidbody->groundOffset_;
+    if (std::fabs(origin.y() - y) < kGroundSlack) return;
+    origin.setY(y);
+    frame.setOrigin(origin);
+    body.setWorldTransform(frame * be.com);
+    if (!stepping_) world_->updateSingleAabb(&body);
+}
+
+bool WorldImpl::Walk(BodyEntry& be, const btTransform& target) {
+    btRigidBody& body = *be.body;
+    const btTransform now = BodyFrame(be);
+    btVector3 d = target.getOrigin() - now.getOrigin();
+    d.setY(0);
+    if (d.length2() > kMaxWalkPerStep * kMaxWalkPerStep) return false;  // a jump: a teleport
+    // Turned at once; moved by the step with a velocity that covers the way, so what stands
+    // in it stops the body instead of being walked into. The step's drag is made up for.
+    const btTransform pose = btTransform(target.getBasis(), now.getOrigin()) * be.com;
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    const float keep = std::max(1.0f - be.rigidbody->drag_ * stepDt_, 1e-3f);
+    be.walk = d / stepDt_;
+    be.walking = true;
+    body.setLinearVelocity(body.getLinearVelocity() + be.walk / keep);
+    body.activate(true);
+    be.lastWritten = pose;
+    be.seenChange = be.rigidbody->transform().changeCount();
+    return true;
+}
+
+void WorldImpl::GroundKinematic(BodyEntry& be) {
+    btTransform frame = BodyFrame(be);
+    btVector3 origin = frame.getOrigin();
+    float height = 0.0f;
+    if (!GroundHeight(origin.x(), origin.z(), height)) return;
+    const float y = height + be.rigidbody->groundOffset_;
+    if (origin.y() == y) return;
+    origin.setY(y);
+    frame.setOrigin(origin);
+    const btTransform pose = frame * be.com;
+    be.body->setWorldTransform(pose);
+    be.body->setInterpolationWorldTransform(pose);
+    if (!stepping_) world_->updateSingleAabb(be.body.get());
+    Transform& t = be.rigidbody->transform();
+    t.SetPosition(FromBt(origin));
+    be.lastWritten = pose;
+    be.seenChange = t.changeCount();
 }
 
 void WorldImpl::WriteBack() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
+        if (be.walking) {
+            // The walk was for this step only; what contacts took from it does not come back.
+            be.walking = false;
+            btVector3 v = be.body->getLinearVelocity() - be.walk;
+            const btScalar back = v.dot(be.walk);
+            if (back < 0 && be.walk.length2() > 0) v -= be.walk * (back / be.walk.length2());
+            be.body->setLinearVelocity(v);
+        }
+        // Where something stood in its way, or pushed it, the surface is measured again.
+        if (rb.followGround_ && !rb.isKinematic_) Ground(be);
         const btTransform& pose = be.body->getWorldTransform();
         if (rb.isKinematic_) {
             if (!be.movePosition && !be.moveRotation) continue;
@@ -846,10 +1106,6 @@ void WorldImpl::WriteBack() {
         be.stepRotation[1] = rotation;
         be.stepPoses = true;
         be.seenChange = t.changeCount();
-        for (ColliderEntry* ce : be.solids)
-            ce->seenChange = ce->collider->transform().changeCount();
-        for (ColliderEntry* ce : be.triggers)
-            ce->seenChange = ce->collider->transform().changeCount();
         PlaceFollowers(be);
     }
 }
@@ -992,6 +1248,7 @@ void WorldImpl::Deliver(GameObject& object, Collider& other, NoticeKind kind) {
 std::optional<RaycastHit> WorldImpl::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                              int layerMask, QueryTriggers triggers,
                                              QueryIgnore ignore) const {
+    FlushStatics();
     Vec3 dir;
     float length;
     if (!PrepareRay(direction, maxDistance, dir, length)) return std::nullopt;
@@ -1006,6 +1263,7 @@ std::optional<RaycastHit> WorldImpl::Raycast(Vec3 origin, Vec3 direction, float 
 List<RaycastHit> WorldImpl::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
                                        int layerMask, QueryTriggers triggers,
                                        QueryIgnore ignore) const {
+    FlushStatics();
     List<RaycastHit> out;
     Vec3 dir;
     float length;
@@ -1028,6 +1286,7 @@ List<RaycastHit> WorldImpl::RaycastAll(Vec3 origin, Vec3 direction, float maxDis
 std::optional<RaycastHit> WorldImpl::SphereCast(Vec3 origin, float radius, Vec3 direction,
                                                 float maxDistance, int layerMask,
                                                 QueryTriggers triggers, QueryIgnore ignore) const {
+    FlushStatics();
     Vec3 dir;
     float length;
     if (!PrepareRay(direction, maxDistance, dir, length) || !(radius > 0)) return std::nullopt;
@@ -1048,6 +1307,7 @@ std::optional<RaycastHit> WorldImpl::SphereCast(Vec3 origin, float radius, Vec3 
 
 List<Collider*> WorldImpl::OverlapSphere(Vec3 center, float radius, int layerMask,
                                          QueryTriggers triggers) const {
+    FlushStatics();
     List<Collider*> out;
     if (!(radius > 0)) return out;
     const QueryFilter filter(layerMask, {});
@@ -1099,7 +1359,9 @@ Vec3 PhysicsWorld::gravity() const noexcept {
 void PhysicsWorld::SetGravity(Vec3 gravity) {
     impl_->gravity = gravity;
     impl_->world_->setGravity(physics_detail::ToBt(gravity));
-    for (auto& be : impl_->bodies) impl_->ApplyBodySettings(*be);
+    for (auto& be : impl_->bodies) {
+        if (be) impl_->ApplyBodySettings(*be);
+    }
 }
 
 void PhysicsWorld::SyncTransforms() {
@@ -1109,6 +1371,7 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::BeginPresent(float alpha) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     for (auto& entry : impl_->bodies) {
+        if (!entry) continue;
         physics_detail::BodyEntry& be = *entry;
         Transform& t = be.rigidbody->transform();
         if (!be.stepPoses || be.rigidbody->isKinematic() || t.changeCount() != be.seenChange) continue;
@@ -1122,14 +1385,13 @@ void PhysicsWorld::BeginPresent(float alpha) {
 
 void PhysicsWorld::EndPresent() {
     for (auto& entry : impl_->bodies) {
+        if (!entry) continue;
         physics_detail::BodyEntry& be = *entry;
         if (!be.presented) continue;
         be.presented = false;
         Transform& t = be.rigidbody->transform();
         t.SetPositionAndRotation(be.stepPosition[1], be.stepRotation[1]);
         be.seenChange = t.changeCount();
-        for (physics_detail::ColliderEntry* ce : be.solids) ce->seenChange = ce->collider->transform().changeCount();
-        for (physics_detail::ColliderEntry* ce : be.triggers) ce->seenChange = ce->collider->transform().changeCount();
     }
 }
 
@@ -1175,10 +1437,10 @@ List<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, int layer
 }
 
 int PhysicsWorld::bodyCount() const noexcept {
-    return static_cast<int>(impl_->bodies.size());
+    return static_cast<int>(impl_->bodies.size() - impl_->bodyHoles);
 }
 int PhysicsWorld::colliderCount() const noexcept {
-    return static_cast<int>(impl_->colliders.size());
+    return static_cast<int>(impl_->colliders.size() - impl_->colliderHoles);
 }
 int PhysicsWorld::triggerPairCount() const noexcept {
     return static_cast<int>(impl_->current.size());

@@ -42,6 +42,8 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
         .Property("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity)
         .Property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetIsKinematic)
         .Property("constraints", &Rigidbody::constraintFlags, &Rigidbody::SetConstraintFlags)
+        .Property("followGround", &Rigidbody::followGround, &Rigidbody::SetFollowGround)
+        .Property("groundOffset", &Rigidbody::groundOffset, &Rigidbody::SetGroundOffset)
         .Property("velocity", &Rigidbody::velocity, &Rigidbody::SetVelocity, FieldRole::Code)
         .Property("angularVelocity", &Rigidbody::angularVelocity, &Rigidbody::SetAngularVelocity,
                   FieldRole::Code)
@@ -102,6 +104,17 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     btRigidBody& body = *entry_->body;
     body.setLinearVelocity(ToBt(velocity_) * body.getLinearFactor());
     body.setAngularVelocity(ToBt(angularVelocity_) * body.getAngularFactor());
+}
+
+void Rigidbody::SetFollowGround(bool follow) {
+    if (follow == followGround_) return;
+    followGround_ = follow;
+    if (auto* world = WorldOf(entry_)) world->BodyChanged(*entry_);
+}
+
+void Rigidbody::SetGroundOffset(float offset) {
+    if (!Accept(*this, "groundOffset", std::isfinite(offset))) return;
+    groundOffset_ = offset;
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {

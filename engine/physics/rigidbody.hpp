@@ -81,6 +81,15 @@ public:
     /// A kinematic body ignores forces and gravity and pushes dynamic bodies aside.
     [[nodiscard]] bool isKinematic() const noexcept { return isKinematic_; }
     void SetIsKinematic(bool kinematic);
+    /// A body that stands on the terrain: it does not collide with heightfields and has no
+    /// gravity; after each step a dynamic one is put on the surface of the highest heightfield
+    /// under its origin (plus groundOffset), with no vertical speed. It collides with every other
+    /// collider as before. Off every heightfield it keeps its height.
+    [[nodiscard]] bool followGround() const noexcept { return followGround_; }
+    void SetFollowGround(bool follow);
+    /// Height of the body's origin above the surface while it follows the ground, world units.
+    [[nodiscard]] float groundOffset() const noexcept { return groundOffset_; }
+    void SetGroundOffset(float offset);
     [[nodiscard]] RigidbodyConstraints constraints() const noexcept { return constraints_; }
     void SetConstraints(RigidbodyConstraints constraints);
     /// Shorthand for the three rotation flags of `constraints`.
@@ -149,6 +158,8 @@ private:
     bool useGravity_ = true;
     bool isKinematic_ = false;
     bool centerOfMassSet_ = false;
+    bool followGround_ = false;
+    float groundOffset_ = 0.0f;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
     // Kept while the body is out of a world; the world's values rule while it is in one.
     Vec3 velocity_{0.0f};

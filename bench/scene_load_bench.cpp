@@ -1,0 +1,114 @@
+// Loading and unloading a scene file of N props, the way a level's forest is made: each prop a
+// root with a static collider (box, sphere or capsule in turn), a reflected behaviour and a
+// child. The physics world is installed; a load counts until its colliders are in the world.
+// "us_per_object" is the time divided by the count: flat when the cost grows in a straight line.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics_module.hpp"
+#include "engine/scene/scene_manager.hpp"
+
+using namespace engine;
+
+namespace {
+
+class Prop : public Behaviour {
+public:
+    static void Reflect(TypeBuilder<Prop>& t) { t.Field("speed", &Prop::speed).Field("tip", &Prop::tip); }
+    float speed = 0;
+    Ref<Transform> tip;
+};
+
+std::filesystem::path WriteForest(int objects) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("hunt4x4-bench-forest-" + std::to_string(objects));
+    std::filesystem::create_directories(dir / "templates");
+    std::ofstream scene(dir / "forest.json");
+    scene << R"({"objects": [)";
+    const char* shapes[] = {R"({"type": "BoxCollider", "size": [1, 2, 1]})",
+                            R"({"type": "SphereCollider", "radius": 0.8})",
+                            R"({"type": "CapsuleCollider", "radius": 0.3, "height": 4})"};
+    for (int i = 0; i < objects; ++i) {
+        const int x = 3 * (i % 300), z = 3 * (i / 300);  // 3 units apart, as a dense forest
+        scene << (i ? "," : "") << R"({"name": "P)" << i << R"(", "position": [)" << x << ", 0, " << z
+              << R"(], "components": [)" << shapes[i % 3]
+              << R"(, {"type": "BenchProp", "speed": )" << i << R"(, "tip": "P)" << i
+              << R"(/Tip"}], "children": [{"name": "Tip", "position": [0, 2, 0]}]})";
+    }
+    scene << "]}";
+    std::ofstream(dir / "build.json") << R"({"scenes": ["forest"]})";
+    return dir;
+}
+
+void Register() {
+    static const bool once = [] {
+        TypeRegistry::Global().Register<Prop>("BenchProp");
+        RegisterPhysicsTypes(TypeRegistry::Global());
+        return true;
+    }();
+    (void)once;
+}
+
+void BM_SceneLoad(benchmark::State& state) {
+    Log::SetConsoleEnabled(false);
+    Register();
+    const int n = static_cast<int>(state.range(0));
+    const auto dir = WriteForest(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Engine engine;
+            PhysicsWorld& world = InstallPhysics(engine);
+            auto& scenes = engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
+            state.ResumeTiming();
+            if (!scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
+            world.SyncTransforms();  // the props in the physics world, ready for the first step
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["us_per_object"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * n,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    std::filesystem::remove_all(dir);
+    Log::SetConsoleEnabled(true);
+}
+BENCHMARK(BM_SceneLoad)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same scene unloaded by the scene manager (it goes at the end of the frame).
+void BM_SceneUnload(benchmark::State& state) {
+    Log::SetConsoleEnabled(false);
+    Register();
+    const int n = static_cast<int>(state.range(0));
+    const auto dir = WriteForest(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Engine engine;
+            PhysicsWorld& world = InstallPhysics(engine);
+            auto& scenes = engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
+            if (!scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
+            engine.CreateScene("empty");
+            engine.Frame(0.01f);
+            world.SyncTransforms();
+            state.ResumeTiming();
+            scenes.UnloadSceneAsync("forest");
+            engine.Frame(0.01f);
+            state.PauseTiming();
+            if (engine.scenes().size() != 1) state.SkipWithError("the scene was not unloaded");
+        }
+        state.ResumeTiming();
+    }
+    state.counters["us_per_object"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * n,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    std::filesystem::remove_all(dir);
+    Log::SetConsoleEnabled(true);
+}
+BENCHMARK(BM_SceneUnload)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
