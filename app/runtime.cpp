@@ -11,6 +11,7 @@
 #include "engine/input/input_module.hpp"
 #include "engine/physics/physics_module.hpp"
 #include "engine/platform/platform_module.hpp"
+#include "engine/render/model.hpp"
 #include "engine/render/render_module.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
@@ -76,6 +77,8 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
         return hit ? &hit->collider->gameObject() : nullptr;
     });
     engine::InstallAnim(e);
+    // Models are built for the window only: headless runs neither read nor pose them.
+    if (!options_.headless) engine::InstallModels(e, engine::ModelOptions{root / "assets" / "models"});
     engine::InstallAudio(e);
     scenes_ = &e.AddSystem(std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));
 }
