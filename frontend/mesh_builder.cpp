@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <meshoptimizer.h>
+
 #include "engine/core/math.hpp"
 
 namespace frontend {
@@ -330,6 +332,45 @@ MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, f
     for (std::uint32_t z = 0; z < nz; ++z) row.push_back(z * nx + nx - 1);
     edge(row, {1, 0, 0});
     return m;
+}
+
+MeshData SimplifyFlat(const MeshData& mesh, float share) {
+    if (mesh.indices.size() < 3 * 24) return mesh;
+    // Weld by position alone: flat shading splits every corner.
+    std::vector<unsigned int> remap(mesh.vertices.size());
+    std::vector<Vec3> positions(mesh.vertices.size());
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) positions[i] = mesh.vertices[i].position;
+    const std::size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
+                                                           positions.data(), positions.size(), sizeof(Vec3));
+    std::vector<Vec3> welded(unique);
+    std::vector<Vec3> colors(unique);
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        welded[remap[i]] = mesh.vertices[i].position;
+        colors[remap[i]] = mesh.vertices[i].color;
+    }
+    std::vector<unsigned int> indices(mesh.indices.size());
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i) indices[i] = remap[mesh.indices[i]];
+    const auto target = static_cast<std::size_t>(static_cast<float>(indices.size()) * share) / 3 * 3;
+    std::vector<unsigned int> out(indices.size());
+    float error = 0;
+    const std::size_t count = meshopt_simplifySloppy(out.data(), indices.data(), indices.size(), &welded[0].x, unique,
+                                                     sizeof(Vec3), std::max<std::size_t>(target, 3), 0.05f, &error);
+    if (count < 3 || count >= indices.size()) return mesh;
+    MeshData m;
+    m.vertices.reserve(count);
+    m.indices.reserve(count);
+    for (std::size_t i = 0; i + 2 < count; i += 3) {
+        const Vec3 a = welded[out[i]], b = welded[out[i + 1]], c = welded[out[i + 2]];
+        Vec3 n = glm::cross(b - a, c - a);
+        const float len = glm::length(n);
+        if (len < 1e-9f) continue;
+        // The original winding: front faces have their cross product against the normal.
+        n = -n / len;
+        const auto base = static_cast<std::uint32_t>(m.vertices.size());
+        for (unsigned int k : {out[i], out[i + 1], out[i + 2]}) m.vertices.push_back({welded[k], n, {0, 0}, colors[k]});
+        for (std::uint32_t k = 0; k < 3; ++k) m.indices.push_back(base + k);
+    }
+    return m.indices.empty() ? mesh : m;
 }
 
 }  // namespace frontend

@@ -65,6 +65,11 @@ struct MeshData {
 [[nodiscard]] MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, float cellX,
                                              float cellZ, int x0, int z0, int cells, int step, float skirt);
 
+/// A coarser copy of a flat-shaded mesh for drawing far away: corners that share a position are
+/// welded, the surface is simplified to about `share` of its triangles, and each triangle gets
+/// its own corners again with a face normal. Meshes too small to gain come back unchanged.
+[[nodiscard]] MeshData SimplifyFlat(const MeshData& mesh, float share);
+
 /// Re-winds every triangle so its front face is the side its vertex normals point to (the rule
 /// in the header comment). The builders call it; it is public for meshes made elsewhere.
 void OrientTriangles(MeshData& mesh);

@@ -46,6 +46,8 @@ constexpr float kShadowRadius = 48;
 // takes over: every sample, every 2nd, 4th, 8th.
 constexpr int kChunkCells = 32;
 constexpr float kChunkLodDistance[] = {70, 140, 250};
+// Far copies of model meshes keep about this share of the triangles.
+constexpr float kFarShare = 0.3f;
 // Share of the light the fog lets through at the far clip: what lies beyond is not drawn.
 constexpr float kFogCutoff = 0.01f;
 
@@ -471,7 +473,8 @@ const SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& 
     return terrains_.back().get();
 }
 
-const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::ModelMesh(const engine::MeshFilter& filter) {
+const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::ModelMesh(const engine::MeshFilter& filter,
+                                                                                    bool far) {
     const engine::ModelData* data = filter.modelData.get();
     if (data == nullptr || filter.part < 0 || static_cast<std::size_t>(filter.part) >= data->meshes.size()) return nullptr;
     ModelMeshes* entry = nullptr;
@@ -479,22 +482,24 @@ const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::Model
         if (m.data.lock().get() == data) entry = &m;
     }
     if (entry == nullptr) {
-        models_.push_back({filter.modelData, {}});
+        models_.push_back({filter.modelData, {}, {}});
         entry = &models_.back();
         entry->parts.resize(data->meshes.size());
+        entry->far.resize(data->meshes.size());
     }
-    auto& prims = entry->parts[static_cast<std::size_t>(filter.part)];
-    if (prims.empty()) {
-        for (const engine::ModelPrimitive& p : data->meshes[static_cast<std::size_t>(filter.part)].primitives) {
+    const auto part = static_cast<std::size_t>(filter.part);
+    if (entry->parts[part].empty()) {
+        for (const engine::ModelPrimitive& p : data->meshes[part].primitives) {
             MeshData mesh;
             mesh.vertices.reserve(p.vertices.size());
             for (const engine::ModelVertex& v : p.vertices) mesh.vertices.push_back({v.position, v.normal, v.uv, v.color});
             mesh.indices = p.indices;
             OrientTriangles(mesh);
-            prims.push_back(Upload(mesh));
+            entry->far[part].push_back(Upload(SimplifyFlat(mesh, kFarShare)));
+            entry->parts[part].push_back(Upload(mesh));
         }
     }
-    return &prims;
+    return far ? &entry->far[part] : &entry->parts[part];
 }
 
 namespace {
@@ -886,7 +891,9 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
 
         const glm::mat4 at = glm::translate(world, filter->center);
         if (filter->mesh == engine::MeshPrimitive::Model) {
-            const auto* prims = ModelMesh(*filter);
+            // Parts a few pixels across draw their coarse copy.
+            const bool far = !shadowPass && DetailFor(view, bounds.center, glm::length(bounds.extents)) == kDetailLevels - 1;
+            const auto* prims = ModelMesh(*filter, far);
             if (prims == nullptr) continue;
             for (std::size_t p = 0; p < prims->size(); ++p) {
                 const engine::Material* m = p < r->materials.size() ? r->materials[p].get() : nullptr;

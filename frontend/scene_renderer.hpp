@@ -159,7 +159,9 @@ private:
     };
     struct ModelMeshes {
         std::weak_ptr<const engine::ModelData> data;
-        std::vector<std::vector<std::unique_ptr<GpuMesh>>> parts;  // by mesh, by primitive
+        // By mesh, by primitive: the full mesh, then its far copy (the same when too small).
+        std::vector<std::vector<std::unique_ptr<GpuMesh>>> parts;
+        std::vector<std::vector<std::unique_ptr<GpuMesh>>> far;
     };
     /// Rounded shapes come in three levels of detail: 0 for shapes large on the screen, 2 for
     /// the few pixels of a far one.
@@ -172,8 +174,9 @@ private:
     /// The chunks of a heightfield asset (in the asset's own units); none when the asset
     /// library has no terrain of that name.
     const TerrainMeshes* TerrainOf(const std::string& name);
-    /// The GPU meshes of a model's mesh, by primitive; empty when out of range.
-    const std::vector<std::unique_ptr<GpuMesh>>* ModelMesh(const engine::MeshFilter& filter);
+    /// The GPU meshes of a model's mesh, by primitive (the far copies with `far`); none when
+    /// out of range.
+    const std::vector<std::unique_ptr<GpuMesh>>* ModelMesh(const engine::MeshFilter& filter, bool far);
     void MakeDetailTexture();
     void BakeTopDown(TerrainMeshes& t);
     void DrawShadowMap(const engine::Camera& camera);

@@ -772,14 +772,14 @@ def tree(kind, rng):
         trunk.cylinder((-0.4, 3.5, -0.3), 0.15, 1.4, "z", BARK, sides=5)
         for cx, cy, cz, r in ((0, 5.2, 0, 2.4), (1.5, 4.6, 0.6, 1.6), (-1.4, 4.7, -0.4, 1.7), (0.3, 4.4, -1.5, 1.5),
                               (-0.3, 6.4, 0.3, 1.6)):
-            crown.blob((cx, cy, cz), (r, r * 0.8, r), (0.22, 0.42, 0.14), rng, 0.1, 0.1, detail=1)
+            crown.blob((cx, cy, cz), (r, r * 0.8, r), (0.22, 0.42, 0.14), rng, 0.16, 0.12, detail=0)
     else:  # birch
-        for k in range(8):
-            y0 = k * 0.7
-            trunk.cylinder((0, y0 + 0.35, 0), 0.17 - k * 0.008, 0.7, "y",
-                           (0.88, 0.87, 0.82) if k % 3 else (0.25, 0.24, 0.22), sides=6)
+        for k in range(5):
+            y0 = k * 1.1
+            trunk.cylinder((0, y0 + 0.55, 0), 0.17 - k * 0.01, 1.1, "y",
+                           (0.88, 0.87, 0.82) if k % 2 == 0 else (0.78, 0.77, 0.72), sides=5)
         for cx, cy, cz, rx, ry in ((0, 5.8, 0, 1.4, 2.2), (0.6, 4.6, 0.3, 1.0, 1.4), (-0.5, 6.9, -0.2, 0.9, 1.2)):
-            crown.blob((cx, cy, cz), (rx, ry, rx), (0.45, 0.62, 0.22), rng, 0.12, 0.1, detail=1)
+            crown.blob((cx, cy, cz), (rx, ry, rx), (0.45, 0.62, 0.22), rng, 0.16, 0.12, detail=0)
     glb.node("Trunk", glb.mesh("Trunk", [(trunk, mat)]))
     glb.node("Crown", glb.mesh("Crown", [(crown, mat)]))
     return glb
