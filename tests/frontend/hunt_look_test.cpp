@@ -14,6 +14,7 @@
 #include "frontend/frontend.hpp"
 #include "frontend/screenshot.hpp"
 #include "hunt/game_controller2.hpp"
+#include "kits/weapons/fps_motor.hpp"
 
 namespace {
 
@@ -155,13 +156,18 @@ TEST(WindowLooks, HuntLevelFromTheCarAndOnFootShowsTheCarAnAnimalAndShadows) {
         EXPECT_GT(car.shadows, 1500) << "shadows on the ground";
 
         engine.SetTimeScale(1);
-        game::GameController2::Instance()->ExitCar();
+        game::GameController2* controller = game::GameController2::Instance();
+        controller->ExitCar();
         look.Frames(30);
+        // Turned a little to the right, toward the car's bonnet; the herd stays in view.
+        auto* motor = controller->playerFirstPerson.Get()->GetComponent<kits::FirstPersonMotor>();
+        ASSERT_NE(motor, nullptr);
+        motor->SetLookInput({35, 12});
         engine.SetTimeScale(0);
         look.Frames(2);
         const Picture onFoot = look.Frame();
         frontend::WritePng(fs::temp_directory_path() / "hunt4x4-look-foot.png", onFoot);
-        // Out at the driver's door, looking ahead: the car's front is on the right.
+        // Out at the driver's door: the car's front is on the right.
         const HuntLook::Parts foot = look.Compare(onFoot, onFoot.width / 2, onFoot.width);
         EXPECT_GT(foot.car, 5000) << "the car beside the player";
         EXPECT_GT(foot.animals, 300) << "an animal ahead";
