@@ -241,7 +241,7 @@ float PlaneNoise(float x, float z, float scale, std::uint32_t seed) {
 Vec3 TerrainCover(const Vec3& position, const Vec3& normal, float height) {
     const float slope = 1.0f - normal.y;
     const float patches = 0.65f * PlaneNoise(position.x, position.z, 38, 1) + 0.35f * PlaneNoise(position.x, position.z, 13, 2);
-    const float dry = glm::smoothstep(0.55f, 0.8f, patches * 0.85f + height * 0.45f);
+    const float dry = glm::smoothstep(0.64f, 0.82f, patches * 0.85f + height * 0.2f);
     const float dirt = glm::smoothstep(0.72f, 0.86f, PlaneNoise(position.x, position.z, 21, 3) + slope * 0.9f);
     const float rock = glm::smoothstep(0.16f, 0.34f, slope + (PlaneNoise(position.x, position.z, 9, 4) - 0.5f) * 0.1f);
     return {dry, dirt * (1.0f - rock), rock};

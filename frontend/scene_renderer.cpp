@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -357,7 +356,6 @@ SceneRenderer::SceneRenderer(engine::Engine& engine)
     glBindVertexArray(0);
 
     MakeDetailTexture();
-    if (std::getenv("HUNT_NOSHADOW")) shadows_ = false;
     shadowMap_ = gl::Texture(gl::NewTexture());
     glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
@@ -823,10 +821,10 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
     }
 
     Collect(view);
-    static const bool noMesh = std::getenv("HUNT_NOMESH") != nullptr, noTerrain = std::getenv("HUNT_NOTERRAIN") != nullptr, noSky = std::getenv("HUNT_NOSKY") != nullptr;
-    if (!noMesh) DrawBatches(view, false);
-    if (!noTerrain) DrawTerrains(view);
-    if (!noSky && camera.clearFlags == engine::CameraClearFlags::Skybox) DrawSky(view.viewProjection);
+    // Near things first, then the ground and the sky behind them: hidden pixels are not shaded.
+    DrawBatches(view, false);
+    DrawTerrains(view);
+    if (camera.clearFlags == engine::CameraClearFlags::Skybox) DrawSky(view.viewProjection);
     DrawTexts(view, scan);
     DrawBatches(view, true);
     glDisable(GL_SCISSOR_TEST);

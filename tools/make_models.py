@@ -10,13 +10,13 @@ can be replaced by a model made in a modelling program: the game looks for the n
 listed below and nothing else.
 
   cars/pickup, cars/jeep, cars/truck, cars/buggy
-      Body (primitives: paint, trim, glass), WheelFL WheelFR WheelRL WheelRR (at the hubs),
+      Body (primitives: paint, trim, glass), Hood and Doors (paint), WheelFL WheelFR WheelRL WheelRR (at the hubs),
       BrakeLampL/R, ReverseLampL/R, HeadLampL/R (lamps, each its own material)
   animals/<kind> (the 16 kinds, at their real sizes)
       Body > Neck > Head, Body > LegFL LegFR LegBL LegBR, Body > Tail; clips idle1 idle2
       walk run attack death (death ends lying on the side)
   trees/pine, trees/oak, trees/birch, trees/fir;  rocks/rock, rocks/boulder, rocks/slab
-  weapons/rifle, weapons/shotgun
+  weapons/rifle, weapons/shotgun (one node, Model: the gun's own model object draws it)
 
 Coordinates while building are the game's: +x right, +y up, +z forward, metres. glTF is
 right-handed with +x to the model's left, so the writer mirrors x (and the winding with it).
@@ -373,6 +373,7 @@ def car(name):
     trim_mat = glb.material("Trim")
     glass_mat = glb.material("Glass", (0.2, 0.28, 0.34, 0.6), blend=True)
     paint, trim, glass = Mesh(), Mesh(), Mesh()
+    hood, doors = Mesh(), Mesh()  # painted panels of their own (the garage paints each)
     lamps = {}
     r, t = spec["radius"], spec["track"]
     fz, rz = spec["front"], spec["rear"]
@@ -384,8 +385,8 @@ def car(name):
 
     if name == "pickup":
         paint.box((0, 0.42, 0.0), (1.76, 0.5, 4.7), WHITE)                     # lower body
-        paint.box((0, 0.73, 1.75), (1.72, 0.14, 1.25), WHITE, taper=(0.96, 0.92))  # bonnet
-        paint.box((0, 1.04, 0.3), (1.7, 0.66, 1.5), WHITE, taper=(0.86, 0.72), shift=(0, -0.08))  # cab
+        hood.box((0, 0.73, 1.75), (1.72, 0.14, 1.25), WHITE, taper=(0.96, 0.92))  # bonnet
+        doors.box((0, 1.04, 0.3), (1.7, 0.66, 1.5), WHITE, taper=(0.86, 0.72), shift=(0, -0.08))  # cab
         paint.box((-0.85, 0.86, -1.5), (0.06, 0.36, 1.8), WHITE)               # bed sides
         paint.box((0.85, 0.86, -1.5), (0.06, 0.36, 1.8), WHITE)
         paint.box((0, 0.86, -2.37), (1.76, 0.36, 0.06), WHITE)                 # tailgate
@@ -401,9 +402,9 @@ def car(name):
         front_y, rear_y, lamp_x, front_z, rear_z = 0.55, 0.55, 0.66, 2.37, -2.41
     elif name == "jeep":
         paint.box((0, 0.5, -0.15), (1.7, 0.62, 3.6), WHITE)
-        paint.box((0, 0.86, 1.15), (1.6, 0.12, 1.25), WHITE, taper=(0.95, 0.95))
-        paint.box((0, 0.66, 1.25), (1.92, 0.06, 0.95), WHITE)                 # fenders
-        paint.box((0, 0.66, -1.25), (1.92, 0.06, 0.9), WHITE)
+        hood.box((0, 0.86, 1.15), (1.6, 0.12, 1.25), WHITE, taper=(0.95, 0.95))
+        doors.box((0, 0.66, 1.25), (1.92, 0.06, 0.95), WHITE)                 # fenders
+        doors.box((0, 0.66, -1.25), (1.92, 0.06, 0.9), WHITE)
         trim.box((0, 0.86, -0.5), (1.2, 0.3, 0.8), SEAT)
         trim.box((0, 1.1, -0.2), (1.1, 0.5, 0.12), SEAT)                      # seat backs
         for x in (-0.72, 0.72):                                               # roll bar
@@ -419,8 +420,8 @@ def car(name):
         front_y, rear_y, lamp_x, front_z, rear_z = 0.62, 0.55, 0.6, 1.95, -1.98
     elif name == "truck":
         paint.box((0, 0.55, -0.1), (2.16, 0.5, 5.8), WHITE)                    # frame
-        paint.box((0, 1.62, 1.95), (2.1, 1.4, 1.5), WHITE, taper=(0.97, 0.85), shift=(0, -0.06))  # cab
-        paint.box((0, 1.05, 2.6), (2.04, 0.5, 0.3), WHITE)                      # nose
+        doors.box((0, 1.62, 1.95), (2.1, 1.4, 1.5), WHITE, taper=(0.97, 0.85), shift=(0, -0.06))  # cab
+        hood.box((0, 1.05, 2.6), (2.04, 0.5, 0.3), WHITE)                       # nose
         trim.box((0, 1.6, -1.2), (2.24, 1.5, 3.5), CANVAS)                     # canvas cargo
         for z in (-2.9, -1.2, 0.5):
             trim.box((0, 2.37, z), (2.28, 0.06, 0.08), shade(CANVAS, 0.7))
@@ -435,9 +436,9 @@ def car(name):
         front_y, rear_y, lamp_x, front_z, rear_z = 1.0, 0.62, 0.8, 2.76, -3.0
     else:  # buggy
         paint.box((0, 0.3, 0.0), (1.36, 0.36, 3.3), WHITE, taper=(0.95, 0.9))
-        paint.box((0, 0.52, 1.2), (1.2, 0.12, 1.0), WHITE, taper=(0.8, 0.9))
-        paint.box((-0.74, 0.46, -0.25), (0.12, 0.26, 1.4), WHITE)
-        paint.box((0.74, 0.46, -0.25), (0.12, 0.26, 1.4), WHITE)
+        hood.box((0, 0.52, 1.2), (1.2, 0.12, 1.0), WHITE, taper=(0.8, 0.9))
+        doors.box((-0.74, 0.46, -0.25), (0.12, 0.26, 1.4), WHITE)
+        doors.box((0.74, 0.46, -0.25), (0.12, 0.26, 1.4), WHITE)
         paint.box((0, 1.3, -1.55), (1.6, 0.05, 0.5), WHITE)                     # wing
         trim.box((0, 0.62, -0.4), (0.9, 0.3, 0.6), SEAT)
         for x in (-0.62, 0.62):
@@ -461,8 +462,9 @@ def car(name):
         lamps["HeadLamp" + side] = (hm, glb.material("HeadLamp", (1, 0.97, 0.85, 1), emission=(0.9, 0.85, 0.7)))
         lamps["BrakeLamp" + side] = (bm, glb.material("BrakeLamp", (0.45, 0.03, 0.03, 1), emission=(0.15, 0, 0)))
         lamps["ReverseLamp" + side] = (rm, glb.material("ReverseLamp", (0.75, 0.75, 0.72, 1)))
-    body = glb.node("Body", glb.mesh("Body", [(paint, paint_mat), (trim, trim_mat), (glass, glass_mat)]))
-    del body
+    glb.node("Body", glb.mesh("Body", [(paint, paint_mat), (trim, trim_mat), (glass, glass_mat)]))
+    glb.node("Hood", glb.mesh("Hood", [(hood, paint_mat)]))
+    glb.node("Doors", glb.mesh("Doors", [(doors, paint_mat)]))
     wheel = glb.mesh("Wheel", [(wheel_mesh(r, spec["width"], name in ("jeep", "truck", "buggy")), trim_mat)])
     for label, x, z in (("WheelFL", -t, fz), ("WheelFR", t, fz), ("WheelRL", -t, rz), ("WheelRR", t, rz)):
         glb.node(label, wheel, (x, 0, z))
@@ -826,7 +828,7 @@ def weapon(kind):
         m.box((0, 0.03, 0.0), (0.05, 0.06, 0.18), STEEL)
         m.cylinder((-0.014, 0.04, 0.38), 0.014, 0.6, "z", STEEL, sides=6)
         m.cylinder((0.014, 0.04, 0.38), 0.014, 0.6, "z", STEEL, sides=6)
-    glb.node("Gun", glb.mesh("Gun", [(m, mat)]))
+    glb.node("Model", glb.mesh("Gun", [(m, mat)]))
     return glb
 
 

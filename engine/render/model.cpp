@@ -173,8 +173,25 @@ void ModelRoot::Build(ModelSystem& system) {
     system.animated_.push_back(this);
 }
 
+namespace {
+
+/// The first object under `t` (itself included) with a renderer but no shape to draw.
+GameObject* EmptyRenderer(Transform& t) {
+    GameObject& o = t.gameObject();
+    if (o.GetComponent<MeshRenderer>() != nullptr && o.GetComponent<MeshFilter>() == nullptr) return &o;
+    for (Transform* child : t.children()) {
+        if (GameObject* found = EmptyRenderer(*child)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void ModelRoot::Fallback() {
-    GameObject& o = gameObject();
+    // The shape goes where the scene waits for the model's look: a renderer without a shape
+    // (a painted panel, a gun's model, which the game switches), else this object.
+    GameObject* target = EmptyRenderer(transform());
+    GameObject& o = target != nullptr ? *target : gameObject();
     if (o.GetComponent<MeshFilter>() != nullptr) return;
     MeshFilter& filter = o.AddComponent<MeshFilter>();
     filter.mesh = fallbackMesh == MeshPrimitive::Model ? MeshPrimitive::Box : fallbackMesh;
@@ -182,7 +199,9 @@ void ModelRoot::Fallback() {
     filter.radius = fallbackRadius;
     filter.height = fallbackHeight;
     filter.center = fallbackCenter;
-    MeshRenderer& renderer = o.AddComponent<MeshRenderer>();
+    MeshRenderer* existing = o.GetComponent<MeshRenderer>();
+    if (existing != nullptr && existing->material()) return;  // it keeps the scene's material
+    MeshRenderer& renderer = existing != nullptr ? *existing : o.AddComponent<MeshRenderer>();
     std::shared_ptr<Material> m;
     if (!fallbackMaterial.empty()) {
         if (Engine* e = Engine::TryCurrent()) m = e->assets().Find<Material>(fallbackMaterial);

@@ -14,7 +14,8 @@
 // object is drawn by that object, which keeps its own pose (the game moves it: wheels, lamps,
 // painted panels); the rest become new children with the node's pose. A renderer the object
 // already has keeps its materials; the model's fill the slots it lacks. A model that cannot be
-// read logs one error naming the file, and every ModelRoot of it draws its plain fallback shape.
+// read logs one error naming the file, and every ModelRoot of it draws its plain fallback shape
+// (on the first object under it with a renderer but no shape, else on its own object).
 //
 // Animation: when the object or a parent carries an Animator, each frame the clip named like
 // the animator's current state poses the parts, at the state's playback position (a looping
