@@ -63,12 +63,15 @@ layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iEmission;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
+uniform vec3 uCameraPosition;
+uniform vec4 uFog;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vEmission;
 out vec3 vShadow;
+out float vFog;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -81,6 +84,8 @@ void main() {
     vColor = vec4(aTint, 1.0) * iColor;
     vEmission = iEmission;
     vShadow = (uShadowMatrix * world).xyz;
+    // Fog per vertex: the shapes are small against the fog's distances.
+    vFog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -107,6 +112,7 @@ in vec2 vUv;
 in vec4 vColor;
 in vec4 vEmission;
 in vec3 vShadow;
+in float vFog;
 uniform vec3 uCameraPosition;
 uniform vec3 uAmbient;
 uniform vec3 uSunDirection;
@@ -145,10 +151,7 @@ void main() {
         }
         color = base.rgb * light + vEmission.rgb;
     }
-    if (uFog.a > 0.0) {
-        float f = exp(-uFog.a * distance(vWorld, uCameraPosition));
-        color = mix(uFog.rgb, color, f);
-    }
+    color = mix(uFog.rgb, color, vFog);
     fragColor = vec4(color, base.a);
 }
 )";
@@ -163,16 +166,20 @@ uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uShadowMatrix;
+uniform vec3 uCameraPosition;
+uniform vec4 uFog;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vCover;
 out vec3 vShadow;
+out float vFog;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = uNormalMatrix * aNormal;
     vCover = aCover;
     vShadow = (uShadowMatrix * world).xyz;
+    vFog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -184,7 +191,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vCover;
 in vec3 vShadow;
-uniform vec3 uCameraPosition;
+in float vFog;
 uniform vec3 uAmbient;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -203,10 +210,7 @@ void main() {
     float sun = max(dot(n, uSunDirection), 0.0);
     if (sun > 0.0) sun *= Shadow(vShadow);
     vec3 color = base * (uAmbient + uSunColor * sun);
-    if (uFog.a > 0.0) {
-        float f = exp(-uFog.a * distance(vWorld, uCameraPosition));
-        color = mix(uFog.rgb, color, f);
-    }
+    color = mix(uFog.rgb, color, vFog);
     fragColor = vec4(color, 1.0);
 }
 )";
@@ -260,7 +264,7 @@ void main() {
     if (d.y > 0.0) {
         // Clouds on a flat layer overhead, thinning toward the horizon's haze.
         vec2 p = d.xz / (d.y + 0.12) * 0.09 + vec2(uTime * 0.0015, uTime * 0.0006);
-        float k = texture(uClouds, p).a * 0.65 + texture(uClouds, p * 2.7 + 0.3).a * 0.35;
+        float k = texture(uClouds, p).a;
         float cloud = smoothstep(0.5, 0.72, k) * smoothstep(0.02, 0.22, d.y);
         vec3 lit = mix(vec3(0.78, 0.8, 0.84), vec3(1.0), smoothstep(0.5, 0.8, k));
         c = mix(c, lit, cloud * 0.9);
@@ -578,11 +582,10 @@ void SceneRenderer::BakeTopDown(TerrainMeshes& t) {
             const float z = (static_cast<float>(j) + 0.5f) / kSize * size.z;
             const Vec3 n = data.Normal(x, z);
             const float h = (data.SampleHeight(x, z) - lo) / (hi - lo);
-            const float slope = 1.0f - n.y;
-            const float rock = glm::smoothstep(0.2f, 0.32f, slope);
-            const float dry = glm::smoothstep(0.45f, 0.75f, 0.4f + h * 0.55f);
-            Vec3 c = glm::mix(Vec3(0.27f, 0.45f, 0.15f), Vec3(0.58f, 0.54f, 0.28f), dry);
-            c = glm::mix(c, Vec3(0.47f, 0.45f, 0.42f), rock);
+            const Vec3 cover = TerrainCover({x, data.SampleHeight(x, z), z}, n, h);
+            Vec3 c = glm::mix(Vec3(0.25f, 0.43f, 0.14f), Vec3(0.56f, 0.52f, 0.28f), cover.x);
+            c = glm::mix(c, Vec3(0.41f, 0.32f, 0.21f), cover.y);
+            c = glm::mix(c, Vec3(0.47f, 0.45f, 0.42f), glm::smoothstep(0.35f, 0.65f, cover.z));
             c *= 0.55f + 0.75f * std::max(glm::dot(n, light), 0.0f);
             for (int k = 0; k < 3; ++k) {
                 pixels[static_cast<std::size_t>((j * kSize + i) * 3 + k)] =

@@ -1,5 +1,6 @@
 #include "engine/render/model.hpp"
 
+#include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
