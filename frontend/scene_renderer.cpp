@@ -266,8 +266,8 @@ void main() {
         vec2 p = d.xz / (d.y + 0.12) * 0.09 + vec2(uTime * 0.0015, uTime * 0.0006);
         float k = texture(uClouds, p).a;
         float cloud = smoothstep(0.5, 0.72, k) * smoothstep(0.02, 0.22, d.y);
-        vec3 lit = mix(vec3(0.78, 0.8, 0.84), vec3(1.0), smoothstep(0.5, 0.8, k));
-        c = mix(c, lit, cloud * 0.9);
+        vec3 lit = mix(vec3(0.72, 0.75, 0.8), vec3(0.88, 0.89, 0.91), smoothstep(0.5, 0.8, k));
+        c = mix(c, lit, cloud * 0.85);
     }
     if (uSun) {
         float s = max(dot(d, uSunDirection), 0.0);
