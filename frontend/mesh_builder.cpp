@@ -334,6 +334,19 @@ MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, f
     return m;
 }
 
+void WeldVertices(MeshData& mesh) {
+    if (mesh.indices.empty()) return;
+    std::vector<unsigned int> remap(mesh.vertices.size());
+    const std::size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
+                                                           mesh.vertices.data(), mesh.vertices.size(), sizeof(MeshVertex));
+    std::vector<MeshVertex> vertices(unique);
+    meshopt_remapVertexBuffer(vertices.data(), mesh.vertices.data(), mesh.vertices.size(), sizeof(MeshVertex), remap.data());
+    std::vector<std::uint32_t> indices(mesh.indices.size());
+    meshopt_remapIndexBuffer(indices.data(), mesh.indices.data(), mesh.indices.size(), remap.data());
+    meshopt_optimizeVertexCache(mesh.indices.data(), indices.data(), indices.size(), unique);
+    mesh.vertices = std::move(vertices);
+}
+
 MeshData SimplifyFlat(const MeshData& mesh, float share) {
     if (mesh.indices.size() < 3 * 24) return mesh;
     // Weld by position alone: flat shading splits every corner.

@@ -70,6 +70,10 @@ struct MeshData {
 /// its own corners again with a face normal. Meshes too small to gain come back unchanged.
 [[nodiscard]] MeshData SimplifyFlat(const MeshData& mesh, float share);
 
+/// Shares corners that are equal in every attribute (a flat face's own corners) and orders the
+/// triangles for the vertex cache: the same picture from fewer vertices.
+void WeldVertices(MeshData& mesh);
+
 /// Re-winds every triangle so its front face is the side its vertex normals point to (the rule
 /// in the header comment). The builders call it; it is public for meshes made elsewhere.
 void OrientTriangles(MeshData& mesh);

@@ -44,7 +44,7 @@ constexpr float kShadowRadius = 48;
 // Terrain chunks: cells a side, and the distances (world units) past which each coarser level
 // takes over: every sample, every 2nd, 4th, 8th.
 constexpr int kChunkCells = 32;
-constexpr float kChunkLodDistance[] = {70, 140, 250};
+constexpr float kChunkLodDistance[] = {45, 100, 190};
 // Far copies of model meshes keep about this share of the triangles.
 constexpr float kFarShare = 0.3f;
 // Share of the light the fog lets through at the far clip: what lies beyond is not drawn.
@@ -497,7 +497,10 @@ const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::Model
             for (const engine::ModelVertex& v : p.vertices) mesh.vertices.push_back({v.position, v.normal, v.uv, v.color});
             mesh.indices = p.indices;
             OrientTriangles(mesh);
-            entry->far[part].push_back(Upload(SimplifyFlat(mesh, kFarShare)));
+            MeshData coarse = SimplifyFlat(mesh, kFarShare);
+            WeldVertices(coarse);
+            WeldVertices(mesh);
+            entry->far[part].push_back(Upload(coarse));
             entry->parts[part].push_back(Upload(mesh));
         }
     }
@@ -892,8 +895,8 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
 
         const glm::mat4 at = glm::translate(world, filter->center);
         if (filter->mesh == engine::MeshPrimitive::Model) {
-            // Parts a few pixels across draw their coarse copy.
-            const bool far = !shadowPass && DetailFor(view, bounds.center, glm::length(bounds.extents)) == kDetailLevels - 1;
+            // Parts less than about a hundred pixels across draw their coarse copy.
+            const bool far = !shadowPass && DetailFor(view, bounds.center, glm::length(bounds.extents)) > 0;
             const auto* prims = ModelMesh(*filter, far);
             if (prims == nullptr) continue;
             for (std::size_t p = 0; p < prims->size(); ++p) {
