@@ -45,6 +45,8 @@ constexpr float kShadowRadius = 48;
 // takes over: every sample, every 2nd, 4th, 8th.
 constexpr int kChunkCells = 32;
 constexpr float kChunkLodDistance[] = {45, 100, 190};
+// Shapes smaller than this many pixels across are left out.
+constexpr float kMinPixels = 2.5f;
 // Far copies of model meshes keep about this share of the triangles.
 constexpr float kFarShare = 0.3f;
 // Share of the light the fog lets through at the far clip: what lies beyond is not drawn.
@@ -870,6 +872,11 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
         if ((view.mask & LayerBit(r->gameObject().layer())) == 0) continue;
         const engine::Bounds bounds = r->bounds();
         if (!frustum.Intersects(bounds)) continue;
+        // Too small to see (a far tree or rock a pixel or two across): not drawn.
+        if (!view.orthographic && !shadowPass) {
+            const float distance = std::max(glm::distance(bounds.center, view.position), 1e-3f);
+            if (2.0f * glm::length(bounds.extents) * view.pixelsPerUnit < kMinPixels * distance) continue;
+        }
 
         const engine::Material* material = r->materials.empty() ? nullptr : r->materials.begin()->get();
         const Color base = material != nullptr ? material->color : Color::White();
