@@ -448,7 +448,7 @@ const SceneRenderer::GpuMesh* SceneRenderer::CapsuleMesh(float radius, float hei
     return capsules_.back().mesh.get();
 }
 
-const SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) {
+SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) {
     for (const auto& t : terrains_) {
         if (t->data->name() == name) return t.get();
     }
@@ -945,7 +945,7 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
                 break;
             case engine::MeshPrimitive::Terrain: {
                 if (shadowPass) break;  // the ground receives shadows; its own hills cast none
-                const TerrainMeshes* terrain = TerrainOf(filter->terrain);
+                TerrainMeshes* terrain = TerrainOf(filter->terrain);
                 if (terrain == nullptr) break;
                 // The mesh is in the heightfield's own units; the filter's size stretches it.
                 const Vec3 own = terrain->data->size();
@@ -954,11 +954,10 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
                                                               own.z > 0 ? filter->size.z / own.z : 1.0f));
                 if (view.topDown) {
                     // Seen from straight above: one quad of the baked picture, under everything.
-                    auto* t = const_cast<TerrainMeshes*>(terrain);
-                    if (t->topDown.get() == 0) BakeTopDown(*t);
+                    if (terrain->topDown.get() == 0) BakeTopDown(*terrain);
                     const glm::mat4 quad = glm::scale(glm::translate(stretch, Vec3(own.x * 0.5f, terrain->data->minHeight(), own.z * 0.5f)),
                                                       Vec3(own.x, 1.0f, own.z));
-                    Emit(plane_.get(), t->topDown.get(), Pass::Opaque, quad, Color::White(), Color::Black(), true);
+                    Emit(plane_.get(), terrain->topDown.get(), Pass::Opaque, quad, Color::White(), Color::Black(), true);
                 } else {
                     terrainDraws_.push_back({terrain, stretch, base});
                 }

@@ -173,7 +173,7 @@ private:
     [[nodiscard]] static int DetailFor(const View& view, const engine::Vec3& centre, float radius) noexcept;
     /// The chunks of a heightfield asset (in the asset's own units); none when the asset
     /// library has no terrain of that name.
-    const TerrainMeshes* TerrainOf(const std::string& name);
+    TerrainMeshes* TerrainOf(const std::string& name);
     /// The GPU meshes of a model's mesh, by primitive (the far copies with `far`); none when
     /// out of range.
     const std::vector<std::unique_ptr<GpuMesh>>* ModelMesh(const engine::MeshFilter& filter, bool far);
