@@ -14,6 +14,7 @@
 #include "engine/physics/physics_module.hpp"
 #include "engine/platform/platform_module.hpp"
 #include "engine/platform/web_request.hpp"
+#include "engine/render/model.hpp"
 #include "engine/render/render_module.hpp"
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
@@ -90,6 +91,8 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
         return hit ? &hit->collider->gameObject() : nullptr;
     });
     engine::InstallAnim(e);
+    // Models are built for the window only: headless runs neither read nor pose them.
+    if (!options_.headless) engine::InstallModels(e, engine::ModelOptions{root / "assets" / "models"});
     engine::InstallAudio(e);
     game::AddGameSounds(e.assets());
     game::AddMissionSounds(e.assets(), root / "assets" / "sounds");

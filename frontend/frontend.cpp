@@ -1,5 +1,7 @@
 #include "frontend/frontend.hpp"
 
+#include <chrono>
+
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -88,10 +90,15 @@ void Frontend::Draw(float seconds) {
     hud_->BeginFrame(w, h, seconds);  // makes the font atlas the 3D texts use
     scene_->SetTextFont(hud_->largestFont(), hud_->fontAtlas());
     scene_->Draw(w, h, scan_);
+    const auto hudStart = std::chrono::steady_clock::now();
     hud_->Draw(scan_, *scene_);
     frameTimer_.Add(seconds);
     if (frameTimer_.shown()) frameTimer_.Draw();
     hud_->EndFrame();
+    if (profiling_) {
+        glFinish();
+        hudMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - hudStart).count();
+    }
     if (physics != nullptr) physics->EndPresent();
 }
 

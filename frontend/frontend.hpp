@@ -62,6 +62,14 @@ public:
     }
 
     [[nodiscard]] const RenderStats& renderStats() const noexcept { return scene_->stats(); }
+    /// Waits for the GPU after the 3D picture and after the HUD, to time them apart (benchmarks).
+    void SetProfiling(bool on) noexcept {
+        profiling_ = on;
+        scene_->SetProfiling(on);
+    }
+    /// Milliseconds of the last frame's HUD, while profiling.
+    [[nodiscard]] double hudMs() const noexcept { return hudMs_; }
+    [[nodiscard]] SceneRenderer& sceneRenderer() noexcept { return *scene_; }
     [[nodiscard]] bool pointerCaptured() const noexcept { return captured_; }
     [[nodiscard]] bool soundOpen() const noexcept { return audio_ != nullptr && audio_->isOpen(); }
 
@@ -82,6 +90,8 @@ private:
     bool pointerFreed_ = false;  // Tab let it go while on foot
     bool wasOnFoot_ = false;
     FrameTimer frameTimer_;  // F3
+    bool profiling_ = false;
+    double hudMs_ = 0;
 };
 
 }  // namespace frontend

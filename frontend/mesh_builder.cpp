@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <meshoptimizer.h>
+
 #include "engine/core/math.hpp"
 
 namespace frontend {
@@ -214,6 +216,174 @@ MeshData BuildHeightfield(std::span<const float> heights, int resolution, float 
     }
     OrientTriangles(m);
     return m;
+}
+
+namespace {
+
+/// Smooth value noise over the plane, about one feature per `scale` units: 0..1.
+float PlaneNoise(float x, float z, float scale, std::uint32_t seed) {
+    const float fx = x / scale, fz = z / scale;
+    const float ix = std::floor(fx), iz = std::floor(fz);
+    const float tx = fx - ix, tz = fz - iz;
+    auto hash = [seed](float a, float b) {
+        auto h = static_cast<std::uint32_t>(static_cast<std::int32_t>(a)) * 374761393u +
+                 static_cast<std::uint32_t>(static_cast<std::int32_t>(b)) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+    };
+    const float sx = tx * tx * (3 - 2 * tx), sz = tz * tz * (3 - 2 * tz);
+    const float a = hash(ix, iz), b = hash(ix + 1, iz), c = hash(ix, iz + 1), d = hash(ix + 1, iz + 1);
+    return glm::mix(glm::mix(a, b, sx), glm::mix(c, d, sx), sz);
+}
+
+}  // namespace
+
+Vec3 TerrainCover(const Vec3& position, const Vec3& normal, float height) {
+    const float slope = 1.0f - normal.y;
+    const float patches = 0.65f * PlaneNoise(position.x, position.z, 38, 1) + 0.35f * PlaneNoise(position.x, position.z, 13, 2);
+    const float dry = glm::smoothstep(0.64f, 0.82f, patches * 0.85f + height * 0.2f);
+    const float dirt = glm::smoothstep(0.72f, 0.86f, PlaneNoise(position.x, position.z, 21, 3) + slope * 0.9f);
+    const float rock = glm::smoothstep(0.16f, 0.34f, slope + (PlaneNoise(position.x, position.z, 9, 4) - 0.5f) * 0.1f);
+    return {dry, dirt * (1.0f - rock), rock};
+}
+
+MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, float cellX, float cellZ,
+                               int x0, int z0, int cells, int step, float skirt) {
+    MeshData m;
+    if (resolution < 2 || step < 1 || cells < 1 ||
+        heights.size() < static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution)) {
+        return m;
+    }
+    const int last = resolution - 1;
+    x0 = std::clamp(x0, 0, last - 1);
+    z0 = std::clamp(z0, 0, last - 1);
+    const int x1 = std::min(x0 + cells, last), z1 = std::min(z0 + cells, last);
+    auto h = [&](int x, int z) {
+        x = std::clamp(x, 0, last);
+        z = std::clamp(z, 0, last);
+        return heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(resolution) + static_cast<std::size_t>(x)];
+    };
+    auto normal = [&](int x, int z) {
+        const float sx = (h(x + 1, z) - h(x - 1, z)) / (cellX * static_cast<float>(std::min(x + 1, last) - std::max(x - 1, 0)));
+        const float sz = (h(x, z + 1) - h(x, z - 1)) / (cellZ * static_cast<float>(std::min(z + 1, last) - std::max(z - 1, 0)));
+        return glm::normalize(Vec3(-sx, 1, -sz));
+    };
+    // Sample columns and rows of this level: every step-th, and always the chunk's far edges.
+    std::vector<int> xs, zs;
+    for (int x = x0; x < x1; x += step) xs.push_back(x);
+    xs.push_back(x1);
+    for (int z = z0; z < z1; z += step) zs.push_back(z);
+    zs.push_back(z1);
+    const auto nx = static_cast<std::uint32_t>(xs.size()), nz = static_cast<std::uint32_t>(zs.size());
+    const float u = 1.0f / static_cast<float>(last);
+    float lo = heights.front(), hi = lo;
+    for (float v : heights.first(static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution))) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    auto vertex = [&](int x, int z, float drop) {
+        const Vec3 p{static_cast<float>(x) * cellX, h(x, z), static_cast<float>(z) * cellZ};
+        const Vec3 n = normal(x, z);
+        return MeshVertex{{p.x, p.y - drop, p.z}, n, {static_cast<float>(x) * u, static_cast<float>(z) * u},
+                          TerrainCover(p, n, hi > lo ? (p.y - lo) / (hi - lo) : 0.0f)};
+    };
+    m.vertices.reserve(static_cast<std::size_t>(nx * nz + 2 * (nx + nz)));
+    for (int z : zs) {
+        for (int x : xs) m.vertices.push_back(vertex(x, z, 0));
+    }
+    for (std::uint32_t z = 0; z + 1 < nz; ++z) {
+        for (std::uint32_t x = 0; x + 1 < nx; ++x) {
+            const std::uint32_t a = z * nx + x, b = a + 1, c = a + nx, d = c + 1;
+            for (std::uint32_t i : {a, b, d, a, d, c}) m.indices.push_back(i);
+        }
+    }
+    OrientTriangles(m);
+    // Skirts: each edge's samples again, lowered. Wound to face outward, then given the
+    // surface's normals so that they shade like the ground above them.
+    auto edge = [&](std::vector<std::uint32_t> top, const Vec3& out) {
+        const auto base = static_cast<std::uint32_t>(m.vertices.size());
+        for (std::uint32_t t : top) {
+            MeshVertex v = m.vertices[t];
+            v.position.y -= skirt;
+            m.vertices.push_back(v);
+        }
+        for (std::uint32_t i = 0; i + 1 < top.size(); ++i) {
+            const std::uint32_t a = top[i], b = top[i + 1], c = base + i, d = base + i + 1;
+            const Vec3 face = glm::cross(m.vertices[b].position - m.vertices[a].position,
+                                         m.vertices[c].position - m.vertices[a].position);
+            // Front faces run clockwise seen from outside (the header's rule): cross against out.
+            if (glm::dot(face, out) > 0) {
+                for (std::uint32_t k : {a, c, b, b, c, d}) m.indices.push_back(k);
+            } else {
+                for (std::uint32_t k : {a, b, c, b, d, c}) m.indices.push_back(k);
+            }
+        }
+    };
+    std::vector<std::uint32_t> row;
+    for (std::uint32_t x = 0; x < nx; ++x) row.push_back(x);
+    edge(row, {0, 0, -1});
+    row.clear();
+    for (std::uint32_t x = 0; x < nx; ++x) row.push_back((nz - 1) * nx + x);
+    edge(row, {0, 0, 1});
+    row.clear();
+    for (std::uint32_t z = 0; z < nz; ++z) row.push_back(z * nx);
+    edge(row, {-1, 0, 0});
+    row.clear();
+    for (std::uint32_t z = 0; z < nz; ++z) row.push_back(z * nx + nx - 1);
+    edge(row, {1, 0, 0});
+    return m;
+}
+
+void WeldVertices(MeshData& mesh) {
+    if (mesh.indices.empty()) return;
+    std::vector<unsigned int> remap(mesh.vertices.size());
+    const std::size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
+                                                           mesh.vertices.data(), mesh.vertices.size(), sizeof(MeshVertex));
+    std::vector<MeshVertex> vertices(unique);
+    meshopt_remapVertexBuffer(vertices.data(), mesh.vertices.data(), mesh.vertices.size(), sizeof(MeshVertex), remap.data());
+    std::vector<std::uint32_t> indices(mesh.indices.size());
+    meshopt_remapIndexBuffer(indices.data(), mesh.indices.data(), mesh.indices.size(), remap.data());
+    meshopt_optimizeVertexCache(mesh.indices.data(), indices.data(), indices.size(), unique);
+    mesh.vertices = std::move(vertices);
+}
+
+MeshData SimplifyFlat(const MeshData& mesh, float share) {
+    if (mesh.indices.size() < 3 * 24) return mesh;
+    // Weld by position alone: flat shading splits every corner.
+    std::vector<unsigned int> remap(mesh.vertices.size());
+    std::vector<Vec3> positions(mesh.vertices.size());
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) positions[i] = mesh.vertices[i].position;
+    const std::size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
+                                                           positions.data(), positions.size(), sizeof(Vec3));
+    std::vector<Vec3> welded(unique);
+    std::vector<Vec3> colors(unique);
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        welded[remap[i]] = mesh.vertices[i].position;
+        colors[remap[i]] = mesh.vertices[i].color;
+    }
+    std::vector<unsigned int> indices(mesh.indices.size());
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i) indices[i] = remap[mesh.indices[i]];
+    const auto target = static_cast<std::size_t>(static_cast<float>(indices.size()) * share) / 3 * 3;
+    std::vector<unsigned int> out(indices.size());
+    float error = 0;
+    const std::size_t count = meshopt_simplifySloppy(out.data(), indices.data(), indices.size(), &welded[0].x, unique,
+                                                     sizeof(Vec3), std::max<std::size_t>(target, 3), 0.05f, &error);
+    if (count < 3 || count >= indices.size()) return mesh;
+    MeshData m;
+    m.vertices.reserve(count);
+    m.indices.reserve(count);
+    for (std::size_t i = 0; i + 2 < count; i += 3) {
+        const Vec3 a = welded[out[i]], b = welded[out[i + 1]], c = welded[out[i + 2]];
+        Vec3 n = glm::cross(b - a, c - a);
+        const float len = glm::length(n);
+        if (len < 1e-9f) continue;
+        // The original winding: front faces have their cross product against the normal.
+        n = -n / len;
+        const auto base = static_cast<std::uint32_t>(m.vertices.size());
+        for (unsigned int k : {out[i], out[i + 1], out[i + 2]}) m.vertices.push_back({welded[k], n, {0, 0}, colors[k]});
+        for (std::uint32_t k = 0; k < 3; ++k) m.indices.push_back(base + k);
+    }
+    return m.indices.empty() ? mesh : m;
 }
 
 }  // namespace frontend

@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -14,6 +15,7 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/terrain.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/model.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/screen_elements.hpp"
 
@@ -36,6 +38,19 @@ constexpr int kSlices[] = {24, 12, 6};
 constexpr int kStacks[] = {16, 8, 4};
 // A shape this many pixels across or more gets the next finer level.
 constexpr float kDetailPixels[] = {96, 32};
+// Shadows: the map's pixels a side and the half-width of the ground it covers (world units).
+constexpr int kShadowSize = 2048;
+constexpr float kShadowRadius = 48;
+// Terrain chunks: cells a side, and the distances (world units) past which each coarser level
+// takes over: every sample, every 2nd, 4th, 8th.
+constexpr int kChunkCells = 32;
+constexpr float kChunkLodDistance[] = {45, 100, 190};
+// Shapes smaller than this many pixels across are left out.
+constexpr float kMinPixels = 2.5f;
+// Far copies of model meshes keep about this share of the triangles.
+constexpr float kFarShare = 0.3f;
+// Share of the light the fog lets through at the far clip: what lies beyond is not drawn.
+constexpr float kFogCutoff = 0.01f;
 
 constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -49,11 +64,16 @@ layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iEmission;
 uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform vec3 uCameraPosition;
+uniform vec4 uFog;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vEmission;
+out vec3 vShadow;
+out float vFog;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -65,16 +85,36 @@ void main() {
     vUv = aUv;
     vColor = vec4(aTint, 1.0) * iColor;
     vEmission = iEmission;
+    vShadow = (uShadowMatrix * world).xyz;
+    // Fog per vertex: the shapes are small against the fog's distances.
+    vFog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
     gl_Position = uViewProjection * world;
 }
 )";
 
-constexpr const char* kMeshFragment = R"(#version 330 core
+// Shared by the lit programs: the sun's shadow (one tap, which the map's linear comparison
+// filters over four texels), faded out toward the map's edge.
+#define HUNT_SHADOW_GLSL \
+    "uniform sampler2DShadow uShadowMap;\n" \
+    "uniform int uShadowed;\n" \
+    "uniform vec2 uShadowTexel;\n" \
+    "float Shadow(vec3 s) {\n" \
+    "    if (uShadowed == 0) return 1.0;\n" \
+    "    vec2 e = min(s.xy, 1.0 - s.xy);\n" \
+    "    float edge = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);\n" \
+    "    if (edge <= 0.0 || s.z >= 1.0) return 1.0;\n" \
+    "    float v = texture(uShadowMap, s);\n" \
+    "    return mix(1.0, v, edge);\n" \
+    "}\n"
+
+constexpr const char* kMeshFragment = "#version 330 core\n" HUNT_SHADOW_GLSL R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vEmission;
+in vec3 vShadow;
+in float vFog;
 uniform vec3 uCameraPosition;
 uniform vec3 uAmbient;
 uniform vec3 uSunDirection;
@@ -96,7 +136,9 @@ void main() {
     } else {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
-        vec3 light = uAmbient + uSunColor * max(dot(n, uSunDirection), 0.0);
+        float sun = max(dot(n, uSunDirection), 0.0);
+        if (sun > 0.0) sun *= Shadow(vShadow);
+        vec3 light = uAmbient + uSunColor * sun;
         for (int i = 0; i < uPointCount; ++i) {
             vec3 d = uPointPosition[i].xyz - vWorld;
             float dist = length(d);
@@ -111,12 +153,85 @@ void main() {
         }
         color = base.rgb * light + vEmission.rgb;
     }
-    if (uFog.a > 0.0) {
-        float f = exp(-uFog.a * distance(vWorld, uCameraPosition));
-        color = mix(uFog.rgb, color, f);
-    }
+    color = mix(uFog.rgb, color, vFog);
     fragColor = vec4(color, base.a);
 }
+)";
+
+// Terrains: one draw per chunk. Grass, dry grass, dirt and rock from the slope, the height and
+// large-scale noise, each with its own detail channel; the same sun, shadow and fog as meshes.
+constexpr const char* kTerrainVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec3 aCover;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uShadowMatrix;
+uniform vec3 uCameraPosition;
+uniform vec4 uFog;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vCover;
+out vec3 vShadow;
+out float vFog;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vCover = aCover;
+    vShadow = (uShadowMatrix * world).xyz;
+    vFog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// The ground cover (dry grass, dirt, rock) comes with the vertices (TerrainCover in
+// mesh_builder.hpp); the detail texture gives each its grain.
+constexpr const char* kTerrainFragment = "#version 330 core\n" HUNT_SHADOW_GLSL R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vCover;
+in vec3 vShadow;
+in float vFog;
+uniform vec3 uAmbient;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec4 uFog;
+uniform vec3 uTint;
+uniform sampler2D uDetail;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec4 d = texture(uDetail, vWorld.xz * 0.23);
+    vec3 base = vec3(0.25, 0.43, 0.14) * (0.7 + 0.6 * d.r);
+    base = mix(base, vec3(0.56, 0.52, 0.28) * (0.72 + 0.56 * d.g), vCover.x);
+    base = mix(base, vec3(0.41, 0.32, 0.21) * (0.66 + 0.68 * d.b), vCover.y);
+    base = mix(base, vec3(0.47, 0.45, 0.42) * (0.55 + 0.8 * d.a), smoothstep(0.35, 0.65, vCover.z + (d.a - 0.5) * 0.5));
+    base *= uTint;
+    float sun = max(dot(n, uSunDirection), 0.0);
+    if (sun > 0.0) sun *= Shadow(vShadow);
+    vec3 color = base * (uAmbient + uSunColor * sun);
+    color = mix(uFog.rgb, color, vFog);
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+// The shadow map: depth only, from the same instances as the meshes.
+constexpr const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+uniform mat4 uViewProjection;
+void main() {
+    gl_Position = uViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
 )";
 
 // The view ray per corner of the full-screen triangle, worked out in the vertex shader: the
@@ -141,11 +256,21 @@ uniform vec3 uGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform bool uSun;
+uniform sampler2D uClouds;
+uniform float uTime;
 out vec4 fragColor;
 void main() {
     vec3 d = normalize(vRay);
     vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(d.y))
                         : mix(uHorizon, uGround, min(-d.y * 4.0, 1.0));
+    if (d.y > 0.0) {
+        // Clouds on a flat layer overhead, thinning toward the horizon's haze.
+        vec2 p = d.xz / (d.y + 0.12) * 0.09 + vec2(uTime * 0.0015, uTime * 0.0006);
+        float k = texture(uClouds, p).a;
+        float cloud = smoothstep(0.5, 0.72, k) * smoothstep(0.02, 0.22, d.y);
+        vec3 lit = mix(vec3(0.72, 0.75, 0.8), vec3(0.88, 0.89, 0.91), smoothstep(0.5, 0.8, k));
+        c = mix(c, lit, cloud * 0.85);
+    }
     if (uSun) {
         float s = max(dot(d, uSunDirection), 0.0);
         // A sharp disc (s^2048) in a wide glow (s^12), by squaring rather than pow().
@@ -211,6 +336,8 @@ SceneRenderer::SceneRenderer(engine::Engine& engine)
     meshProgram_ = gl::Program(gl::BuildProgram(kMeshVertex, kMeshFragment, "mesh"));
     skyProgram_ = gl::Program(gl::BuildProgram(kSkyVertex, kSkyFragment, "sky"));
     textProgram_ = gl::Program(gl::BuildProgram(kTextVertex, kTextFragment, "3D text"));
+    terrainProgram_ = gl::Program(gl::BuildProgram(kTerrainVertex, kTerrainFragment, "terrain"));
+    depthProgram_ = gl::Program(gl::BuildProgram(kDepthVertex, kDepthFragment, "shadow depth"));
     emptyVao_ = gl::VertexArray(gl::NewVertexArray());
     instanceBuffer_ = gl::Buffer(gl::NewBuffer());
 
@@ -233,6 +360,29 @@ SceneRenderer::SceneRenderer(engine::Engine& engine)
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, uv)));
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, color)));
     glBindVertexArray(0);
+
+    MakeDetailTexture();
+    shadowMap_ = gl::Texture(gl::NewTexture());
+    glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    shadowFbo_ = gl::Framebuffer(fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_.get(), 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        engine::Log::Warning("the shadow map cannot be drawn into: the picture has no shadows");
+        shadows_ = false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     batches_.reserve(64);
     if (render_ == nullptr) engine::Log::Warning("the window found no render system: it draws nothing");
@@ -298,26 +448,172 @@ const SceneRenderer::GpuMesh* SceneRenderer::CapsuleMesh(float radius, float hei
     return capsules_.back().mesh.get();
 }
 
-const SceneRenderer::Cached<std::shared_ptr<engine::TerrainData>>* SceneRenderer::TerrainMesh(
-    const std::string& name) {
-    for (auto& c : terrains_) {
-        if (c.key->name() == name) {
-            c.lastFrame = frame_;
-            return &c;
-        }
+SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) {
+    for (const auto& t : terrains_) {
+        if (t->data->name() == name) return t.get();
     }
     if (name.empty()) return nullptr;
     std::shared_ptr<engine::TerrainData> data = engine_.assets().Find<engine::TerrainData>(name);
     if (!data) return nullptr;  // the asset library has reported it
-    const MeshData mesh = BuildHeightfield(data->heights(), data->resolution(), data->cellSizeX(), data->cellSizeZ());
-    terrains_.push_back({std::move(data), Upload(mesh), frame_});
-    return &terrains_.back();
+    auto t = std::make_unique<TerrainMeshes>();
+    const int cells = data->resolution() - 1;
+    const float skirtBase = std::max(data->cellSizeX(), data->cellSizeZ());
+    for (int z0 = 0; z0 < cells; z0 += kChunkCells) {
+        for (int x0 = 0; x0 < cells; x0 += kChunkCells) {
+            TerrainChunk chunk;
+            for (int lod = 0; lod < 4; ++lod) {
+                const int step = 1 << lod;
+                const MeshData mesh = BuildHeightfieldChunk(data->heights(), data->resolution(), data->cellSizeX(),
+                                                            data->cellSizeZ(), x0, z0, kChunkCells, step,
+                                                            skirtBase * static_cast<float>(step));
+                if (lod == 0) chunk.local = mesh.bounds();
+                chunk.lods[lod] = Upload(mesh);
+            }
+            t->chunks.push_back(std::move(chunk));
+        }
+    }
+    t->data = std::move(data);
+    terrains_.push_back(std::move(t));
+    return terrains_.back().get();
+}
+
+const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::ModelMesh(const engine::MeshFilter& filter,
+                                                                                    bool far) {
+    const engine::ModelData* data = filter.modelData.get();
+    if (data == nullptr || filter.part < 0 || static_cast<std::size_t>(filter.part) >= data->meshes.size()) return nullptr;
+    ModelMeshes* entry = nullptr;
+    for (ModelMeshes& m : models_) {
+        if (m.data.lock().get() == data) entry = &m;
+    }
+    if (entry == nullptr) {
+        models_.push_back({filter.modelData, {}, {}});
+        entry = &models_.back();
+        entry->parts.resize(data->meshes.size());
+        entry->far.resize(data->meshes.size());
+    }
+    const auto part = static_cast<std::size_t>(filter.part);
+    if (entry->parts[part].empty()) {
+        for (const engine::ModelPrimitive& p : data->meshes[part].primitives) {
+            MeshData mesh;
+            mesh.vertices.reserve(p.vertices.size());
+            for (const engine::ModelVertex& v : p.vertices) mesh.vertices.push_back({v.position, v.normal, v.uv, v.color});
+            mesh.indices = p.indices;
+            OrientTriangles(mesh);
+            MeshData coarse = SimplifyFlat(mesh, kFarShare);
+            WeldVertices(coarse);
+            WeldVertices(mesh);
+            entry->far[part].push_back(Upload(coarse));
+            entry->parts[part].push_back(Upload(mesh));
+        }
+    }
+    return far ? &entry->far[part] : &entry->parts[part];
+}
+
+namespace {
+
+/// Hash of a lattice point: 0..1.
+float Hash(int x, int y, int seed) {
+    auto h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+             static_cast<std::uint32_t>(seed) * 2147483647u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+/// Value noise that repeats every `period` lattice cells, at (u, v) in 0..1 of the tile.
+float TiledNoise(float u, float v, int period, int seed) {
+    const float x = u * static_cast<float>(period), y = v * static_cast<float>(period);
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    auto at = [&](int i, int j) { return Hash(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    const float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+float Fbm(float u, float v, int period, int octaves, int seed) {
+    float sum = 0, weight = 0, amp = 1;
+    for (int o = 0; o < octaves; ++o) {
+        sum += TiledNoise(u, v, period << o, seed + o * 17) * amp;
+        weight += amp;
+        amp *= 0.5f;
+    }
+    return sum / weight;
+}
+
+}  // namespace
+
+void SceneRenderer::MakeDetailTexture() {
+    // One tile, four patterns: grass speckle, dry grass streaks, dirt grains, rock (whose
+    // smooth octaves also make the clouds).
+    constexpr int kSize = 256;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kSize * kSize * 4));
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float u = static_cast<float>(x) / kSize, v = static_cast<float>(y) / kSize;
+            const float grass = Fbm(u, v, 32, 3, 11);
+            const float dry = 0.6f * Fbm(u * 1.0f, v, 16, 3, 23) + 0.4f * TiledNoise(u, v, 128, 29);
+            const float dirt = Fbm(u, v, 24, 3, 37);
+            const float rock = Fbm(u, v, 4, 5, 41);
+            const float values[4] = {grass, dry, dirt, rock};
+            for (int c = 0; c < 4; ++c) {
+                pixels[static_cast<std::size_t>((y * kSize + x) * 4 + c)] =
+                    static_cast<std::uint8_t>(std::clamp(values[c], 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        }
+    }
+    detail_ = gl::Texture(gl::NewTexture());
+    glBindTexture(GL_TEXTURE_2D, detail_.get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SceneRenderer::BakeTopDown(TerrainMeshes& t) {
+    // The ground's colours as the terrain shader blends them, lit from above-left.
+    const engine::TerrainData& data = *t.data;
+    constexpr int kSize = 256;
+    const Vec3 size = data.size();
+    const float lo = data.minHeight(), hi = std::max(data.maxHeight(), lo + 1.0f);
+    const Vec3 light = glm::normalize(Vec3(-0.4f, 0.8f, 0.45f));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kSize * kSize * 3));
+    for (int j = 0; j < kSize; ++j) {
+        for (int i = 0; i < kSize; ++i) {
+            const float x = (static_cast<float>(i) + 0.5f) / kSize * size.x;
+            const float z = (static_cast<float>(j) + 0.5f) / kSize * size.z;
+            const Vec3 n = data.Normal(x, z);
+            const float h = (data.SampleHeight(x, z) - lo) / (hi - lo);
+            const Vec3 cover = TerrainCover({x, data.SampleHeight(x, z), z}, n, h);
+            Vec3 c = glm::mix(Vec3(0.25f, 0.43f, 0.14f), Vec3(0.56f, 0.52f, 0.28f), cover.x);
+            c = glm::mix(c, Vec3(0.41f, 0.32f, 0.21f), cover.y);
+            c = glm::mix(c, Vec3(0.47f, 0.45f, 0.42f), glm::smoothstep(0.35f, 0.65f, cover.z));
+            c *= 0.55f + 0.75f * std::max(glm::dot(n, light), 0.0f);
+            for (int k = 0; k < 3; ++k) {
+                pixels[static_cast<std::size_t>((j * kSize + i) * 3 + k)] =
+                    static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        }
+    }
+    t.topDown = gl::Texture(gl::NewTexture());
+    glBindTexture(GL_TEXTURE_2D, t.topDown.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kSize, kSize, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void SceneRenderer::EvictUnused() {
     // When capsules of many sizes have come and gone, those no renderer has drawn for a few
     // seconds go, and so do their batches. Terrains stay: a level has one or two, and meshing
-    // one again would stall a frame.
+    // one again would stall a frame. Models go with their last user.
     constexpr std::int64_t kKeepFrames = 600;
     bool evicted = false;
     if (capsules_.size() > 32) {
@@ -328,6 +624,9 @@ void SceneRenderer::EvictUnused() {
         });
     }
     std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return t->asset.expired(); });
+    const std::size_t models = models_.size();
+    std::erase_if(models_, [](const ModelMeshes& m) { return m.data.expired(); });
+    evicted = evicted || models != models_.size();
     if (evicted) {
         batches_.clear();
         batchIndex_.clear();
@@ -395,6 +694,7 @@ GLuint SceneRenderer::TextureOf(std::string_view name) const noexcept {
 
 void SceneRenderer::Draw(int screenWidth, int screenHeight, const SceneScan& scan) {
     ++frame_;
+    time_ = static_cast<float>(engine_.clock().realTime);
     stats_ = {};
     if (frame_ % 120 == 0) EvictUnused();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -448,8 +748,24 @@ void SceneRenderer::Draw(int screenWidth, int screenHeight, const SceneScan& sca
         if (at != bt) return at;
         return a->depth < b->depth;
     });
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    shadowReady_ = false;
+    if (shadows_ && haveSun) {
+        const engine::Camera* main = engine::Camera::main().Get();
+        if (main != nullptr && main->isActiveAndEnabled() && !main->targetTexture && !main->orthographic) {
+            DrawShadowMap(*main);
+        }
+    }
+    if (profiling_) glFinish();
+    const auto t1 = Clock::now();
     for (const engine::Camera* camera : order_) DrawCamera(*camera, screenWidth, screenHeight, scan);
     stats_.cameras = static_cast<int>(order_.size());
+    if (profiling_) {
+        glFinish();
+        stats_.shadowMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        stats_.sceneMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screenWidth, screenHeight);
@@ -479,15 +795,25 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
     glScissor(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
 
-    const glm::mat4 projection = camera.projectionMatrix();
-    const View view{projection * camera.worldToCameraMatrix(), camera.transform().position(),
-                    static_cast<std::uint32_t>(camera.cullingMask),
-                    projection[1][1] * static_cast<float>(h) * 0.5f, camera.orthographic};
+    glm::mat4 projection = camera.projectionMatrix();
+    if (!camera.orthographic && environment_.fog && environment_.fogDensity > 0) {
+        // Past this distance the fog has hidden everything: nothing there is drawn.
+        const float hidden = std::log(1.0f / kFogCutoff) / environment_.fogDensity;
+        if (hidden < camera.farClipPlane) {
+            const float n = std::max(camera.nearClipPlane, 1e-3f);
+            projection = glm::perspectiveLH_NO(std::clamp(camera.fieldOfView, 1e-3f, 179.0f) * engine::math::kDeg2Rad,
+                                               camera.aspect(), n, std::max(hidden, n + 1.0f));
+        }
+    }
+    View view{projection * camera.worldToCameraMatrix(), camera.transform().position(),
+              static_cast<std::uint32_t>(camera.cullingMask),
+              projection[1][1] * static_cast<float>(h) * 0.5f, camera.orthographic};
+    view.topDown = camera.orthographic && camera.transform().forward().y < -0.98f;
+    view.shadowed = shadowReady_ && &camera == engine::Camera::main().Get();
     glDepthMask(GL_TRUE);
     switch (camera.clearFlags) {
         case engine::CameraClearFlags::Skybox:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            DrawSky(view.viewProjection);
+            glClear(GL_DEPTH_BUFFER_BIT);  // the sky comes after the opaque world, where it shows
             break;
         case engine::CameraClearFlags::SolidColor: {
             const Color& c = camera.backgroundColor;
@@ -503,7 +829,10 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
     }
 
     Collect(view);
+    // Near things first, then the ground and the sky behind them: hidden pixels are not shaded.
     DrawBatches(view, false);
+    DrawTerrains(view);
+    if (camera.clearFlags == engine::CameraClearFlags::Skybox) DrawSky(view.viewProjection);
     DrawTexts(view, scan);
     DrawBatches(view, true);
     glDisable(GL_SCISSOR_TEST);
@@ -533,8 +862,9 @@ void SceneRenderer::Emit(const GpuMesh* mesh, GLuint texture, Pass pass, const g
     batches_[it->second].instances.push_back(inst);
 }
 
-void SceneRenderer::Collect(const View& view) {
+void SceneRenderer::Collect(const View& view, bool shadowPass) {
     for (Batch& b : batches_) b.instances.clear();
+    terrainDraws_.clear();
     const engine::Frustum frustum = engine::Frustum::FromMatrix(view.viewProjection);
     for (const engine::Ref<engine::Renderer>& ref : render_->renderers()) {
         const engine::Renderer* r = ref.Get();
@@ -542,16 +872,22 @@ void SceneRenderer::Collect(const View& view) {
         if ((view.mask & LayerBit(r->gameObject().layer())) == 0) continue;
         const engine::Bounds bounds = r->bounds();
         if (!frustum.Intersects(bounds)) continue;
+        // Too small to see (a far tree or rock a pixel or two across): not drawn.
+        if (!view.orthographic && !shadowPass) {
+            const float distance = std::max(glm::distance(bounds.center, view.position), 1e-3f);
+            if (2.0f * glm::length(bounds.extents) * view.pixelsPerUnit < kMinPixels * distance) continue;
+        }
 
         const engine::Material* material = r->materials.empty() ? nullptr : r->materials.begin()->get();
         const Color base = material != nullptr ? material->color : Color::White();
         const Color emission = material != nullptr ? material->emissionColor : Color::Black();
         const bool unlit = material != nullptr && material->shader == engine::ShaderKind::Unlit;
         const bool transparent = material != nullptr && material->shader == engine::ShaderKind::Transparent;
-        const GLuint texture = material != nullptr && !material->mainTexture.empty() ? TextureOf(material->mainTexture) : 0;
         const glm::mat4& world = r->transform().localToWorld();
 
         if (const auto* sprite = dynamic_cast<const engine::SpriteRenderer*>(r)) {
+            if (shadowPass) continue;
+            const GLuint texture = material != nullptr && !material->mainTexture.empty() ? TextureOf(material->mainTexture) : 0;
             const Vec3 scale{sprite->size.x * (sprite->flipX ? -1.0f : 1.0f),
                              sprite->size.y * (sprite->flipY ? -1.0f : 1.0f), 1.0f};
             const Color tint{sprite->color.r * base.r, sprite->color.g * base.g, sprite->color.b * base.b,
@@ -565,6 +901,24 @@ void SceneRenderer::Collect(const View& view) {
         if (filter == nullptr) continue;
 
         const glm::mat4 at = glm::translate(world, filter->center);
+        if (filter->mesh == engine::MeshPrimitive::Model) {
+            // Parts less than about a hundred pixels across draw their coarse copy.
+            const bool far = !shadowPass && DetailFor(view, bounds.center, glm::length(bounds.extents)) > 0;
+            const auto* prims = ModelMesh(*filter, far);
+            if (prims == nullptr) continue;
+            for (std::size_t p = 0; p < prims->size(); ++p) {
+                const engine::Material* m = p < r->materials.size() ? r->materials[p].get() : nullptr;
+                const bool clear = m != nullptr && m->shader == engine::ShaderKind::Transparent;
+                const bool flat = m != nullptr && m->shader == engine::ShaderKind::Unlit;
+                if (shadowPass && (clear || flat)) continue;
+                const GLuint texture = !shadowPass && m != nullptr && !m->mainTexture.empty() ? TextureOf(m->mainTexture) : 0;
+                Emit((*prims)[p].get(), texture, clear ? Pass::Transparent : Pass::Opaque, at,
+                     m != nullptr ? m->color : Color::White(), m != nullptr ? m->emissionColor : Color::Black(), flat);
+            }
+            continue;
+        }
+        if (shadowPass && (transparent || unlit)) continue;
+        const GLuint texture = !shadowPass && material != nullptr && !material->mainTexture.empty() ? TextureOf(material->mainTexture) : 0;
         const float d = 2.0f * std::fabs(filter->radius);
         const GpuMesh* mesh = nullptr;
         glm::mat4 model = at;
@@ -590,20 +944,166 @@ void SceneRenderer::Collect(const View& view) {
                                    DetailFor(view, bounds.center, glm::length(bounds.extents)));
                 break;
             case engine::MeshPrimitive::Terrain: {
-                const auto* terrain = TerrainMesh(filter->terrain);
+                if (shadowPass) break;  // the ground receives shadows; its own hills cast none
+                TerrainMeshes* terrain = TerrainOf(filter->terrain);
                 if (terrain == nullptr) break;
-                mesh = terrain->mesh.get();
                 // The mesh is in the heightfield's own units; the filter's size stretches it.
-                const Vec3 own = terrain->key->size();
-                model = glm::scale(at, Vec3(own.x > 0 ? filter->size.x / own.x : 1.0f,
-                                            own.y > 0 ? filter->size.y / own.y : 1.0f,
-                                            own.z > 0 ? filter->size.z / own.z : 1.0f));
+                const Vec3 own = terrain->data->size();
+                const glm::mat4 stretch = glm::scale(at, Vec3(own.x > 0 ? filter->size.x / own.x : 1.0f,
+                                                              own.y > 0 ? filter->size.y / own.y : 1.0f,
+                                                              own.z > 0 ? filter->size.z / own.z : 1.0f));
+                if (view.topDown) {
+                    // Seen from straight above: one quad of the baked picture, under everything.
+                    if (terrain->topDown.get() == 0) BakeTopDown(*terrain);
+                    const glm::mat4 quad = glm::scale(glm::translate(stretch, Vec3(own.x * 0.5f, terrain->data->minHeight(), own.z * 0.5f)),
+                                                      Vec3(own.x, 1.0f, own.z));
+                    Emit(plane_.get(), terrain->topDown.get(), Pass::Opaque, quad, Color::White(), Color::Black(), true);
+                } else {
+                    terrainDraws_.push_back({terrain, stretch, base});
+                }
                 break;
             }
+            case engine::MeshPrimitive::Model:
+                break;
         }
         if (mesh == nullptr) continue;
         Emit(mesh, texture, transparent ? Pass::Transparent : Pass::Opaque, model, base, emission, unlit);
     }
+}
+
+namespace {
+
+/// The box around a local box after a matrix.
+engine::Bounds Transformed(const glm::mat4& m, const engine::Bounds& local) noexcept {
+    engine::Bounds out;
+    out.center = Vec3(m * engine::Vec4(local.center, 1.0f));
+    for (int row = 0; row < 3; ++row) {
+        out.extents[row] = std::fabs(m[0][row]) * local.extents.x + std::fabs(m[1][row]) * local.extents.y +
+                           std::fabs(m[2][row]) * local.extents.z;
+    }
+    return out;
+}
+
+}  // namespace
+
+void SceneRenderer::DrawTerrains(const View& view) {
+    if (terrainDraws_.empty()) return;
+    const GLuint program = terrainProgram_.get();
+    glUseProgram(program);
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+    SetLighting(program, view);
+    glUniform1i(glGetUniformLocation(program, "uShadowed"), view.shadowed ? 1 : 0);
+    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kShadowSize, 1.0f / kShadowSize);
+    glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
+    glUniform1i(glGetUniformLocation(program, "uDetail"), 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, detail_.get());
+    const GLint modelAt = glGetUniformLocation(program, "uModel");
+    const GLint normalAt = glGetUniformLocation(program, "uNormalMatrix");
+    const GLint tintAt = glGetUniformLocation(program, "uTint");
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    const engine::Frustum frustum = engine::Frustum::FromMatrix(view.viewProjection);
+    for (const TerrainDraw& d : terrainDraws_) {
+        glUniformMatrix4fv(modelAt, 1, GL_FALSE, glm::value_ptr(d.model));
+        const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
+        glUniformMatrix3fv(normalAt, 1, GL_FALSE, glm::value_ptr(normal));
+        // The material's colour against the grass it was made for: a tint of 1 keeps the blend.
+        const Vec3 grass(0.33f, 0.52f, 0.2f);
+        glUniform3f(tintAt, std::clamp(d.tint.r / grass.x, 0.5f, 1.5f), std::clamp(d.tint.g / grass.y, 0.5f, 1.5f),
+                    std::clamp(d.tint.b / grass.z, 0.5f, 1.5f));
+        for (const TerrainChunk& c : d.terrain->chunks) {
+            const engine::Bounds b = Transformed(d.model, c.local);
+            if (!frustum.Intersects(b)) continue;
+            const Vec3 nearest = glm::clamp(view.position, b.min(), b.max());
+            const float distance = view.orthographic ? 0.0f : glm::distance(nearest, view.position);
+            int lod = 0;
+            while (lod < 3 && distance > kChunkLodDistance[lod]) ++lod;
+            const GpuMesh& mesh = *c.lods[lod];
+            glBindVertexArray(mesh.vao.get());
+            glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats_.drawCalls;
+            ++stats_.terrainChunks;
+            stats_.triangles += mesh.indexCount / 3;
+        }
+    }
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+}
+
+void SceneRenderer::DrawShadowMap(const engine::Camera& camera) {
+    // A square of ground ahead of the camera, seen from the sun; its centre moves in whole
+    // texels of the map so that shadow edges do not crawl as the camera moves.
+    const Vec3 toLight = glm::normalize(sunDirection_);
+    if (toLight.y < 0.05f) return;  // the sun is down: no shadows
+    Vec3 forward = camera.transform().forward();
+    forward.y = 0;
+    forward = glm::length(forward) > 1e-3f ? glm::normalize(forward) : Vec3(0, 0, 1);
+    const Vec3 centre = camera.transform().position() + forward * (kShadowRadius * 0.55f);
+    const Vec3 up = std::fabs(toLight.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    glm::mat4 lightView = glm::lookAtLH(Vec3(0), -toLight, up);
+    const float texel = 2.0f * kShadowRadius / kShadowSize;
+    Vec3 c = Vec3(lightView * engine::Vec4(centre, 1.0f));
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    constexpr float kDepth = 300;
+    const glm::mat4 projection = glm::orthoLH_NO(c.x - kShadowRadius, c.x + kShadowRadius, c.y - kShadowRadius,
+                                                 c.y + kShadowRadius, c.z - kDepth * 0.5f, c.z + kDepth * 0.5f);
+    const glm::mat4 lightViewProjection = projection * lightView;
+    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), Vec3(0.5f)) * glm::scale(glm::mat4(1.0f), Vec3(0.5f));
+    shadowMatrix_ = bias * lightViewProjection;
+
+    const View view{lightViewProjection, centre + toLight * kDepth, static_cast<std::uint32_t>(camera.cullingMask), 1.0f, true};
+    Collect(view, true);
+    staging_.clear();
+    for (Batch& b : batches_) {
+        b.offset = staging_.size() * sizeof(Instance);
+        staging_.insert(staging_.end(), b.instances.begin(), b.instances.end());
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_.get());
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    shadowReady_ = true;
+    if (staging_.empty()) return;
+    const std::size_t bytes = staging_.size() * sizeof(Instance);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.get());
+    if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging_.data());
+
+    const GLuint program = depthProgram_.get();
+    glUseProgram(program);
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // thin parts (leaves, panels) cast from either side
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    for (const Batch& b : batches_) {
+        if (b.instances.empty() || b.pass != Pass::Opaque) continue;
+        glBindVertexArray(b.mesh->vao.get());
+        for (GLuint i = 0; i < 4; ++i) {
+            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(b.offset + i * 16));
+        }
+        const auto count = static_cast<GLsizei>(b.instances.size());
+        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats_.drawCalls;
+        stats_.shadowTriangles += static_cast<std::int64_t>(b.mesh->indexCount / 3) * count;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -647,6 +1147,12 @@ void SceneRenderer::DrawBatches(const View& view, bool transparent) {
     glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(view.viewProjection));
     SetLighting(program, view);
     glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+    glUniform1i(glGetUniformLocation(program, "uShadowed"), view.shadowed ? 1 : 0);
+    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kShadowSize, 1.0f / kShadowSize);
+    glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
     const GLint textured = glGetUniformLocation(program, "uTextured");
     glActiveTexture(GL_TEXTURE0);
 
@@ -705,9 +1211,16 @@ void SceneRenderer::DrawSky(const glm::mat4& viewProjection) {
     Uniform(program, "uSunDirection", sunDirection_);
     Uniform(program, "uSunColor", sunColor_);
     glUniform1i(glGetUniformLocation(program, "uSun"), glm::dot(sunColor_, sunColor_) > 0 ? 1 : 0);
-    glDisable(GL_DEPTH_TEST);
+    glUniform1i(glGetUniformLocation(program, "uClouds"), 0);
+    glUniform1f(glGetUniformLocation(program, "uTime"), time_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, detail_.get());
+    // On the far plane: only pixels that nothing opaque has covered pass.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao_.get());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);

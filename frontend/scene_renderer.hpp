@@ -4,10 +4,21 @@
 // show by the texture's name), then the screen's cameras, each group in increasing depth. A
 // camera clears its viewport as its clear flags say (Skybox: a gradient sky with the sun's
 // glow), then draws what its culling mask and view frustum let through:
+//   shadows         once per frame, a depth map from the sun (the first directional light)
+//                   over the ground around the main camera, moved in whole texels so that
+//                   edges stand still; opaque meshes other than terrains cast, all receive
+//   terrains        in chunks, each at a level of detail chosen by its distance (skirts hide
+//                   the seams), culled one by one; grass, dry grass, dirt and rock blended
+//                   by slope and height over tiling detail made at start-up. A camera looking
+//                   straight down (the minimap) draws a terrain as one quad of its baked
+//                   top-down picture instead
 //   opaque meshes   one instanced draw per mesh and texture, lit by the ambient light, the
-//                   first directional light and up to four point or spot lights, fogged
+//                   first directional light and up to four point or spot lights, fogged;
+//                   model meshes (model.hpp) draw each part with its materials
 //   3D texts        glyph quads of the HUD's font, depth-tested
 //   transparent     meshes of transparent materials and sprites, blended, two-sided sprites
+// The sky is a gradient with the sun's disc and glow and drifting clouds; its horizon is the
+// fog's colour. Nothing is drawn past the distance where the fog hides everything.
 // Only renderers that are enabled on active objects draw. Materials give colour, emission and
 // shading (lit, unlit, transparent); a texture name draws only when it names a render texture
 // (the game ships no image files), otherwise the plain colour shows.
@@ -44,6 +55,12 @@ struct RenderStats {
     int drawCalls = 0;
     int instances = 0;
     std::int64_t triangles = 0;
+    int terrainChunks = 0;      // drawn, over every camera
+    std::int64_t shadowTriangles = 0;
+    // Milliseconds, measured only while profiling (SetProfiling): the GPU is waited for after
+    // each part, which a normal frame never does.
+    double shadowMs = 0;
+    double sceneMs = 0;  // every camera's picture, the shadow pass left out
 };
 
 class SceneRenderer {
@@ -69,6 +86,11 @@ public:
 
     /// What the last Draw did.
     [[nodiscard]] const RenderStats& stats() const noexcept { return stats_; }
+
+    /// Times the shadow pass and the cameras apart (into stats()), waiting for the GPU.
+    void SetProfiling(bool on) noexcept { profiling_ = on; }
+    /// Shadows on or off (on by default).
+    void SetShadows(bool on) noexcept { shadows_ = on; }
 
 private:
     struct GpuMesh {
@@ -117,6 +139,29 @@ private:
         std::uint32_t mask;
         float pixelsPerUnit;  // on screen, of a unit at distance 1 (perspective) or anywhere
         bool orthographic;
+        bool topDown = false;   // orthographic, looking straight down
+        bool shadowed = false;  // receives the frame's shadow map
+    };
+    /// One square of a terrain at every level of detail.
+    struct TerrainChunk {
+        engine::Bounds local;  // the heightfield's own units, skirts included
+        std::unique_ptr<GpuMesh> lods[4];
+    };
+    struct TerrainMeshes {
+        std::shared_ptr<engine::TerrainData> data;
+        std::vector<TerrainChunk> chunks;
+        gl::Texture topDown;  // the baked picture for cameras looking down
+    };
+    struct TerrainDraw {
+        const TerrainMeshes* terrain;
+        glm::mat4 model;
+        engine::Color tint;
+    };
+    struct ModelMeshes {
+        std::weak_ptr<const engine::ModelData> data;
+        // By mesh, by primitive: the full mesh, then its far copy (the same when too small).
+        std::vector<std::vector<std::unique_ptr<GpuMesh>>> parts;
+        std::vector<std::vector<std::unique_ptr<GpuMesh>>> far;
     };
     /// Rounded shapes come in three levels of detail: 0 for shapes large on the screen, 2 for
     /// the few pixels of a far one.
@@ -126,12 +171,20 @@ private:
     const GpuMesh* CapsuleMesh(float radius, float height, int detail);
     /// The level of detail for a box of `radius` (world units) around `centre`.
     [[nodiscard]] static int DetailFor(const View& view, const engine::Vec3& centre, float radius) noexcept;
-    /// The mesh of a heightfield asset (in the asset's own units) and the asset; none when the
-    /// asset library has no terrain of that name.
-    const Cached<std::shared_ptr<engine::TerrainData>>* TerrainMesh(const std::string& name);
+    /// The chunks of a heightfield asset (in the asset's own units); none when the asset
+    /// library has no terrain of that name.
+    TerrainMeshes* TerrainOf(const std::string& name);
+    /// The GPU meshes of a model's mesh, by primitive (the far copies with `far`); none when
+    /// out of range.
+    const std::vector<std::unique_ptr<GpuMesh>>* ModelMesh(const engine::MeshFilter& filter, bool far);
+    void MakeDetailTexture();
+    void BakeTopDown(TerrainMeshes& t);
+    void DrawShadowMap(const engine::Camera& camera);
+    void CollectShadowCasters(const engine::Frustum& frustum);
+    void DrawTerrains(const View& view);
     Target* TargetFor(const std::shared_ptr<engine::RenderTexture>& texture);
     void DrawCamera(const engine::Camera& camera, int screenWidth, int screenHeight, const SceneScan& scan);
-    void Collect(const View& view);
+    void Collect(const View& view, bool shadowPass = false);
     void Emit(const GpuMesh* mesh, GLuint texture, Pass pass, const glm::mat4& model,
               const engine::Color& color, const engine::Color& emission, bool unlit);
     void DrawBatches(const View& view, bool transparent);
@@ -144,7 +197,7 @@ private:
     engine::RenderSystem* render_ = nullptr;
     std::int64_t frame_ = 0;
 
-    gl::Program meshProgram_, skyProgram_, textProgram_;
+    gl::Program meshProgram_, skyProgram_, textProgram_, terrainProgram_, depthProgram_;
     gl::VertexArray emptyVao_;  // the sky's full-screen triangle needs no buffers
     gl::Buffer instanceBuffer_;
     std::size_t instanceCapacity_ = 0;  // bytes
@@ -155,7 +208,19 @@ private:
     std::unique_ptr<GpuMesh> box_, plane_, quad_;
     std::unique_ptr<GpuMesh> spheres_[kDetailLevels], cylinders_[kDetailLevels];
     std::vector<Cached<std::uint64_t>> capsules_;
-    std::vector<Cached<std::shared_ptr<engine::TerrainData>>> terrains_;
+    std::vector<std::unique_ptr<TerrainMeshes>> terrains_;
+    std::vector<ModelMeshes> models_;
+    std::vector<TerrainDraw> terrainDraws_;  // reused every view
+    gl::Texture detail_;                     // tiling detail: grass, dry grass, dirt, rock / clouds
+
+    // The frame's shadow map.
+    gl::Texture shadowMap_;
+    gl::Framebuffer shadowFbo_;
+    glm::mat4 shadowMatrix_{1.0f};  // world → shadow map texture coordinates and depth
+    bool shadowReady_ = false;      // drawn this frame
+    bool shadows_ = true;
+    bool profiling_ = false;
+    float time_ = 0;  // seconds drawn, for the clouds' drift
     std::vector<std::unique_ptr<Target>> targets_;
 
     // Reused every frame: nothing here allocates once the scene has been seen.

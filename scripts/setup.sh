@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libbullet-dev libglm-dev nlohmann-json3-dev libfmt-dev
   libsqlite3-dev libssl-dev libcurl4-openssl-dev
-  libimgui-dev libepoxy-dev libstb-dev
+  libimgui-dev libepoxy-dev libstb-dev libtinygltf-dev libmeshoptimizer-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils fonts-dejavu-core
   locales

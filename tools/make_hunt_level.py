@@ -10,8 +10,9 @@ output only changes when this script does. Heights come from the terrain at load
 spawn points and the car's start carry a TerrainSnap and the files give only x and z.
 
 Inputs: scenes/cars.json (the garage's cars and paints, shared with the garage), the kits' car
-and on-foot templates (scenes/templates/Car0..3.json, PlayerFPS.json) and scenes/materials.json
-(every material named here must exist there).
+and on-foot templates (scenes/templates/Car0..3.json, PlayerFPS.json), scenes/materials.json
+(every material named here must exist there) and assets/models (every model named here must
+exist there: tools/make_models.py writes them).
 Outputs: scenes/hunt.json, scenes/templates/{animal kinds, trees, rocks, map icons,
 FloatingMessage, BloodDecal, HitPuff}.json, and the hunt's own cars and walker (HuntCar0..3.json,
 Hunter.json): the kits' templates with the level's components added, the kits' files untouched.
@@ -142,43 +143,6 @@ ATTACK_STATE = ("attack", 0.8, False)
 WANDER = ["idle1", "idle2", "walk", "walk", "run"]  # a wander decision picks one of these
 
 
-def part(name, mesh, material, position, rotation=None, **shape):
-    keys = {"position": r3(position, 3)}
-    if rotation:
-        keys["rotation"] = r3(rotation, 1)
-    return obj(name, [comp("MeshFilter", mesh=mesh, **shape), comp("MeshRenderer", materials=[material])],
-               **keys)
-
-
-def extras(kind, k, body_y, head_pos):
-    """The parts that tell one kind from another."""
-    hx, hy, hz = head_pos
-    h = k["head"]
-    back = -k["length"] / 2
-    if kind == "Rabbit":
-        return [part("EarL", "Box", k["fur"], (hx - 0.04, hy + 0.14, hz - 0.02), size=[0.03, 0.16, 0.05]),
-                part("EarR", "Box", k["fur"], (hx + 0.04, hy + 0.14, hz - 0.02), size=[0.03, 0.16, 0.05])]
-    if kind in ("Fox", "Wolf"):
-        return [part("Tail", "Capsule", k["fur"], (0, body_y + 0.02, back - 0.15), (120, 0, 0),
-                     radius=k["r"] * 0.35, height=k["length"] * 0.55)]
-    if kind == "Gazelle":
-        return [part("HornL", "Box", "Horn", (hx - 0.05, hy + 0.2, hz - 0.05), (-20, 0, 0), size=[0.03, 0.3, 0.03]),
-                part("HornR", "Box", "Horn", (hx + 0.05, hy + 0.2, hz - 0.05), (-20, 0, 0), size=[0.03, 0.3, 0.03])]
-    if kind == "Stag":
-        return [part("AntlerL", "Box", "Horn", (hx - 0.16, hy + 0.35, hz - 0.05), (0, 0, 25), size=[0.05, 0.55, 0.05]),
-                part("AntlerR", "Box", "Horn", (hx + 0.16, hy + 0.35, hz - 0.05), (0, 0, -25), size=[0.05, 0.55, 0.05])]
-    if kind == "Buffalo":
-        return [part("Horns", "Box", "Horn", (hx, hy + 0.22, hz - 0.05), size=[1.0, 0.1, 0.12]),
-                part("Hump", "Sphere", k["fur"], (0, body_y + 0.35, k["length"] * 0.22), radius=k["r"] * 0.7)]
-    if kind == "Bear":
-        return [part("EarL", "Sphere", k["fur"], (hx - 0.18, hy + 0.24, hz - 0.05), radius=0.08),
-                part("EarR", "Sphere", k["fur"], (hx + 0.18, hy + 0.24, hz - 0.05), radius=0.08)]
-    if kind == "Lion":
-        return [part("Mane", "Sphere", "FurMane", (hx, hy - 0.02, hz - h * 0.6), radius=h * 1.45),
-                part("Tail", "Capsule", k["fur"], (0, body_y, back - 0.35), (135, 0, 0), radius=0.05, height=0.9)]
-    return []
-
-
 def animal_template(kind):
     k = KINDS[kind]
     predator = k["attackRange"] > 0
@@ -198,21 +162,14 @@ def animal_template(kind):
     sounds = [comp("PlaySoundScript", stateName="death", soundClip="call_" + k["animal"])]
     if predator:
         sounds.append(comp("PlaySoundScript", stateName="attack", soundClip="call_" + k["animal"]))
-    leg_r = max(0.025, r * 0.18)
-    legs = []
-    for name, x, z in (("LegFL", -1, 1), ("LegFR", 1, 1), ("LegBL", -1, -1), ("LegBR", 1, -1)):
-        legs.append(part(name, "Cylinder", k["fur"], (x * r * 0.55, leg / 2 + 0.02, z * length * 0.3),
-                         radius=leg_r, height=leg + 0.04))
-    model = obj("Model", children=[
-        part("Torso", "Capsule", k["fur"], (0, body_y, 0), (90, 0, 0), radius=r, height=length),
-        *legs,
-        *extras(kind, k, body_y, head_pos),
-    ])
+    # The look comes from the kind's model (tools/make_models.py); a capsule stands in when the
+    # file cannot be read.
+    model = obj("Model", [comp("ModelRoot", model="animals/" + k["animal"], fallbackMesh="Capsule",
+                               fallbackRadius=r, fallbackHeight=round(length, 3),
+                               fallbackCenter=[0, round(body_y, 3), 0], fallbackMaterial=k["fur"])])
     head_obj = obj("Head", [
         comp("SphereCollider", radius=head),
         comp("Hit_Head", rootObject=".", hitSounds=["hit_head"], decalTemplate="BloodDecal", decayTime=8),
-        comp("MeshFilter", mesh="Sphere", radius=head),
-        comp("MeshRenderer", materials=[k["fur"]]),
     ], position=r3(head_pos, 3))
     return obj(kind, [
         # Rotation X, Z frozen; it stands on the terrain instead of being held up by contacts.
@@ -245,26 +202,24 @@ def on_layer(o, layer):
     return o
 
 
-def tree(name, trunk_r, trunk_h, trunk_mat, crown_mesh, crown_size, crown_y, leaves):
-    crown = dict(radius=crown_size[0]) if crown_mesh == "Sphere" else dict(radius=crown_size[0], height=crown_size[1])
+def tree(name, model, trunk_r, trunk_h):
     return on_layer(obj(name, [
         comp("CapsuleCollider", center=[0, trunk_h / 2, 0], radius=trunk_r + 0.05, height=trunk_h),
         comp("TerrainSnap", heightOffset=-0.15),
         comp("HitHandler", soundOnHit=True, hitSounds=["hit_ground"], decalTemplate="BulletHole"),
-    ], [
-        part("Trunk", "Cylinder", trunk_mat, (0, trunk_h / 2, 0), radius=trunk_r, height=trunk_h),
-        part("Crown", crown_mesh, leaves, (0, crown_y, 0), **crown),
+        comp("ModelRoot", model=model, fallbackMesh="Cylinder", fallbackRadius=trunk_r * 4, fallbackHeight=trunk_h * 1.6,
+             fallbackCenter=[0, trunk_h * 0.8, 0], fallbackMaterial="Leaves"),
     ]), PROPS_LAYER)
 
 
-def rock(name, mesh, size, snap):
-    shape = dict(size=size) if mesh == "Box" else dict(radius=size[0])
+def rock(name, model, mesh, size, snap):
     collider = comp("BoxCollider", center=[0, 0, 0], size=size) if mesh == "Box" else \
         comp("SphereCollider", radius=size[0])
+    fallback = dict(fallbackMesh=mesh, fallbackCenter=[0, 0, 0], fallbackMaterial="Rock")
+    fallback.update(dict(fallbackSize=size) if mesh == "Box" else dict(fallbackRadius=size[0]))
     return obj(name, [
         collider,
-        comp("MeshFilter", mesh=mesh, **shape),
-        comp("MeshRenderer", materials=["Rock"]),
+        comp("ModelRoot", model=model, **fallback),
         comp("TerrainSnap", **snap),
         comp("HitHandler", soundOnHit=True, hitSounds=["hit_ground"], decalTemplate="BulletHole"),
     ], layer=PROPS_LAYER)
@@ -315,11 +270,11 @@ def templates(cars):
     for car in cars:
         out["Hunt" + car["template"]] = hunt_car(car["template"])
     out["Hunter"] = hunter()
-    out["Pine"] = tree("Pine", 0.22, 4.5, "Bark", "Capsule", (1.5, 6.5), 6.0, "PineLeaves")
-    out["Oak"] = tree("Oak", 0.38, 3.5, "Bark", "Sphere", (2.8,), 5.4, "Leaves")
-    out["Birch"] = tree("Birch", 0.16, 5.0, "BirchBark", "Capsule", (1.3, 4.0), 6.2, "BirchLeaves")
-    out["Rock"] = rock("Rock", "Box", [2.2, 1.4, 1.7], dict(heightOffset=0.35, alignToNormal=True))
-    out["Boulder"] = rock("Boulder", "Sphere", [1.3], dict(heightOffset=0.5))
+    out["Pine"] = tree("Pine", "trees/pine", 0.22, 4.5)
+    out["Oak"] = tree("Oak", "trees/oak", 0.38, 3.5)
+    out["Birch"] = tree("Birch", "trees/birch", 0.16, 5.0)
+    out["Rock"] = rock("Rock", "rocks/rock", "Box", [2.2, 1.4, 1.7], dict(heightOffset=0.35, alignToNormal=True))
+    out["Boulder"] = rock("Boulder", "rocks/boulder", "Sphere", [1.3], dict(heightOffset=0.5))
     # Near icons stand in the x-y plane (turned flat by pitch 90); far icons lie in x-z and
     # point along z, at the player they look at.
     out["AnimalIconNear"] = icon("AnimalIconNear", "IconAnimal", [6, 6, 0.5])
@@ -678,11 +633,24 @@ def materials_used(value, found):
         for k, v in value.items():
             if k in ("materials", "carMaterial"):
                 found.update(v)
+            elif k == "fallbackMaterial":
+                found.add(v)
             else:
                 materials_used(v, found)
     elif isinstance(value, list):
         for v in value:
             materials_used(v, found)
+
+
+def models_used(value, found):
+    if isinstance(value, dict):
+        if value.get("type") == "ModelRoot":
+            found.add(value["model"])
+        for v in value.values():
+            models_used(v, found)
+    elif isinstance(value, list):
+        for v in value:
+            models_used(v, found)
 
 
 def main():
@@ -703,6 +671,12 @@ def main():
     missing = sorted(used - set(library))
     if missing:
         sys.exit("scenes/materials.json lacks " + ", ".join(missing))
+    models = set()
+    for content in files.values():
+        models_used(content, models)
+    absent = sorted(m for m in models if not (ROOT / "assets" / "models" / (m + ".glb")).exists())
+    if absent:
+        sys.exit("assets/models lacks " + ", ".join(absent) + " (run tools/make_models.py)")
 
     stale = []
     for path, content in files.items():

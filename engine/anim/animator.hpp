@@ -85,6 +85,8 @@ public:
     /// Playback position in the current state: 0 at the start, 1 at the end of its first pass;
     /// looping states go on counting (2.5 is halfway through the third pass).
     [[nodiscard]] float normalizedTime() const noexcept;
+    /// Index into `states` of the current state; −1 before the first state.
+    [[nodiscard]] int currentStateIndex() const noexcept { return current_; }
     /// Whether the current state is `state`.
     [[nodiscard]] bool IsName(std::string_view state) const noexcept;
     [[nodiscard]] bool HasState(std::string_view state) const noexcept;

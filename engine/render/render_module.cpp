@@ -1,6 +1,7 @@
 #include "engine/render/render_module.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/render/model.hpp"
 
 namespace engine {
 
@@ -11,6 +12,7 @@ void RegisterRenderTypes(TypeRegistry& registry) {
     registry.Register<Camera>("Camera");
     registry.Register<Light>("Light");
     registry.Register<RenderSettings>("RenderSettings");
+    RegisterModelTypes(registry);
 }
 
 RenderSystem& InstallRender(Engine& engine, const RenderOptions& options) {

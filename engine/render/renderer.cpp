@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.hpp"
+#include "engine/render/model.hpp"
 #include "engine/render/render_system.hpp"
 
 namespace engine {
@@ -37,7 +38,9 @@ void MeshFilter::Reflect(TypeBuilder<MeshFilter>& t) {
         .Field("radius", &MeshFilter::radius)
         .Field("height", &MeshFilter::height)
         .Field("center", &MeshFilter::center)
-        .Field("terrain", &MeshFilter::terrain);
+        .Field("terrain", &MeshFilter::terrain)
+        .Field("model", &MeshFilter::model)
+        .Field("part", &MeshFilter::part);
 }
 
 Bounds MeshFilter::localBounds() const noexcept {
@@ -55,6 +58,12 @@ Bounds MeshFilter::localBounds() const noexcept {
             return {center, Vec3(std::fabs(size.x), 0, std::fabs(size.z))};
         case MeshPrimitive::Terrain:
             return Bounds::FromMinMax(glm::min(center, center + size), glm::max(center, center + size));
+        case MeshPrimitive::Model:
+            if (modelData && part >= 0 && static_cast<std::size_t>(part) < modelData->meshes.size()) {
+                const Bounds& b = modelData->meshes[static_cast<std::size_t>(part)].bounds;
+                return {center + b.center, b.size()};
+            }
+            return {center, Vec3(0)};
     }
     return {center, Vec3(0)};
 }

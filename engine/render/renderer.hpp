@@ -2,7 +2,8 @@
 // materials; the render system tests their world bounds against the cameras (headless too) and
 // the window draws them.
 //
-//   MeshFilter      the shape: a primitive with its size (the window tessellates it)
+//   MeshFilter      the shape: a primitive with its size (the window tessellates it), or a
+//                   mesh of a model file (model.hpp)
 //   Renderer        base: enabled flag, materials, world bounds, visibility
 //   MeshRenderer    draws its object's MeshFilter
 //   SpriteRenderer  draws a flat picture in the object's x-y plane
@@ -18,9 +19,10 @@
 namespace engine {
 
 class RenderSystem;
+class ModelData;
 
 /// The shapes the window can tessellate.
-enum class MeshPrimitive { Box, Sphere, Capsule, Cylinder, Plane, Terrain };
+enum class MeshPrimitive { Box, Sphere, Capsule, Cylinder, Plane, Terrain, Model };
 
 /// The mesh of an object. Sizes are in the object's local units, around `center`.
 class MeshFilter : public Component {
@@ -36,6 +38,11 @@ public:
     /// Terrain: the name of the heightfield asset the window meshes. The terrain spans `size`
     /// from the object's origin (+ `center`) towards +x, +y and +z.
     std::string terrain;
+    /// Model: the model's name and the index of its mesh drawn here (a ModelRoot sets these).
+    std::string model;
+    int part = 0;
+    /// Model: the model as read (set by the ModelRoot that built this part; none headless).
+    std::shared_ptr<const ModelData> modelData;
 
     /// The mesh's box in local space.
     [[nodiscard]] Bounds localBounds() const noexcept;
@@ -113,4 +120,4 @@ public:
 
 }  // namespace engine
 
-ENGINE_ENUM(engine::MeshPrimitive, "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Terrain");
+ENGINE_ENUM(engine::MeshPrimitive, "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Terrain", "Model");

@@ -269,6 +269,7 @@ void CarController::FixedUpdate() {
     if (body->IsSleeping()) {
         if (!anyInput) {  // parked: only the engine's state changes until someone drives
             throttle_ = brake_ = steerInput_ = 0;
+            handbrake_ = false;
             RunGearbox(0, dt);
             return;
         }
@@ -460,6 +461,7 @@ void CarController::Drive(Rigidbody& body, const Inputs& in, float forwardSpeed,
     const float speedShare = engine::math::Clamp01(std::fabs(forwardSpeed) / topSpeed);
     const float lock = engine::math::Lerp(maxSteerAngle, highSpeedSteerAngle, speedShare);
     steerInput_ = in.steer;
+    handbrake_ = in.handbrake;
     steerAngle_ = engine::math::MoveTowards(steerAngle_, in.steer * lock, steerSpeed * dt);
     const float steer = steerAngle_ * engine::math::kDeg2Rad;
     vehicle.setSteeringValue(steer, 0);

@@ -126,6 +126,8 @@ public:
     [[nodiscard]] float throttle() const noexcept { return throttle_; }
     [[nodiscard]] float brake() const noexcept { return brake_; }
     [[nodiscard]] float steering() const noexcept { return steerInput_; }
+    /// The handbrake is pulled this step.
+    [[nodiscard]] bool handbrakeOn() const noexcept { return handbrake_; }
     /// Front wheels' steering angle, degrees, positive to the right.
     [[nodiscard]] float steerAngle() const noexcept { return steerAngle_; }
     /// Wheels touching the ground at the last step (0..4).
@@ -172,6 +174,7 @@ private:
     float shiftHold_ = 0;  // seconds before the gearbox may shift again
     bool reversing_ = false;
     float throttle_ = 0, brake_ = 0, steerInput_ = 0;
+    bool handbrake_ = false;
     float steerAngle_ = 0;
     int wheelsOnGround_ = 0;
     bool reported_ = false;  // a set-up problem was logged once

@@ -2,12 +2,14 @@
 
 #include "kits/vehicle/car_camera.hpp"
 #include "kits/vehicle/car_controller.hpp"
+#include "kits/vehicle/car_lamps.hpp"
 
 namespace kits {
 
 void RegisterVehicleTypes(engine::TypeRegistry& registry) {
     registry.Register<CarController>("CarController");
     registry.Register<CarCamera>("CarCamera");
+    registry.Register<CarLamps>("CarLamps");
 }
 
 void DefineVehicleInput(engine::InputSystem& input) {

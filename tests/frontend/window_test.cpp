@@ -170,11 +170,14 @@ TEST_F(WindowTest, TestSceneShowsTheWorldAndTheHud) {
     EXPECT_GT(title, 2000);
     EXPECT_LT(sky, 50);
 
-    // The world: the red box's material, the terrain's grass below the horizon.
+    // The world: the red box's material, the terrain's ground (grass, dry grass) below the
+    // horizon, some of it green.
     auto red = [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; };
     EXPECT_GT(Count(p, {0, 200, 1280, 500}, red), 500);
+    auto ground = [](int r, int g, int b) { return g > b + 20 && r > b; };
     auto green = [](int r, int g, int b) { return g > r + 20 && g > b + 20; };
-    EXPECT_GT(Count(p, {0, 450, 1000, 720}, green), 100000);
+    EXPECT_GT(Count(p, {0, 450, 1000, 720}, ground), 200000);
+    EXPECT_GT(Count(p, {0, 330, 1280, 720}, green), 20000);
 
     // The minimap's round picture in the bottom-right corner. Its camera leaves out the
     // terrain's layer, so the disc shows its dark background; the square's corner outside the

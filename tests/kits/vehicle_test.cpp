@@ -16,6 +16,7 @@
 #include "engine/scene/blueprint.hpp"
 #include "kits/vehicle/car_camera.hpp"
 #include "kits/vehicle/car_controller.hpp"
+#include "kits/vehicle/car_lamps.hpp"
 #include "kits/vehicle/vehicle_module.hpp"
 #include "shell/sound_library.hpp"
 #include "support/module_engine.hpp"
@@ -569,4 +570,42 @@ TEST_F(VehicleTest, FollowCameraStaysAboveAHillBehindTheCarAndSnapsBackWhenEnabl
     cameraObject.SetActive(true);
     engine.Frame(1.0f / 60.0f);
     EXPECT_NEAR(cam.position().x, 50.0f, 0.01f);
+}
+
+TEST_F(VehicleTest, LampsLightWhileBrakingAndReversingAndGoBackToTheirOwnLook) {
+    Flat();
+    CarController& car = Car(0);
+    // Headless runs build no model: give the lamps the renderers a model would.
+    auto own = std::make_shared<Material>("Lamp glass");
+    auto lamp = [&](const char* path) {
+        GameObject& o = car.transform().Find(path)->gameObject();
+        o.AddComponent<MeshRenderer>().SetMaterial(own);
+        return o.GetComponent<MeshRenderer>();
+    };
+    MeshRenderer* brake = lamp("Lamps/BrakeLampL");
+    MeshRenderer* reverse = lamp("Lamps/ReverseLampR");
+    const auto* lamps = car.GetComponent<kits::CarLamps>();
+    ASSERT_NE(lamps, nullptr);
+    Steps(2);
+    EXPECT_EQ(brake->material(), own);
+    EXPECT_EQ(reverse->material(), own);
+
+    input->QueueAxis("Throttle", 1);
+    ASSERT_TRUE(StepsUntil(300, [&] { return car.speedKmh() > 30; }));
+    EXPECT_EQ(brake->material(), own);
+    input->QueueAxis("Throttle", 0);
+    input->QueueKeyDown(Key::DownArrow);
+    Steps(5);
+    EXPECT_TRUE(lamps->braking());
+    EXPECT_EQ(brake->material()->name(), "BrakeLampOn");
+    EXPECT_EQ(reverse->material(), own);
+    ASSERT_TRUE(StepsUntil(600, [&] { return car.gear() == -1; }));
+    Steps(2);
+    EXPECT_EQ(reverse->material()->name(), "ReverseLampOn");
+    EXPECT_EQ(brake->material(), own) << "reversing is not braking";
+    input->QueueKeyUp(Key::DownArrow);
+    car.KillEngine();
+    Steps(2);
+    EXPECT_EQ(reverse->material(), own);
+    EXPECT_EQ(brake->material(), own);
 }
