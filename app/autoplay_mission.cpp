@@ -141,6 +141,7 @@ bool MissionAutoplay::Bind() {
         direction_ = glm::dot(t.forward(), along) >= 0 ? 1.0f : -1.0f;
     }
     std::vector<std::pair<float, float>> polar;
+    polar.reserve(points.size());
     for (const Vec3& p : points)
         polar.emplace_back(AngleAround(center_, p),
                            glm::length(Vec2(p.x - center_.x, p.z - center_.z)));

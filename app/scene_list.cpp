@@ -1,5 +1,6 @@
 #include "app/scene_list.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@ std::string Lines(const std::vector<std::string>& names, const fs::path& sceneFo
 
 std::string SceneList(const engine::SceneManager& scenes) {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(std::max(scenes.sceneCountInBuildSettings(), 0)));
     for (int i = 0; i < scenes.sceneCountInBuildSettings(); ++i) names.push_back(scenes.NameAt(i));
     return Lines(names, scenes.files().root());
 }

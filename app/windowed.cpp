@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 std::string StartScene(const engine::SceneManager& scenes, const std::string& requested) {
     if (!requested.empty()) return requested;
     for (int i = 0; i < scenes.sceneCountInBuildSettings(); ++i) {
-        const std::string name = scenes.NameAt(i);
+        std::string name = scenes.NameAt(i);
         std::error_code ec;
         if (std::filesystem::is_regular_file(scenes.files().ScenePath(name), ec)) return name;
     }

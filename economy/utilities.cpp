@@ -22,7 +22,7 @@ constexpr const char* kDefaultSuffix = "H4tZ8wLp3N";
 // The value itself is never logged: it is a secret, or the name of the key that holds one.
 std::string TenAlphanumeric(const engine::BuildConfig& config, const char* key, const char* fallback,
                             bool mustNotBeAKey) {
-    const std::string value = config.GetString(key, fallback);
+    std::string value = config.GetString(key, fallback);
     const bool ok = value.size() == 10 &&
                     std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c); });
     if (!ok) {

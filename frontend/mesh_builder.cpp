@@ -287,7 +287,8 @@ MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, f
         return MeshVertex{{p.x, p.y - drop, p.z}, n, {static_cast<float>(x) * u, static_cast<float>(z) * u},
                           TerrainCover(p, n, hi > lo ? (p.y - lo) / (hi - lo) : 0.0f)};
     };
-    m.vertices.reserve(static_cast<std::size_t>(nx * nz + 2 * (nx + nz)));
+    m.vertices.reserve(static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz) +
+                       2 * (static_cast<std::size_t>(nx) + static_cast<std::size_t>(nz)));
     for (int z : zs) {
         for (int x : xs) m.vertices.push_back(vertex(x, z, 0));
     }

@@ -557,8 +557,9 @@ void SceneRenderer::MakeDetailTexture() {
             const float rock = Fbm(u, v, 4, 5, 41);
             const float values[4] = {grass, dry, dirt, rock};
             for (int c = 0; c < 4; ++c) {
-                pixels[static_cast<std::size_t>((y * kSize + x) * 4 + c)] =
-                    static_cast<std::uint8_t>(std::clamp(values[c], 0.0f, 1.0f) * 255.0f + 0.5f);
+                pixels[(static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4 +
+                       static_cast<std::size_t>(c)] =
+                    static_cast<std::uint8_t>(std::lround(std::clamp(values[c], 0.0f, 1.0f) * 255.0f));
             }
         }
     }
@@ -593,8 +594,9 @@ void SceneRenderer::BakeTopDown(TerrainMeshes& t) {
             c = glm::mix(c, Vec3(0.47f, 0.45f, 0.42f), glm::smoothstep(0.35f, 0.65f, cover.z));
             c *= 0.55f + 0.75f * std::max(glm::dot(n, light), 0.0f);
             for (int k = 0; k < 3; ++k) {
-                pixels[static_cast<std::size_t>((j * kSize + i) * 3 + k)] =
-                    static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+                pixels[(static_cast<std::size_t>(j) * kSize + static_cast<std::size_t>(i)) * 3 +
+                       static_cast<std::size_t>(k)] =
+                    static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
             }
         }
     }

@@ -179,7 +179,7 @@ void SocialInstance::SignOut() {
 void SocialInstance::LoadScores(const std::string& board, ScoresCallback callback) {
     if (!SignedIn() || !callback) return;
     Client()->LoadScores(
-        board, [callback](std::vector<kits::services::Score> scores) { callback(scores); });
+        board, [callback](const std::vector<kits::services::Score>& scores) { callback(scores); });
 }
 
 // ---------------------------------------------------------------------------------------------

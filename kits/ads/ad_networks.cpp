@@ -53,7 +53,7 @@ bool NetworkA::IsReady(const std::string& placement) const {
     return initialized_ && loaded_ && !placement.empty() && !owner_.playing();
 }
 
-void NetworkA::Show(const std::string& placement, std::function<void(ShowResult)> result) {
+void NetworkA::Show(const std::string& placement, const std::function<void(ShowResult)>& result) {
     const auto reload = [this] {
         loaded_ = false;
         if (owner_.fill_[kA] != Fill::NoFill)

@@ -76,7 +76,7 @@ public:
     /// True when a video of `placement` can be shown now.
     [[nodiscard]] bool IsReady(const std::string& placement) const;
     /// Shows a video of `placement`; `result` is called once when it ends.
-    void Show(const std::string& placement, std::function<void(ShowResult)> result);
+    void Show(const std::string& placement, const std::function<void(ShowResult)>& result);
 
     [[nodiscard]] bool initialized() const noexcept { return initialized_; }
     /// The metadata entries, "category.key" → value.

@@ -111,7 +111,7 @@ void GameServices::BeginFrame() {
     for (const Pending& p : due) engine_.Contain(nullptr, "game-services answer", p.call);
 }
 
-void GameServices::Authenticate(Done done) {
+void GameServices::Authenticate(const Done& done) {
     const bool ok = active_ && signInSucceeds_;
     Trace(ok ? "signing in " + player_ : "sign-in refused");
     Later([this, ok, done] {
@@ -137,7 +137,7 @@ const Achievement* GameServices::FindAchievement(const std::string& id) const {
     return nullptr;
 }
 
-void GameServices::ReportScore(std::int64_t score, const std::string& board, Done done) {
+void GameServices::ReportScore(std::int64_t score, const std::string& board, const Done& done) {
     if (!signedIn_ || !KnownBoard(board)) {
         Trace(fmt::format("score {0} for unknown board or signed out: {1}", score, board));
         Answer(done, false);
@@ -153,7 +153,7 @@ void GameServices::ReportScore(std::int64_t score, const std::string& board, Don
     Answer(done, true);
 }
 
-void GameServices::ReportProgress(const std::string& achievement, double progress, Done done) {
+void GameServices::ReportProgress(const std::string& achievement, double progress, const Done& done) {
     const Achievement* a = FindAchievement(achievement);
     if (!signedIn_ || a == nullptr || !std::isfinite(progress)) {
         Answer(done, false);
@@ -165,7 +165,7 @@ void GameServices::ReportProgress(const std::string& achievement, double progres
     Answer(done, true);
 }
 
-void GameServices::IncrementAchievement(const std::string& achievement, int steps, Done done) {
+void GameServices::IncrementAchievement(const std::string& achievement, int steps, const Done& done) {
     const Achievement* a = FindAchievement(achievement);
     if (!signedIn_ || a == nullptr || steps <= 0) {
         Answer(done, false);
@@ -184,7 +184,7 @@ void GameServices::IncrementAchievement(const std::string& achievement, int step
 }
 
 void GameServices::LoadScores(const std::string& board,
-                              std::function<void(std::vector<Score>)> done) {
+                              const std::function<void(std::vector<Score>)>& done) {
     if (!done) return;
     std::vector<Score> scores = signedIn_ ? Scores(board) : std::vector<Score>{};
     Later([done, scores = std::move(scores)] { done(scores); });

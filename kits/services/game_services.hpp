@@ -58,18 +58,18 @@ public:
     [[nodiscard]] bool active() const noexcept { return active_; }
     /// Signs the local player in; `done` gets the result on a later frame. Fails when not
     /// activated or when the configuration says so.
-    void Authenticate(Done done);
+    void Authenticate(const Done& done);
     [[nodiscard]] bool IsAuthenticated() const noexcept { return signedIn_; }
     void SignOut();
 
     /// Reports `score` to `board`: kept when it is among the board's ten best.
-    void ReportScore(std::int64_t score, const std::string& board, Done done);
+    void ReportScore(std::int64_t score, const std::string& board, const Done& done);
     /// Sets the progress of an achievement (0 to 100; 100 or more unlocks it). Progress never
     /// goes back.
-    void ReportProgress(const std::string& achievement, double progress, Done done);
+    void ReportProgress(const std::string& achievement, double progress, const Done& done);
     /// Adds `steps` to an incremental achievement.
-    void IncrementAchievement(const std::string& achievement, int steps, Done done);
-    void LoadScores(const std::string& board, std::function<void(std::vector<Score>)> done);
+    void IncrementAchievement(const std::string& achievement, int steps, const Done& done);
+    void LoadScores(const std::string& board, const std::function<void(std::vector<Score>)>& done);
 
     /// The screens, drawn over the game until their CLOSE button (or CloseScreen).
     void ShowAchievementsUI();

@@ -43,7 +43,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Stored values before a run, written as the game writes them.
-    void Store(int money, std::vector<std::pair<std::string, int>> ints = {}) {
+    void Store(int money, const std::vector<std::pair<std::string, int>>& ints = {}) {
         SettingsStore store(settings);
         SettingsBatch batch;
         batch.SetInt(keys::kMoney, money)

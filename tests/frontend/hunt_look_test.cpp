@@ -28,7 +28,7 @@ fs::path SourceDir() {
 
 /// The game's data with the herd's spawn points gathered in front of where the car starts.
 fs::path GatheredHerd() {
-    const fs::path root = fs::temp_directory_path() / ("hunt4x4-look-test-" + std::to_string(::getpid()));
+    fs::path root = fs::temp_directory_path() / ("hunt4x4-look-test-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     const fs::path src = SourceDir();

@@ -18,7 +18,7 @@ constexpr float kCell = 2.0f;
 std::vector<float> Hills() {
     std::vector<float> h(kRes * kRes);
     for (int z = 0; z < kRes; ++z) {
-        for (int x = 0; x < kRes; ++x) h[static_cast<std::size_t>(z * kRes + x)] = 6.0f * std::sin(x * 0.37f) * std::cos(z * 0.23f) + 0.05f * x * z;
+        for (int x = 0; x < kRes; ++x) h[static_cast<std::size_t>(z) * kRes + static_cast<std::size_t>(x)] = 6.0f * std::sin(x * 0.37f) * std::cos(z * 0.23f) + 0.05f * x * z;
     }
     return h;
 }

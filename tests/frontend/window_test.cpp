@@ -391,7 +391,8 @@ TEST_F(WindowTest, TheAchievementsScreenShowsProgress) {
 TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
     const fs::path root = SourceDir();
     const char* keep = std::getenv("HUNT_SHOT_DIR");
-    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    for (const auto& size : {std::pair{800, 600}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        const int w = size.first, h = size.second;
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         frontend::WindowOptions wo;
         wo.width = w;

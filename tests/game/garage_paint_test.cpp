@@ -11,10 +11,6 @@ namespace keys = game::keys;
 
 namespace {
 
-// The paints of scenes/cars.json, in colour order.
-const char* const kPaints[] = {"PaintRed",   "PaintOlive", "PaintSand",
-                               "PaintWhite", "PaintBlack", "PaintBlue"};
-
 class GaragePaintTest : public testing_support::GarageTest {
 protected:
     void TearDown() override {

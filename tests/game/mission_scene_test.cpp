@@ -62,7 +62,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) runtime_->engine().Frame(kDt);
     }
-    void Seconds(float s) { Frames(static_cast<int>(s * 60 + 0.5f)); }
+    void Seconds(float s) { Frames(static_cast<int>(std::lround(s * 60))); }
     GameObject& Object(const std::string& path) {
         GameObject* o = runtime_->engine().FindByPath(path);
         if (o == nullptr) throw std::runtime_error("no object at " + path);

@@ -104,6 +104,7 @@ TEST_F(AdsTest, RotationOrdersByMarket) {
         SCOPED_TRACE(c.market);
         Run(c.market, c.fills);
         std::vector<int> played;
+        played.reserve(4);
         for (int i = 0; i < 4; ++i) played.push_back(Watch(2));
         EXPECT_EQ(played, c.networks);
         EXPECT_EQ(engine().failureCount(), 0);

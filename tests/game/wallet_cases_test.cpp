@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TestFolder() {
-    const fs::path dir = fs::temp_directory_path() /
+    fs::path dir = fs::temp_directory_path() /
                          fmt::format("hunt4x4-wallet-{0}-{1}", getpid(),
                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
