@@ -6,6 +6,7 @@
 #include "engine/input/input.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "shell/options_panel.hpp"
 #include "shell/social_instance.hpp"
 #include "shell/store_links.hpp"
 
@@ -30,11 +31,14 @@ void MainMenuController::Reflect(TypeBuilder<MainMenuController>& t) {
         .Field("game2Link", &MainMenuController::game2Link)
         .Field("game3Link", &MainMenuController::game3Link)
         .Field("errorLbl", &MainMenuController::errorLbl)
+        .Field("options", &MainMenuController::options)
+        .Field("menuPanel", &MainMenuController::menuPanel)
         .Field("leaving", &MainMenuController::leaving_, FieldRole::Code)
         .Method("OnStartBtn", &MainMenuController::OnStartBtn)
         .Method("LoadGameLevel", &MainMenuController::LoadGameLevel)
         .Method("OnGarageBtn", &MainMenuController::OnGarageBtn)
         .Method("OnExitBtn", &MainMenuController::OnExitBtn)
+        .Method("OnOptionsBtn", &MainMenuController::OnOptionsBtn)
         .Method("OnBtnExitOk", &MainMenuController::OnBtnExitOk)
         .Method("OnBtnRate", &MainMenuController::OnBtnRate)
         .Method("OnBtnGame1", &MainMenuController::OnBtnGame1)
@@ -57,6 +61,17 @@ void MainMenuController::Start() {
 }
 
 void MainMenuController::Update() {
+    OptionsPanel* o = options.Get();
+    if (o != nullptr && o->shown) {
+        // The back key closes the options first; while a key is rebound it keeps the old key.
+        const bool rebinding = o->rebinding() || wasRebinding_;
+        wasRebinding_ = o->rebinding();
+        if (!rebinding && Input::GetKeyDown(Key::Escape)) o->Hide();
+        if (!o->shown) ShowMenuPanel();
+        return;
+    }
+    wasRebinding_ = false;
+    if (optionsOpen_) ShowMenuPanel();  // closed by its own BACK button
     // The back key asks before quitting; a second press closes the question again.
     if (leaving_ || !Input::GetKeyDown(Key::Escape)) return;
     GameObject* panel = exitPanel.Get();
@@ -122,6 +137,19 @@ void MainMenuController::HideError() {
 
 void MainMenuController::OnExitBtn() {
     if (GameObject* p = exitPanel.Get()) p->SetActive(true);
+}
+
+void MainMenuController::OnOptionsBtn() {
+    OptionsPanel* o = options.Get();
+    if (o == nullptr || leaving_) return;
+    o->Show();
+    optionsOpen_ = true;
+    if (GameObject* p = menuPanel.Get()) p->SetActive(false);
+}
+
+void MainMenuController::ShowMenuPanel() {
+    optionsOpen_ = false;
+    if (GameObject* p = menuPanel.Get()) p->SetActive(true);
 }
 
 void MainMenuController::OnBtnExitOk() {

@@ -9,6 +9,8 @@
 
 namespace game {
 
+class OptionsPanel;
+
 class MainMenuController : public engine::Behaviour {
 public:
     static void Reflect(engine::TypeBuilder<MainMenuController>& t);
@@ -25,6 +27,9 @@ public:
     std::string game1Link, game2Link, game3Link;
     /// Where a short message shows when a scene could not be opened (optional).
     engine::Ref<engine::Text> errorLbl;
+    /// The options panel (optional) and what it hides while it shows: the menu's own widgets.
+    engine::Ref<OptionsPanel> options;
+    engine::Ref<engine::GameObject> menuPanel;
 
     void Awake() override;
     void Start() override;
@@ -33,6 +38,7 @@ public:
     void OnStartBtn();
     void OnGarageBtn();
     void OnExitBtn();
+    void OnOptionsBtn();
     void OnBtnExitOk();
     void OnBtnRate();
     void OnBtnGame1();
@@ -50,9 +56,12 @@ private:
     /// The change failed: the menu comes back as it was, with a message.
     void LoadFailed(const std::string& scene);
     void HideError();
+    void ShowMenuPanel();
 
     std::vector<engine::Ref<engine::GameObject>> hidden_;  // buttons hidden while leaving
     bool leaving_ = false;
+    bool optionsOpen_ = false;
+    bool wasRebinding_ = false;  // Escape that ended a rebinding keeps the panel open
 };
 
 /// The back key (Escape) changes to a named scene.
