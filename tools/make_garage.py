@@ -183,10 +183,10 @@ def screen(cars, library, reward):
                pivot=(1, 0.5), font=90),
     ]
     bottom = [
-        button("SelectBtn", "SELECT", (1, 0), (360, 120), (-40, 40),
+        button("SelectBtn", "SELECT", (1, 0), (320, 120), (-30, 40),
                [call(MAIN, "GarageController", "OnBtnSelect")], pivot=(1, 0), color=(0.12, 0.42, 0.14, 0.95),
                font=52),
-        button("BuyBtn", "BUY", (1, 0), (360, 120), (-40, 40), [call(MAIN, "GarageController", "OnBtnBuy")],
+        button("BuyBtn", "BUY", (1, 0), (320, 120), (-30, 40), [call(MAIN, "GarageController", "OnBtnBuy")],
                pivot=(1, 0), color=(0.6, 0.4, 0.05, 0.95), font=52, active=False),
         label("PriceLbl", "price : 0", (600, 80), 52, "MiddleCenter", GOLD, (0.5, 0), (0.5, 0), (0, 260)),
         widget("LockIcon", (0.5, 0), (110, 110), position=(-280, 245), pivot=(0.5, 0), active=False,

@@ -438,7 +438,7 @@ def race_hud():
             comp("Text", text="Time: 0.00", fontSize=52, alignment="MiddleCenter", color="#ffffff",
                  raycastTarget=False),
             comp("Timer", guiController="GUIController")]),
-        widget("MissionStatus", (0.5, 1), (700, 60), (0.5, 1), (0, -105), components=[
+        widget("MissionStatus", (0.5, 1), (700, 60), (0.5, 1), (0, -200), components=[  # under the lights
             comp("Text", text="", fontSize=40, alignment="MiddleCenter", color="#ffd34d", raycastTarget=False)]),
         widget("Countdown", (0.5, 0.5), (600, 220), active=False, components=[
             comp("Text", text="", fontSize=180, alignment="MiddleCenter", color="#ffffff", raycastTarget=False),
