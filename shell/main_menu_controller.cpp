@@ -37,6 +37,7 @@ void MainMenuController::Reflect(TypeBuilder<MainMenuController>& t) {
         .Method("OnStartBtn", &MainMenuController::OnStartBtn)
         .Method("LoadGameLevel", &MainMenuController::LoadGameLevel)
         .Method("OnGarageBtn", &MainMenuController::OnGarageBtn)
+        .Method("ShowLoading", &MainMenuController::ShowLoading)
         .Method("OnExitBtn", &MainMenuController::OnExitBtn)
         .Method("OnOptionsBtn", &MainMenuController::OnOptionsBtn)
         .Method("OnBtnExitOk", &MainMenuController::OnBtnExitOk)
@@ -108,6 +109,10 @@ void MainMenuController::OnGarageBtn() {
     if (leaving_) return;
     LoadingLbl();
     ChangeTo(garageLevelName);
+}
+
+void MainMenuController::ShowLoading() {
+    if (!leaving_) LoadingLbl();
 }
 
 void MainMenuController::ChangeTo(const std::string& scene) {

@@ -37,6 +37,8 @@ public:
 
     void OnStartBtn();
     void OnGarageBtn();
+    /// The loading notice in place of the buttons, for a change another component makes.
+    void ShowLoading();
     void OnExitBtn();
     void OnOptionsBtn();
     void OnBtnExitOk();

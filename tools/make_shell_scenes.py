@@ -158,6 +158,7 @@ def menu(cfg):
     def small(name, text, x, calls):
         return button(name, text, (1, 0), (250, 90), (x, 50), calls, pivot=(1, 0), color=DARK, font=30)
 
+    loading_notice = call(main, "MainMenuController", "ShowLoading")  # while the change waits
     services = [
         half("LeaderboardBtn", "LEADERBOARD", 120, [call(main, "Utils2", "OpenLeadBoard")]),
         half("AchievementsBtn", "ACHIEVEMENTS", 405, [call(main, "Utils2", "OpenAchiv")]),
@@ -198,8 +199,8 @@ def menu(cfg):
             label("Subtitle", "OFF-ROAD HUNTING", (800, 60), 44, "MiddleLeft", "#e8e2c8", (0, 1), (0, 1), (118, -215)),
             big("PlayBtn", "PLAY", 173, [call(main, "MainMenuController", "OnStartBtn")]),
             big("GarageBtn", "GARAGE", 68, [call(main, "MainMenuController", "OnGarageBtn")]),
-            big("HuntBtn", "GO HUNTING", -37, [call(main, "Utils2", "LoadScene", 2)]),
-            big("RaceBtn", "TIME RACE", -142, [call(main, "Utils2", "LoadScene", 6)]),
+            big("HuntBtn", "GO HUNTING", -37, [call(main, "Utils2", "LoadScene", 2), loading_notice]),
+            big("RaceBtn", "TIME RACE", -142, [call(main, "Utils2", "LoadScene", 6), loading_notice]),
             big("OptionsBtn", "OPTIONS", -247, [call(main, "MainMenuController", "OnOptionsBtn")]),
             *services,
             small("RateBtn", "RATE US", -880, [call(main, "MainMenuController", "OnBtnRate"),

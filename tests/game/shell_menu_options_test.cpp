@@ -1,5 +1,5 @@
 // The main menu's options button, the panel it opens and the back key over it, and the
-// menu's way into the time race (the real menu scene).
+// menu's way into the time race, behind the loading notice (the real menu scene).
 #include "economy/game_options.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/input/input.hpp"
@@ -20,6 +20,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         CopyScene("menu");
+        CopyScene("loading");
         WriteBuildList(
             R"({"scenes": ["startup", "menu", "hunt", "loading", "garage", "forestRace_v4", "race", "ads"]})");
         WriteScene("race", R"({"objects": [{"name": "In_race"}]})");
@@ -91,8 +92,11 @@ TEST_F(MenuOptionsTest, ThePanelsOwnBackButtonGivesTheMenuBack) {
     EXPECT_FALSE(Object("Canvas/ExitPanel").activeSelf());
 }
 
-TEST_F(MenuOptionsTest, TheTimeRaceButtonOpensTheRaceLevel) {
+TEST_F(MenuOptionsTest, TheTimeRaceButtonShowsTheNoticeAndReachesTheRaceLevel) {
     Click("Canvas/RaceBtn");
-    Frames(2);
+    EXPECT_TRUE(Object("Canvas/LoadingLbl").activeSelf());
+    EXPECT_FALSE(Object("Canvas/HuntBtn").activeSelf());
+    EXPECT_FALSE(Object("Canvas/OptionsBtn").activeSelf());
+    for (int i = 0; i < 600 && scenes().GetActiveScene()->name() != "race"; ++i) Frames(1);
     EXPECT_EQ(scenes().GetActiveScene()->name(), "race");
 }
