@@ -6,6 +6,7 @@
 #include "engine/input/input.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "kits/ads/ad_networks.hpp"
 #include "shell/options_panel.hpp"
 #include "shell/social_instance.hpp"
 #include "shell/store_links.hpp"
@@ -205,11 +206,26 @@ void MainMenuController::OnBtnJoin2() {
 // ---------------------------------------------------------------------------------------------
 
 void ExitByEscBtn::Reflect(TypeBuilder<ExitByEscBtn>& t) {
-    t.Field("levelName", &ExitByEscBtn::levelName);
+    t.Field("levelName", &ExitByEscBtn::levelName)
+        .Field("closeFirst", &ExitByEscBtn::closeFirst)
+        .Method("Exit", &ExitByEscBtn::Exit);
 }
 
 void ExitByEscBtn::Update() {
-    if (Input::GetKeyDown(Key::Escape)) SceneManager::Get().LoadScene(levelName);
+    if (!Input::GetKeyDown(Key::Escape)) return;
+    const kits::ads::AdNetworks* ads = kits::ads::AdNetworks::Current();
+    if (ads != nullptr && ads->playing()) return;
+    for (const Ref<GameObject>& d : closeFirst) {
+        if (GameObject* o = d.Get(); o != nullptr && o->activeSelf()) {
+            o->SetActive(false);
+            return;
+        }
+    }
+    Exit();
+}
+
+void ExitByEscBtn::Exit() {
+    SceneManager::Get().LoadScene(levelName);
 }
 
 void DeveloperPageLink::Reflect(TypeBuilder<DeveloperPageLink>&) {}

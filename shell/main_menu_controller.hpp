@@ -66,14 +66,18 @@ private:
     bool wasRebinding_ = false;  // Escape that ended a rebinding keeps the panel open
 };
 
-/// The back key (Escape) changes to a named scene.
+/// The back key (Escape) changes to a named scene; an open dialog of `closeFirst` is closed
+/// first, and a rewarded video on screen keeps the scene (its reward belongs to it).
 class ExitByEscBtn : public engine::Behaviour {
 public:
     static void Reflect(engine::TypeBuilder<ExitByEscBtn>& t);
 
     std::string levelName = "ads";
+    engine::List<engine::Ref<engine::GameObject>> closeFirst;
 
     void Update() override;
+    /// The same change, from a button.
+    void Exit();
 };
 
 /// A tappable object (or widget) that opens the maker's developer page in the store.

@@ -168,7 +168,9 @@ def screen(cars, library, reward):
                                                    comp("TouchRotate", csc="Main Camera")])
     top = widget("Top", (0, 1), (0, 130), (0.5, 1), anchor_max=(1, 1),
                  components=[comp("Image", color=[0.04, 0.05, 0.04, 0.75], raycastTarget=False)], children=[
-                     label("Title", "GARAGE", (600, 100), 72, "MiddleLeft", "#e8d9a8", (0, 0.5), (0, 0.5), (40, 0)),
+                     button("MenuBtn", "MENU", (0, 0.5), (200, 90), (40, 0), [call(MAIN, "ExitByEscBtn", "Exit")],
+                            pivot=(0, 0.5), color=(0.2, 0.22, 0.2, 0.95), font=36),
+                     label("Title", "GARAGE", (500, 100), 72, "MiddleLeft", "#e8d9a8", (0, 0.5), (0, 0.5), (270, 0)),
                      label("MoneyCaption", "MONEY", (200, 60), 34, "MiddleRight", "#c8c8a0", (1, 0.5), (1, 0.5),
                            (-760, 0)),
                      label("Money", "0", (340, 90), 64, "MiddleLeft", GOLD, (1, 0.5), (1, 0.5), (-400, 0)),
@@ -234,6 +236,10 @@ def garage(cars, library):
              dialogTimeRemain="Canvas/DialogTimeRemain", dialogNoConnection="Canvas/DialogNoConnection",
              dialogNoVideo="Canvas/DialogNoVideo", moneyTxt=["Canvas/Top/Money"], colorPanel="Canvas/ColorPanel"),
         comp("PlayerMoney", moneyTxt=["Canvas/Top/Money"]),
+        # Back to the menu (Escape or the MENU button); an open dialog closes first.
+        comp("ExitByEscBtn", levelName="menu",
+             closeFirst=[f"Canvas/{d}" for d in ("DialogBuying", "DialogNoMoney", "DialogFreeCoins", "DialogShowVideo",
+                                                 "DialogTimeRemain", "DialogNoConnection", "DialogNoVideo")]),
     ], tag="MAIN")
     camera = obj("Main Camera", [
         comp("Camera", fieldOfView=50, nearClipPlane=0.1, farClipPlane=200, clearFlags="SolidColor",
