@@ -49,19 +49,18 @@ TEST_P(MissionPauseOptionsTest, OptionsOpenFromThePauseAndTheBackKeyReturnsToIt)
     const Case& c = GetParam();
     const std::string paused = c.pausedField;
     // Frames, not seconds: game time stands still while paused.
-    std::ofstream(dir / "script.txt")
-        << "frame 30 key press Escape\n"
-        << "frame 70 expect " << paused << " true\n"
-        << "frame 71 click " << c.optionsBtn << "\n"
-        << "frame 73 expect MAIN OptionsPanel.shown true\n"
-        << "frame 73 dump " << (dir / "open.json").string() << "\n"
-        << "frame 75 key press Escape\n"
-        << "frame 78 expect MAIN OptionsPanel.shown false\n"
-        << "frame 78 expect " << paused << " true\n"
-        << "frame 79 dump " << (dir / "closed.json").string() << "\n"
-        << "frame 81 key press Escape\n"
-        << "frame 84 expect " << paused << " false\n"
-        << "frame 90 quit\n";
+    std::ofstream(dir / "script.txt") << "frame 30 key press Escape\n"
+                                      << "frame 70 expect " << paused << " true\n"
+                                      << "frame 71 click " << c.optionsBtn << "\n"
+                                      << "frame 73 expect MAIN OptionsPanel.shown true\n"
+                                      << "frame 73 dump " << (dir / "open.json").string() << "\n"
+                                      << "frame 75 key press Escape\n"
+                                      << "frame 78 expect MAIN OptionsPanel.shown false\n"
+                                      << "frame 78 expect " << paused << " true\n"
+                                      << "frame 79 dump " << (dir / "closed.json").string() << "\n"
+                                      << "frame 81 key press Escape\n"
+                                      << "frame 84 expect " << paused << " false\n"
+                                      << "frame 90 quit\n";
     app::RunOptions o;
     o.headless = true;
     o.scene = c.scene;
@@ -73,12 +72,12 @@ TEST_P(MissionPauseOptionsTest, OptionsOpenFromThePauseAndTheBackKeyReturnsToIt)
     EXPECT_TRUE(Active(nlohmann::json::parse(closed), c.pausePanel));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, MissionPauseOptionsTest,
-    testing::Values(Case{"forestRace_v4", "MAIN GameController.paused", "HUD/PausePanel/OptionsBtn",
-                         "HUD/PausePanel"},
-                    Case{"race", "GUIController Paused.paused", "GUIController/MenuPause/OptionsBtn",
-                         "GUIController/MenuPause"}),
-    [](const testing::TestParamInfo<Case>& level) {
-        return std::string(level.param.scene) == "race" ? "Race" : "LapCourse";
-    });
+INSTANTIATE_TEST_SUITE_P(Levels, MissionPauseOptionsTest,
+                         testing::Values(Case{"forestRace_v4", "MAIN GameController.paused",
+                                              "HUD/PausePanel/OptionsBtn", "HUD/PausePanel"},
+                                         Case{"race", "GUIController Paused.paused",
+                                              "GUIController/MenuPause/OptionsBtn",
+                                              "GUIController/MenuPause"}),
+                         [](const testing::TestParamInfo<Case>& level) {
+                             return std::string(level.param.scene) == "race" ? "Race" : "LapCourse";
+                         });

@@ -32,7 +32,9 @@ protected:
         Application::ClearQuitRequest();
         GameTest::TearDown();
     }
-    game::OptionsPanel& Panel() { return *Object("MenuController").GetComponent<game::OptionsPanel>(); }
+    game::OptionsPanel& Panel() {
+        return *Object("MenuController").GetComponent<game::OptionsPanel>();
+    }
     void Click(const std::string& path) { Object(path).GetComponent<Button>()->Click(); }
     void PressEscape() {
         InputSystem::Current()->QueueKeyDown(Key::Escape);
