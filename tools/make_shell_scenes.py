@@ -242,7 +242,7 @@ def preview():
         obj("Canvas", [comp("Canvas", referenceResolution=[1920, 1080], matchWidthOrHeight=0.5)], [
             label("Title", "NEXT UP", (1200, 120), 96, color="#ffd34d", anchor=(0.5, 1), pivot=(0.5, 1),
                   position=(0, -80)),
-            label("Hint", "The hunt starts in a moment. Escape: back to the menu", (1600, 70), 40,
+            label("Hint", "The next level starts in a moment. Escape: back to the menu", (1600, 70), 40,
                   anchor=(0.5, 0), pivot=(0.5, 0), position=(0, 60)),
         ]),
     ]}
