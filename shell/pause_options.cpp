@@ -8,9 +8,6 @@ namespace game {
 
 using namespace engine;
 
-int PauseOptions::openCount_ = 0;
-std::int64_t PauseOptions::closedFrame_ = -1;
-
 void PauseOptions::Reflect(TypeBuilder<PauseOptions>& t) {
     t.Field("options", &PauseOptions::options)
         .Field("pausePanel", &PauseOptions::pausePanel)
@@ -18,9 +15,13 @@ void PauseOptions::Reflect(TypeBuilder<PauseOptions>& t) {
         .Method("Open", &PauseOptions::Open);
 }
 
-bool PauseOptions::BackKeyTaken() noexcept {
-    const Engine* e = Engine::TryCurrent();
-    return openCount_ > 0 || (e != nullptr && e->clock().frameCount == closedFrame_);
+bool PauseOptions::BackKeyTaken() {
+    Engine* e = Engine::TryCurrent();
+    if (e == nullptr) return false;
+    for (const PauseOptions* p : e->FindObjectsOfType<PauseOptions>()) {
+        if (p->open_ || p->closedFrame_ == e->clock().frameCount) return true;
+    }
+    return false;
 }
 
 void PauseOptions::Open() {
@@ -28,7 +29,6 @@ void PauseOptions::Open() {
     if (o == nullptr || open_) return;
     o->Show();
     open_ = true;
-    ++openCount_;
     wasRebinding_ = false;
     if (GameObject* p = pausePanel.Get()) p->SetActive(false);
 }
@@ -36,7 +36,6 @@ void PauseOptions::Open() {
 void PauseOptions::Close() {
     if (!open_) return;
     open_ = false;
-    --openCount_;
     closedFrame_ = Engine::Current().clock().frameCount;
     if (GameObject* p = pausePanel.Get()) p->SetActive(true);
 }
@@ -57,7 +56,6 @@ void PauseOptions::OnDisable() {
     // A scene change while open must not leave the back key taken.
     if (!open_) return;
     open_ = false;
-    --openCount_;
     if (OptionsPanel* o = options.Get()) o->Hide();
 }
 

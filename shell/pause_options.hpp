@@ -25,16 +25,15 @@ public:
     [[nodiscard]] bool open() const noexcept { return open_; }
 
     /// True while some options panel opened this way shows, and in the frame it closed: a pause
-    /// screen then leaves the back key alone.
-    [[nodiscard]] static bool BackKeyTaken() noexcept;
+    /// screen then leaves the back key alone. A search: ask it only when the back key is down.
+    [[nodiscard]] static bool BackKeyTaken();
 
 private:
     void Close();
 
     bool open_ = false;
     bool wasRebinding_ = false;
-    static int openCount_;
-    static std::int64_t closedFrame_;
+    std::int64_t closedFrame_ = -1;
 };
 
 }  // namespace game
