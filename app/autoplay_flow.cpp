@@ -270,6 +270,14 @@ void AutoplayFlow::Menu() {
             return;
         }
     }
+    if (menuVisits_ == 4) {  // back from the mission level: the time race, by its menu button
+        menuVisits_ = 5;
+        if (Playable("race") && ClickBound("LoadScene", 6)) {
+            leaving_ = true;
+            leaveAskedAt_ = Clock();
+            return;
+        }
+    }
     if (!sawLeaderboard_) {
         sawLeaderboard_ = true;
         if (ClickBound("OpenLeadBoard")) leaderboardUntil_ = Clock() + kLeaderboardLook;

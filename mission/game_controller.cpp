@@ -20,6 +20,7 @@
 #include "kits/weapons/gun.hpp"
 #include "kits/weapons/gun_handler.hpp"
 #include "mission/mission_hud.hpp"
+#include "shell/pause_options.hpp"
 
 namespace game {
 
@@ -145,7 +146,7 @@ void GameController::FindPlayerByAnimals(Ref<GameObject> player) {
 // Each frame
 
 void GameController::Update() {
-    if (!backKeyOwned_ && Input::GetKeyDown(Key::Escape)) SetPause();
+    if (!backKeyOwned_ && Input::GetKeyDown(Key::Escape) && !PauseOptions::BackKeyTaken()) SetPause();
     if (paused_) return;  // the car and the walker wait for the resume
     if (Input::GetKeyUp(Key::Q)) ExitFromCar();
     if (Input::GetKeyUp(Key::E)) EnterToCar();

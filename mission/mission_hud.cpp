@@ -8,6 +8,7 @@
 #include "engine/ui/widgets.hpp"
 #include "mission/checkpoint_course.hpp"
 #include "mission/race_clock.hpp"
+#include "shell/pause_options.hpp"
 
 namespace game {
 
@@ -149,7 +150,7 @@ void Paused::Start() {
 }
 
 void Paused::Update() {
-    if (Input::GetKeyDown(Key::Escape)) SetPause();
+    if (Input::GetKeyDown(Key::Escape) && !PauseOptions::BackKeyTaken()) SetPause();
 }
 
 void Paused::SetPause() {

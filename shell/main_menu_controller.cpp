@@ -6,6 +6,8 @@
 #include "engine/input/input.hpp"
 #include "engine/platform/application.hpp"
 #include "engine/scene/scene_manager.hpp"
+#include "kits/ads/ad_networks.hpp"
+#include "shell/options_panel.hpp"
 #include "shell/social_instance.hpp"
 #include "shell/store_links.hpp"
 
@@ -30,11 +32,15 @@ void MainMenuController::Reflect(TypeBuilder<MainMenuController>& t) {
         .Field("game2Link", &MainMenuController::game2Link)
         .Field("game3Link", &MainMenuController::game3Link)
         .Field("errorLbl", &MainMenuController::errorLbl)
+        .Field("options", &MainMenuController::options)
+        .Field("menuPanel", &MainMenuController::menuPanel)
         .Field("leaving", &MainMenuController::leaving_, FieldRole::Code)
         .Method("OnStartBtn", &MainMenuController::OnStartBtn)
         .Method("LoadGameLevel", &MainMenuController::LoadGameLevel)
         .Method("OnGarageBtn", &MainMenuController::OnGarageBtn)
+        .Method("ShowLoading", &MainMenuController::ShowLoading)
         .Method("OnExitBtn", &MainMenuController::OnExitBtn)
+        .Method("OnOptionsBtn", &MainMenuController::OnOptionsBtn)
         .Method("OnBtnExitOk", &MainMenuController::OnBtnExitOk)
         .Method("OnBtnRate", &MainMenuController::OnBtnRate)
         .Method("OnBtnGame1", &MainMenuController::OnBtnGame1)
@@ -57,6 +63,17 @@ void MainMenuController::Start() {
 }
 
 void MainMenuController::Update() {
+    OptionsPanel* o = options.Get();
+    if (o != nullptr && o->shown) {
+        // The back key closes the options first; while a key is rebound it keeps the old key.
+        const bool rebinding = o->rebinding() || wasRebinding_;
+        wasRebinding_ = o->rebinding();
+        if (!rebinding && Input::GetKeyDown(Key::Escape)) o->Hide();
+        if (!o->shown) ShowMenuPanel();
+        return;
+    }
+    wasRebinding_ = false;
+    if (optionsOpen_) ShowMenuPanel();  // closed by its own BACK button
     // The back key asks before quitting; a second press closes the question again.
     if (leaving_ || !Input::GetKeyDown(Key::Escape)) return;
     GameObject* panel = exitPanel.Get();
@@ -95,6 +112,10 @@ void MainMenuController::OnGarageBtn() {
     ChangeTo(garageLevelName);
 }
 
+void MainMenuController::ShowLoading() {
+    if (!leaving_) LoadingLbl();
+}
+
 void MainMenuController::ChangeTo(const std::string& scene) {
     SceneManager::Get().LoadScene(scene);
 }
@@ -122,6 +143,19 @@ void MainMenuController::HideError() {
 
 void MainMenuController::OnExitBtn() {
     if (GameObject* p = exitPanel.Get()) p->SetActive(true);
+}
+
+void MainMenuController::OnOptionsBtn() {
+    OptionsPanel* o = options.Get();
+    if (o == nullptr || leaving_) return;
+    o->Show();
+    optionsOpen_ = true;
+    if (GameObject* p = menuPanel.Get()) p->SetActive(false);
+}
+
+void MainMenuController::ShowMenuPanel() {
+    optionsOpen_ = false;
+    if (GameObject* p = menuPanel.Get()) p->SetActive(true);
 }
 
 void MainMenuController::OnBtnExitOk() {
@@ -172,11 +206,26 @@ void MainMenuController::OnBtnJoin2() {
 // ---------------------------------------------------------------------------------------------
 
 void ExitByEscBtn::Reflect(TypeBuilder<ExitByEscBtn>& t) {
-    t.Field("levelName", &ExitByEscBtn::levelName);
+    t.Field("levelName", &ExitByEscBtn::levelName)
+        .Field("closeFirst", &ExitByEscBtn::closeFirst)
+        .Method("Exit", &ExitByEscBtn::Exit);
 }
 
 void ExitByEscBtn::Update() {
-    if (Input::GetKeyDown(Key::Escape)) SceneManager::Get().LoadScene(levelName);
+    if (!Input::GetKeyDown(Key::Escape)) return;
+    const kits::ads::AdNetworks* ads = kits::ads::AdNetworks::Current();
+    if (ads != nullptr && ads->playing()) return;
+    for (const Ref<GameObject>& d : closeFirst) {
+        if (GameObject* o = d.Get(); o != nullptr && o->activeSelf()) {
+            o->SetActive(false);
+            return;
+        }
+    }
+    Exit();
+}
+
+void ExitByEscBtn::Exit() {
+    SceneManager::Get().LoadScene(levelName);
 }
 
 void DeveloperPageLink::Reflect(TypeBuilder<DeveloperPageLink>&) {}

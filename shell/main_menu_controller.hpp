@@ -9,6 +9,8 @@
 
 namespace game {
 
+class OptionsPanel;
+
 class MainMenuController : public engine::Behaviour {
 public:
     static void Reflect(engine::TypeBuilder<MainMenuController>& t);
@@ -25,6 +27,9 @@ public:
     std::string game1Link, game2Link, game3Link;
     /// Where a short message shows when a scene could not be opened (optional).
     engine::Ref<engine::Text> errorLbl;
+    /// The options panel (optional) and what it hides while it shows: the menu's own widgets.
+    engine::Ref<OptionsPanel> options;
+    engine::Ref<engine::GameObject> menuPanel;
 
     void Awake() override;
     void Start() override;
@@ -32,7 +37,10 @@ public:
 
     void OnStartBtn();
     void OnGarageBtn();
+    /// The loading notice in place of the buttons, for a change another component makes.
+    void ShowLoading();
     void OnExitBtn();
+    void OnOptionsBtn();
     void OnBtnExitOk();
     void OnBtnRate();
     void OnBtnGame1();
@@ -50,19 +58,26 @@ private:
     /// The change failed: the menu comes back as it was, with a message.
     void LoadFailed(const std::string& scene);
     void HideError();
+    void ShowMenuPanel();
 
     std::vector<engine::Ref<engine::GameObject>> hidden_;  // buttons hidden while leaving
     bool leaving_ = false;
+    bool optionsOpen_ = false;
+    bool wasRebinding_ = false;  // Escape that ended a rebinding keeps the panel open
 };
 
-/// The back key (Escape) changes to a named scene.
+/// The back key (Escape) changes to a named scene; an open dialog of `closeFirst` is closed
+/// first, and a rewarded video on screen keeps the scene (its reward belongs to it).
 class ExitByEscBtn : public engine::Behaviour {
 public:
     static void Reflect(engine::TypeBuilder<ExitByEscBtn>& t);
 
     std::string levelName = "ads";
+    engine::List<engine::Ref<engine::GameObject>> closeFirst;
 
     void Update() override;
+    /// The same change, from a button.
+    void Exit();
 };
 
 /// A tappable object (or widget) that opens the maker's developer page in the store.

@@ -3,6 +3,7 @@
 #include "shell/ads_manager.hpp"
 #include "shell/loading_manager.hpp"
 #include "shell/main_menu_controller.hpp"
+#include "shell/pause_options.hpp"
 #include "shell/screen_fader.hpp"
 #include "shell/social_instance.hpp"
 
@@ -18,6 +19,7 @@ void RegisterShellTypes(engine::TypeRegistry& registry) {
     registry.Register<PreviewSceneController>("PreviewSceneController");
     registry.Register<MainMenuController>("MainMenuController");
     registry.Register<ExitByEscBtn>("ExitByEscBtn");
+    registry.Register<PauseOptions>("PauseOptions");
     registry.Register<DeveloperPageLink>("DeveloperPageLink");
     registry.Register<SocialInstance>("SocialInstance");
     registry.Register<SocialHelper>("SocialHelper");

@@ -168,7 +168,9 @@ def screen(cars, library, reward):
                                                    comp("TouchRotate", csc="Main Camera")])
     top = widget("Top", (0, 1), (0, 130), (0.5, 1), anchor_max=(1, 1),
                  components=[comp("Image", color=[0.04, 0.05, 0.04, 0.75], raycastTarget=False)], children=[
-                     label("Title", "GARAGE", (600, 100), 72, "MiddleLeft", "#e8d9a8", (0, 0.5), (0, 0.5), (40, 0)),
+                     button("MenuBtn", "MENU", (0, 0.5), (200, 90), (40, 0), [call(MAIN, "ExitByEscBtn", "Exit")],
+                            pivot=(0, 0.5), color=(0.2, 0.22, 0.2, 0.95), font=36),
+                     label("Title", "GARAGE", (500, 100), 72, "MiddleLeft", "#e8d9a8", (0, 0.5), (0, 0.5), (270, 0)),
                      label("MoneyCaption", "MONEY", (200, 60), 34, "MiddleRight", "#c8c8a0", (1, 0.5), (1, 0.5),
                            (-760, 0)),
                      label("Money", "0", (340, 90), 64, "MiddleLeft", GOLD, (1, 0.5), (1, 0.5), (-400, 0)),
@@ -183,10 +185,10 @@ def screen(cars, library, reward):
                pivot=(1, 0.5), font=90),
     ]
     bottom = [
-        button("SelectBtn", "SELECT", (1, 0), (360, 120), (-40, 40),
+        button("SelectBtn", "SELECT", (1, 0), (320, 120), (-30, 40),
                [call(MAIN, "GarageController", "OnBtnSelect")], pivot=(1, 0), color=(0.12, 0.42, 0.14, 0.95),
                font=52),
-        button("BuyBtn", "BUY", (1, 0), (360, 120), (-40, 40), [call(MAIN, "GarageController", "OnBtnBuy")],
+        button("BuyBtn", "BUY", (1, 0), (320, 120), (-30, 40), [call(MAIN, "GarageController", "OnBtnBuy")],
                pivot=(1, 0), color=(0.6, 0.4, 0.05, 0.95), font=52, active=False),
         label("PriceLbl", "price : 0", (600, 80), 52, "MiddleCenter", GOLD, (0.5, 0), (0.5, 0), (0, 260)),
         widget("LockIcon", (0.5, 0), (110, 110), position=(-280, 245), pivot=(0.5, 0), active=False,
@@ -234,6 +236,10 @@ def garage(cars, library):
              dialogTimeRemain="Canvas/DialogTimeRemain", dialogNoConnection="Canvas/DialogNoConnection",
              dialogNoVideo="Canvas/DialogNoVideo", moneyTxt=["Canvas/Top/Money"], colorPanel="Canvas/ColorPanel"),
         comp("PlayerMoney", moneyTxt=["Canvas/Top/Money"]),
+        # Back to the menu (Escape or the MENU button); an open dialog closes first.
+        comp("ExitByEscBtn", levelName="menu",
+             closeFirst=[f"Canvas/{d}" for d in ("DialogBuying", "DialogNoMoney", "DialogFreeCoins", "DialogShowVideo",
+                                                 "DialogTimeRemain", "DialogNoConnection", "DialogNoVideo")]),
     ], tag="MAIN")
     camera = obj("Main Camera", [
         comp("Camera", fieldOfView=50, nearClipPlane=0.1, farClipPlane=200, clearFlags="SolidColor",

@@ -279,6 +279,7 @@ def mission_hud(pause_call=None):
             button("RestartBtn", "RESTART", (0.5, 0.5), (360, 90), (0, -100),
                    [call(gc, "GameController", "OnRestartBtn")]),
             button("MenuBtn", "MENU", (0.5, 0.5), (360, 90), (0, -210), [call(gc, "GameController", "OnMenuBtn")]),
+            button("OptionsBtn", "OPTIONS", (0.5, 0.5), (360, 90), (0, -320), [call(gc, "PauseOptions", "Open")]),
         ]),
         widget("Damaged", **full, active=False, components=[
             comp("Image", color=[0.8, 0, 0, 0.35], raycastTarget=False)]),
@@ -300,8 +301,9 @@ def mission_hud(pause_call=None):
     ])
 
 
-def main_object():
-    """The "MAIN" object: controller, HUD switchboard, wallet, music, light buttons, reset."""
+def main_object(pause_panel="HUD/PausePanel"):
+    """The "MAIN" object: controller, HUD switchboard, wallet, music, light buttons, reset, and
+    the options the pause screen `pause_panel` opens."""
     return obj("MAIN", [
         comp("GameController", cameraCar="Main Camera", playerCar="CarList/Car0", playerFirstPersonPrefab="Hunter",
              carGui="HUD/CarControls", fpsGui="HUD/FpsControls"),
@@ -318,6 +320,8 @@ def main_object():
         comp("AudioSource", volume=0.45, playOnAwake=False, spatialBlend=0, loop=True, ignoreListenerPause=True),
         comp("CarButtons"),
         comp("CarReset"),
+        comp("OptionsPanel"),
+        comp("PauseOptions", options="MAIN", pausePanel=pause_panel),
     ], [
         obj("chepointCounter", [comp("TextMesh", characterSize=0.3, anchor="MiddleCenter", color=[1, 1, 1, 1]),
                                 comp("Animator", states=[{"name": "fadeOut", "length": 2.5, "loop": False}])]),
@@ -422,6 +426,7 @@ def race_hud():
         button("RestartBtn", "RESTART", (0.5, 0.5), (360, 90), (0, -50),
                [call("MAIN", "GameController", "OnRestartBtn")]),
         button("MenuBtn", "MENU", (0.5, 0.5), (360, 90), (0, -160), [call("MAIN", "GameController", "OnMenuBtn")]),
+        button("OptionsBtn", "OPTIONS", (0.5, 0.5), (360, 90), (0, -270), [call("MAIN", "PauseOptions", "Open")]),
     ]
     for element in pause_menu:
         element["active"] = False  # the pause shows them
@@ -438,7 +443,7 @@ def race_hud():
             comp("Text", text="Time: 0.00", fontSize=52, alignment="MiddleCenter", color="#ffffff",
                  raycastTarget=False),
             comp("Timer", guiController="GUIController")]),
-        widget("MissionStatus", (0.5, 1), (700, 60), (0.5, 1), (0, -105), components=[
+        widget("MissionStatus", (0.5, 1), (700, 60), (0.5, 1), (0, -200), components=[  # under the lights
             comp("Text", text="", fontSize=40, alignment="MiddleCenter", color="#ffd34d", raycastTarget=False)]),
         widget("Countdown", (0.5, 0.5), (600, 220), active=False, components=[
             comp("Text", text="", fontSize=180, alignment="MiddleCenter", color="#ffffff", raycastTarget=False),
@@ -495,7 +500,7 @@ def race(cars_json):
         return heading(p, q)
 
     objects += [
-        main_object(),
+        main_object("GUIController/MenuPause"),
         main_camera(start, yaw),
         obj("RaceCourse", children=[
             gate(f"Checkpoint{i + 1}", p, face(i, gates), [comp("CheckpointTrigger", id=i)], str(i + 1))

@@ -7,7 +7,7 @@
 startup (build index 0): the privacy prompt with its two buttons over the splash picture, the
 rewarded-video manager that survives every scene change (with the game-services facade under
 it), and the version patch of config/build.json. menu (1): a small 3D diorama behind the main
-menu's buttons, the quit dialog and the loading notice. ads (7): the preview scene and its level
+menu's buttons, the options panel, the quit dialog and the loading notice. ads (7): the preview scene and its level
 list. The widget helpers are the hunt level's (tools/make_hunt_level.py).
 
 Sections: shared pieces · start-up · menu · preview · main.
@@ -149,15 +149,19 @@ def menu(cfg):
     main = "MenuController"
 
     def big(name, text, y, calls, **keys):
-        return button(name, text, (0, 0.5), (560, 112), (120, y), calls, pivot=(0, 0.5), color=ORANGE, font=52,
+        return button(name, text, (0, 0.5), (560, 96), (120, y), calls, pivot=(0, 0.5), color=ORANGE, font=48,
                       **keys)
+
+    def half(name, text, x, calls):  # the game services' pair, side by side under the big buttons
+        return button(name, text, (0, 0.5), (275, 86), (x, -352), calls, pivot=(0, 0.5), color=ORANGE, font=30)
 
     def small(name, text, x, calls):
         return button(name, text, (1, 0), (250, 90), (x, 50), calls, pivot=(1, 0), color=DARK, font=30)
 
+    loading_notice = call(main, "MainMenuController", "ShowLoading")  # while the change waits
     services = [
-        big("LeaderboardBtn", "LEADERBOARD", -250, [call(main, "Utils2", "OpenLeadBoard")]),
-        big("AchievementsBtn", "ACHIEVEMENTS", -380, [call(main, "Utils2", "OpenAchiv")]),
+        half("LeaderboardBtn", "LEADERBOARD", 120, [call(main, "Utils2", "OpenLeadBoard")]),
+        half("AchievementsBtn", "ACHIEVEMENTS", 405, [call(main, "Utils2", "OpenAchiv")]),
     ]
     for b in services:  # the game services serve every build but Amazon's
         b["components"].append(comp("AmazonSwitcher", isAmazon=False))
@@ -183,7 +187,8 @@ def menu(cfg):
             comp("MainMenuController", playLevelName="forestRace_v4", garageLevelName="garage",
                  bundleIdentifier=cfg["applicationIdentifier"], socialGroupLink=cfg.get("socialGroupLink", ""),
                  socialGroupLink2=cfg.get("socialGroupLink2", ""), loadingLbl="Canvas/LoadingLbl",
-                 exitPanel="Canvas/ExitPanel", errorLbl="Canvas/ErrorLbl"),
+                 exitPanel="Canvas/ExitPanel", errorLbl="Canvas/ErrorLbl", options=main, menuPanel="Canvas"),
+            comp("OptionsPanel"),
             comp("Utils2"),
             comp("PlayerMoney", withSound=False, moneyTxt=["Canvas/Money"]),
         ], tag="MAIN"),
@@ -192,9 +197,11 @@ def menu(cfg):
                    components=[comp("Image", color=[0.03, 0.05, 0.03, 0.55], raycastTarget=False)]),
             label("Title", "HUNT 4x4", (800, 170), 150, "MiddleLeft", "#ffd34d", (0, 1), (0, 1), (110, -60)),
             label("Subtitle", "OFF-ROAD HUNTING", (800, 60), 44, "MiddleLeft", "#e8e2c8", (0, 1), (0, 1), (118, -215)),
-            big("PlayBtn", "PLAY", 140, [call(main, "MainMenuController", "OnStartBtn")]),
-            big("GarageBtn", "GARAGE", 10, [call(main, "MainMenuController", "OnGarageBtn")]),
-            big("HuntBtn", "GO HUNTING", -120, [call(main, "Utils2", "LoadScene", 2)]),
+            big("PlayBtn", "PLAY", 173, [call(main, "MainMenuController", "OnStartBtn")]),
+            big("GarageBtn", "GARAGE", 68, [call(main, "MainMenuController", "OnGarageBtn")]),
+            big("HuntBtn", "GO HUNTING", -37, [call(main, "Utils2", "LoadScene", 2), loading_notice]),
+            big("RaceBtn", "TIME RACE", -142, [call(main, "Utils2", "LoadScene", 6), loading_notice]),
+            big("OptionsBtn", "OPTIONS", -247, [call(main, "MainMenuController", "OnOptionsBtn")]),
             *services,
             small("RateBtn", "RATE US", -880, [call(main, "MainMenuController", "OnBtnRate"),
                                               call(main, "Utils2", "Analytics", "menu_rate")]),
@@ -235,7 +242,7 @@ def preview():
         obj("Canvas", [comp("Canvas", referenceResolution=[1920, 1080], matchWidthOrHeight=0.5)], [
             label("Title", "NEXT UP", (1200, 120), 96, color="#ffd34d", anchor=(0.5, 1), pivot=(0.5, 1),
                   position=(0, -80)),
-            label("Hint", "The hunt starts in a moment. Escape: back to the menu", (1600, 70), 40,
+            label("Hint", "The next level starts in a moment. Escape: back to the menu", (1600, 70), 40,
                   anchor=(0.5, 0), pivot=(0.5, 0), position=(0, 60)),
         ]),
     ]}
