@@ -199,6 +199,7 @@ void AutoplayGarage::PlayGarage(GarageController& garage) {
                 Click(canvas + "Top/FreeCoinsBtn");
                 break;
             }
+            balanceAtWatch_ = garage.money->GetMoney();
             Click(canvas + "DialogFreeCoins/Panel/WatchBtn");
             watchUntil_ = Time::Now() + AutoplayGarage::kVideoSeconds;
             step_ = Step::Watching;
@@ -208,7 +209,7 @@ void AutoplayGarage::PlayGarage(GarageController& garage) {
             if (game::AdsManager::Instance() != nullptr) {
                 // The manager pays when its video ends, or says there is none.
                 if (Shown(canvas + "DialogNoVideo")) step_ = Step::Earn;
-                if (garage.money->GetMoney() > s_.balanceAfterGarage) step_ = Step::Earn;
+                if (garage.money->GetMoney() > balanceAtWatch_) step_ = Step::Earn;
                 if (Time::Now() > watchUntil_ + 60) step_ = Step::Paint;
                 if (step_ == Step::Earn) ++s_.videos;
                 break;

@@ -114,7 +114,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (o.frames && o.seconds) return fail("give --frames or --seconds, not both");
     if (!o.scriptPath.empty() && o.autoplay) return fail("give --script or --autoplay, not both");
     if (o.headless) {
-        if (o.scene.empty() && o.autoplay) o.scene = "hunt";  // the level the built-in player plays
+        if (o.scene.empty() && o.autoplay) o.scene = "startup";  // the whole game, as a player starts it
         if (o.scene.empty()) return fail("--headless needs --scene");
         if (!o.screenshotPath.empty()) return fail("--screenshot needs the window (no --headless)");
         if (o.windowWidth > 0) return fail("--size needs the window (no --headless)");

@@ -30,8 +30,8 @@ nlohmann::json ReadJson(const fs::path& p) {
 
 }  // namespace
 
-TEST(AutoplayCommandLineTest, PlaysTheHuntLevelUnlessToldOtherwiseAndOnlyHeadless) {
-    EXPECT_EQ(app::ParseCommandLine({"--headless", "--autoplay"}).options.scene, "hunt");
+TEST(AutoplayCommandLineTest, PlaysTheWholeGameUnlessToldOtherwiseAndOnlyHeadless) {
+    EXPECT_EQ(app::ParseCommandLine({"--headless", "--autoplay"}).options.scene, "startup");
     EXPECT_EQ(app::ParseCommandLine({"--headless", "--autoplay", "--scene", "2"}).options.scene,
               "2");
     EXPECT_NE(app::ParseCommandLine({"--autoplay"}).error.find("--autoplay needs --headless"),

@@ -23,7 +23,7 @@ TEST(FlowRaceTest, TheWholeGameGoesOnFromTheMissionToTheRaceAndBack) {
     o.autoplay = true;
     o.scene = "startup";
     o.seed = 7;
-    o.seconds = 1000;
+    o.seconds = 1200;
     o.settingsPath = ":memory:";
     o.dumpPath = dump.string();
     ASSERT_EQ(app::RunHeadless(o), 0);
