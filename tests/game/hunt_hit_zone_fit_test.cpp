@@ -71,20 +71,22 @@ struct Kind {
     const char* model;  // under assets/models
 };
 
-const Kind kKinds[] = {{"Rabbit", "animals/rabbit"}, {"Fox", "animals/fox"},   {"Gazelle", "animals/gazelle"},
-                       {"Stag", "animals/stag"},     {"Wolf", "animals/wolf"}, {"Buffalo", "animals/buffalo"},
-                       {"Bear", "animals/bear"},     {"Lion", "animals/lion"}};
+const Kind kKinds[] = {{"Rabbit", "animals/rabbit"},   {"Fox", "animals/fox"},
+                       {"Gazelle", "animals/gazelle"}, {"Stag", "animals/stag"},
+                       {"Wolf", "animals/wolf"},       {"Buffalo", "animals/buffalo"},
+                       {"Bear", "animals/bear"},       {"Lion", "animals/lion"}};
 
 }  // namespace
 
 TEST(HitZoneFit, EachAnimalsZonesHoldItsModelsHeadAndTorso) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
-        std::ifstream in(app::DataRoot() / "scenes" / "templates" / (std::string(kind.name) + ".json"));
+        std::ifstream in(app::DataRoot() / "scenes" / "templates" /
+                         (std::string(kind.name) + ".json"));
         ASSERT_TRUE(in) << "no template";
         const nlohmann::json animal = nlohmann::json::parse(in);
-        const auto model =
-            ReadModelFile(app::DataRoot() / "assets" / "models" / (std::string(kind.model) + ".glb"), kind.model);
+        const auto model = ReadModelFile(
+            app::DataRoot() / "assets" / "models" / (std::string(kind.model) + ".glb"), kind.model);
 
         // The model's root: the template's Model child, at the animal's origin.
         const nlohmann::json* modelChild = nullptr;
@@ -98,7 +100,8 @@ TEST(HitZoneFit, EachAnimalsZonesHoldItsModelsHeadAndTorso) {
         }
         ASSERT_NE(modelChild, nullptr);
         ASSERT_NE(headZone, nullptr);
-        const Vec3 modelAt = ToVec3(modelChild->value("position", nlohmann::json::array({0, 0, 0})));
+        const Vec3 modelAt =
+            ToVec3(modelChild->value("position", nlohmann::json::array({0, 0, 0})));
 
         const Vec3 head = modelAt + NodePosition(*model, "Head");
         const nlohmann::json* ball = FindComponent(*headZone, "SphereCollider");
@@ -106,7 +109,8 @@ TEST(HitZoneFit, EachAnimalsZonesHoldItsModelsHeadAndTorso) {
         const Vec3 ballAt = ToVec3(headZone->value("position", nlohmann::json::array({0, 0, 0}))) +
                             ToVec3(ball->value("center", nlohmann::json::array({0, 0, 0})));
         EXPECT_LE(glm::length(head - ballAt), ball->at("radius").get<float>())
-            << "head node at " << head.y << ", " << head.z << "; zone at " << ballAt.y << ", " << ballAt.z;
+            << "head node at " << head.y << ", " << head.z << "; zone at " << ballAt.y << ", "
+            << ballAt.z;
 
         ASSERT_NE(FindComponent(animal, "Hit_Body"), nullptr);
         const nlohmann::json* capsule = FindComponent(animal, "CapsuleCollider");
