@@ -26,6 +26,8 @@ import random
 import sys
 from pathlib import Path
 
+from make_models import animal_frame
+
 ROOT = Path(__file__).resolve().parent.parent
 SCENES = ROOT / "scenes"
 TEMPLATES = SCENES / "templates"
@@ -38,6 +40,8 @@ MINIMAP_MASK = 1 | (1 << MINIMAP_LAYER)
 WALKER_RADIUS = 0.35      # the on-foot player's capsule (scenes/templates/PlayerFPS.json)
 EXIT_CLEARANCE = 0.45     # between the walker getting out and the car's body
 WORLD_MASK = -1 & ~(1 << MINIMAP_LAYER)  # the driving camera leaves the icons out
+HEAD_FIT = 0.75           # the head ball's radius over the model's head size: the skull inside
+MIN_HEAD_RADIUS = 0.06    # the smallest heads (fox, rabbit) stay a fair target
 
 # ---------------------------------------------------------------------------------------------
 # Output helpers
@@ -105,26 +109,26 @@ def dumps(value, indent=0):
 # ---------------------------------------------------------------------------------------------
 # Animal kinds
 #
-# body: the capsule's radius and length (along z, caps included), the leg height under it and
-# the head's radius. Speeds in units per second, ranges in units. Predators have an attack
-# state and strike within attackRange; the others only flee.
+# The body and head colliders are fitted to the kind's model (animal_frame in make_models.py).
+# Speeds in units per second, ranges in units. Predators have an attack state and strike within
+# attackRange; the others only flee.
 
 KINDS = {
-    "Rabbit": dict(animal="rabbit", mass=3, r=0.16, length=0.5, leg=0.1, head=0.11, fur="FurGrey",
+    "Rabbit": dict(animal="rabbit", mass=3, fur="FurGrey",
                    walk=1.5, run=7, hp=30, maxRange=14, attackRange=0, award=1500, score=5),
-    "Fox": dict(animal="fox", mass=8, r=0.18, length=0.8, leg=0.28, head=0.13, fur="FurRed",
+    "Fox": dict(animal="fox", mass=8, fur="FurRed",
                 walk=2, run=8, hp=50, maxRange=16, attackRange=0, award=3000, score=10),
-    "Gazelle": dict(animal="gazelle", mass=35, r=0.25, length=1.1, leg=0.6, head=0.15, fur="FurTan",
+    "Gazelle": dict(animal="gazelle", mass=35, fur="FurTan",
                     walk=2.5, run=10, hp=80, maxRange=28, attackRange=0, award=6000, score=15),
-    "Stag": dict(animal="stag", mass=150, r=0.38, length=1.7, leg=0.8, head=0.21, fur="FurBrown",
+    "Stag": dict(animal="stag", mass=150, fur="FurBrown",
                  walk=2, run=8, hp=150, maxRange=25, attackRange=0, award=10000, score=25),
-    "Wolf": dict(animal="wolf", mass=40, r=0.25, length=1.2, leg=0.45, head=0.17, fur="FurGrey",
+    "Wolf": dict(animal="wolf", mass=40, fur="FurGrey",
                  walk=2.5, run=9, hp=120, maxRange=28, attackRange=2, award=12000, score=30),
-    "Buffalo": dict(animal="buffalo", mass=700, r=0.62, length=2.4, leg=0.7, head=0.32, fur="FurDark",
+    "Buffalo": dict(animal="buffalo", mass=700, fur="FurDark",
                     walk=1.5, run=7, hp=400, maxRange=22, attackRange=0, award=16000, score=35),
-    "Bear": dict(animal="bear", mass=300, r=0.55, length=1.9, leg=0.45, head=0.3, fur="FurBear",
+    "Bear": dict(animal="bear", mass=300, fur="FurBear",
                  walk=1.5, run=8, hp=320, maxRange=25, attackRange=3, award=20000, score=45),
-    "Lion": dict(animal="lion", mass=190, r=0.42, length=1.8, leg=0.6, head=0.26, fur="FurTan",
+    "Lion": dict(animal="lion", mass=190, fur="FurTan",
                  walk=2, run=10, hp=220, maxRange=30, attackRange=3, award=25000, score=60),
 }
 
@@ -146,10 +150,14 @@ WANDER = ["idle1", "idle2", "walk", "walk", "run"]  # a wander decision picks on
 def animal_template(kind):
     k = KINDS[kind]
     predator = k["attackRange"] > 0
-    r, length, leg, head = k["r"], k["length"], k["leg"], k["head"]
-    body_y = leg + r
+    f = animal_frame(k["animal"])
+    # The body zone: a capsule along the model's torso; the head zone: a ball on its head node.
+    r = f["body_h"] / 2
+    length, body_y = f["torso_len"], f["body_y"]
+    leg = body_y - r
+    head = max(f["hs"] * HEAD_FIT, MIN_HEAD_RADIUS)
+    head_pos = f["head_at"]
     feet = max(0.05, (leg + r * 0.5) / 2)  # a ball under the body that it stands and slides on
-    head_pos = (0.0, body_y + r * 0.55 + head * 0.5, length / 2 + head * 0.55)
     states = [{"name": n, "length": s, "loop": loop} for n, s, loop in STATES]
     if predator:
         states.append({"name": ATTACK_STATE[0], "length": ATTACK_STATE[1], "loop": ATTACK_STATE[2]})
@@ -165,17 +173,17 @@ def animal_template(kind):
     # The look comes from the kind's model (tools/make_models.py); a capsule stands in when the
     # file cannot be read.
     model = obj("Model", [comp("ModelRoot", model="animals/" + k["animal"], fallbackMesh="Capsule",
-                               fallbackRadius=r, fallbackHeight=round(length, 3),
+                               fallbackRadius=round(r, 3), fallbackHeight=round(length, 3),
                                fallbackCenter=[0, round(body_y, 3), 0], fallbackMaterial=k["fur"])])
     head_obj = obj("Head", [
-        comp("SphereCollider", radius=head),
+        comp("SphereCollider", radius=round(head, 3)),
         comp("Hit_Head", rootObject=".", hitSounds=["hit_head"], decalTemplate="BloodDecal", decayTime=8),
     ], position=r3(head_pos, 3))
     return obj(kind, [
         # Rotation X, Z frozen; it stands on the terrain instead of being held up by contacts.
         comp("Rigidbody", mass=k["mass"], drag=1, angularDrag=0.5, constraints=80, followGround=True,
              groundOffset=0.05),
-        comp("CapsuleCollider", center=[0, round(body_y, 3), 0], radius=r, height=length, direction=2),
+        comp("CapsuleCollider", center=[0, round(body_y, 3), 0], radius=round(r, 3), height=round(length, 3), direction=2),
         comp("SphereCollider", center=[0, round(feet, 3), 0], radius=round(feet, 3)),
         comp("TerrainSnap", heightOffset=0.05),
         comp("Enemy2", **enemy),

@@ -552,17 +552,41 @@ def patterned(m, a, rng, body_len):
     m.tris = out
 
 
-def animal(kind, rng):
+def animal_frame(kind):
+    """A kind's proportions in metres: the model below is built from these, and the hunting
+    level (tools/make_hunt_level.py) fits the animal's hit zones to them. Positions are the
+    rest pose's, in the model's frame (+y up, +z forward, the ground at y = 0)."""
     a = ANIMALS[kind]
-    glb = Glb()
-    fur = glb.material("Fur")
     L, H = a["length"], a["height"]
     bulk = a.get("bulk", 1.0) * a.get("slim", 1.0)
-    leg_len = H * a["leg"]                      # shoulder to hoof
-    body_h = (H - leg_len) * 1.1 * bulk         # torso depth
-    body_w = body_h * 0.8 * (1.0 if bulk <= 1 else 1.05)
-    body_y = leg_len + body_h * 0.42            # torso centre above the ground
-    torso_len = L * 0.78
+    f = dict(leg_len=H * a["leg"])              # shoulder to hoof
+    f["body_h"] = (H - f["leg_len"]) * 1.1 * bulk  # torso depth
+    f["body_w"] = f["body_h"] * 0.8 * (1.0 if bulk <= 1 else 1.05)
+    f["body_y"] = f["leg_len"] + f["body_h"] * 0.42  # torso centre above the ground
+    f["torso_len"] = L * 0.78
+    f["neck_len"] = H * a["neck"] if kind != "giraffe" else 2.0
+    up = math.radians(a.get("neck_up", 30))
+    f["neck_w"] = f["body_w"] * (0.45 if kind != "giraffe" else 0.22)
+    f["ny"], f["nz"] = math.sin(up) * f["neck_len"], math.cos(up) * f["neck_len"]
+    hs = a["head"] * (H if kind not in ("rabbit",) else 1.2)
+    f["hs"] = min(hs, 0.9) if kind != "giraffe" else 0.32  # the head's size
+    f["snout"] = a.get("snout", 1.2)
+    # Node offsets: the neck's base from the body's centre, the head's centre from the neck's base.
+    f["neck_pos"] = (0, f["body_h"] * 0.2, f["torso_len"] * 0.42)
+    f["head_pos"] = (0, f["ny"] + f["hs"] * 0.1, f["nz"] + f["hs"] * 0.2)
+    f["neck_at"] = (0, f["body_y"] + f["neck_pos"][1], f["neck_pos"][2])
+    f["head_at"] = tuple(n + h for n, h in zip(f["neck_at"], f["head_pos"]))
+    return f
+
+
+def animal(kind, rng):
+    a = ANIMALS[kind]
+    f = animal_frame(kind)
+    glb = Glb()
+    fur = glb.material("Fur")
+    H = a["height"]
+    leg_len, body_h, body_w = f["leg_len"], f["body_h"], f["body_w"]
+    body_y, torso_len = f["body_y"], f["torso_len"]
     coat, dark = a["coat"], a["dark"]
 
     # Body: a blocky barrel, lower and narrower behind for a sloping back (hyena).
@@ -579,11 +603,8 @@ def animal(kind, rng):
     patterned(body, a, rng, torso_len)
 
     # Neck: from the shoulders, up and forward; the head at its end.
-    neck_len = H * a["neck"] if kind != "giraffe" else 2.0
-    up = math.radians(a.get("neck_up", 30))
-    neck_w = body_w * (0.45 if kind != "giraffe" else 0.22)
+    neck_len, neck_w, ny, nz = f["neck_len"], f["neck_w"], f["ny"], f["nz"]
     neck = Mesh()
-    ny, nz = math.sin(up) * neck_len, math.cos(up) * neck_len
     neck.hull([(x * neck_w / 2, y, z) for x in (-1, 1)
                for y, z in ((-neck_w * 0.6, 0), (neck_w * 0.6, 0), (ny - neck_w * 0.4, nz), (ny + neck_w * 0.4, nz))],
               coat, centre=(0, ny / 2, nz / 2))
@@ -593,9 +614,7 @@ def animal(kind, rng):
         neck.box((0, ny * 0.5 + neck_w * 0.55, nz * 0.5), (neck_w * 0.25, neck_w * 0.4, neck_len * 0.9), dark)
     patterned(neck, a, rng, torso_len)
 
-    hs = a["head"] * (H if kind not in ("rabbit",) else 1.2)
-    hs = min(hs, 0.9) if kind != "giraffe" else 0.32
-    snout = a.get("snout", 1.2)
+    hs, snout = f["hs"], f["snout"]
     head = Mesh()
     head.box((0, 0, 0), (hs * 0.9, hs * 0.9, hs * 1.0), coat, taper=(0.9, 0.9))
     head.box((0, -hs * 0.15, hs * (0.45 + snout * 0.3)), (hs * 0.6, hs * 0.55, hs * snout * 0.65), coat,
@@ -679,9 +698,8 @@ def animal(kind, rng):
 
     # Nodes: Body at the torso's centre; the rest hang from it.
     b = glb.node("Body", glb.mesh("Body", [(body, fur)]), (0, body_y, 0))
-    n = glb.node("Neck", glb.mesh("Neck", [(neck, fur)]), (0, body_h * 0.2, torso_len * 0.42), b)
-    hpos = (0, ny + hs * 0.1, nz + hs * 0.2)
-    h = glb.node("Head", glb.mesh("Head", [(head, fur)]), hpos, n)
+    n = glb.node("Neck", glb.mesh("Neck", [(neck, fur)]), f["neck_pos"], b)
+    h = glb.node("Head", glb.mesh("Head", [(head, fur)]), f["head_pos"], n)
     leg_nodes = {}
     for label in ("LegFL", "LegFR", "LegBL", "LegBR"):
         m, p = legs[label]
