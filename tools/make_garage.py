@@ -269,13 +269,7 @@ def main():
     missing = sorted(used - set(library))
     if missing:
         sys.exit("scenes/materials.json lacks " + ", ".join(missing))
-    path = SCENES / "garage.json"
-    text = hl.dumps(content) + "\n"
-    if args.check:
-        if not path.exists() or path.read_text() != text:
-            sys.exit("out of date (run tools/make_garage.py): scenes/garage.json")
-        return
-    path.write_text(text)
+    hl.write_or_check({SCENES / "garage.json": content}, args.check, "tools/make_garage.py")
 
 
 if __name__ == "__main__":

@@ -686,17 +686,23 @@ def main():
     if absent:
         sys.exit("assets/models lacks " + ", ".join(absent) + " (run tools/make_models.py)")
 
+    write_or_check(files, args.check, "tools/make_hunt_level.py")
+
+
+def write_or_check(files, check, tool):
+    """Writes each file's JSON text; with `check`, writes nothing and fails naming every file on
+    disk that differs from what `tool` would write."""
     stale = []
     for path, content in files.items():
         text = dumps(content) + "\n"
-        if args.check:
+        if check:
             if not path.exists() or path.read_text() != text:
                 stale.append(path.relative_to(ROOT))
         else:
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(text)
     if stale:
-        sys.exit("out of date (run tools/make_hunt_level.py): " + ", ".join(map(str, stale)))
+        sys.exit(f"out of date (run {tool}): " + ", ".join(map(str, stale)))
 
 
 if __name__ == "__main__":

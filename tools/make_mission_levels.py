@@ -22,7 +22,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_hunt_level as hunt  # noqa: E402
-from make_hunt_level import button, call, comp, dumps, label, obj, pedal, widget  # noqa: E402
+from make_hunt_level import button, call, comp, label, obj, pedal, widget  # noqa: E402
 
 ROOT = hunt.ROOT
 SCENES = hunt.SCENES
@@ -544,17 +544,7 @@ def main():
     if missing:
         sys.exit("scenes/materials.json lacks " + ", ".join(missing))
 
-    stale = []
-    for path, content in files.items():
-        text = dumps(content) + "\n"
-        if args.check:
-            if not path.exists() or path.read_text() != text:
-                stale.append(path.relative_to(ROOT))
-        else:
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(text)
-    if stale:
-        sys.exit("out of date (run tools/make_mission_levels.py): " + ", ".join(map(str, stale)))
+    hunt.write_or_check(files, args.check, "tools/make_mission_levels.py")
 
 
 def sprite_materials(value, found):

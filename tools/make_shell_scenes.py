@@ -18,7 +18,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from make_hunt_level import ROOT, SCENES, button, call, comp, dumps, label, obj, widget  # noqa: E402
+from make_hunt_level import ROOT, SCENES, button, call, comp, label, obj, widget, write_or_check  # noqa: E402
 
 CONFIG = ROOT / "config" / "build.json"
 SPLASH_LAYER = 10  # the splash picture's diorama: seen by its own camera only
@@ -258,16 +258,7 @@ def main():
     args = parser.parse_args()
     cfg = config()
     files = {SCENES / "startup.json": startup(cfg), SCENES / "menu.json": menu(cfg), SCENES / "ads.json": preview()}
-    stale = []
-    for path, content in files.items():
-        text = dumps(content) + "\n"
-        if args.check:
-            if not path.exists() or path.read_text() != text:
-                stale.append(path.relative_to(ROOT))
-        else:
-            path.write_text(text)
-    if stale:
-        sys.exit("out of date (run tools/make_shell_scenes.py): " + ", ".join(map(str, stale)))
+    write_or_check(files, args.check, "tools/make_shell_scenes.py")
 
 
 if __name__ == "__main__":
