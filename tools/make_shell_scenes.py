@@ -39,34 +39,23 @@ def mesh(name, shape, material, position, rotation=None, layer=None, **size):
     return obj(name, [comp("MeshFilter", mesh=shape, **size), comp("MeshRenderer", materials=[material])], **keys)
 
 
-def toy_car(name, paint, position, yaw, layer=None):
-    """A pickup of primitives, for pictures: nothing drives it."""
-    parts = [
-        mesh("Body", "Box", paint, (0, 0.75, 0), layer=layer, size=[1.8, 0.6, 4.6]),
-        mesh("Cab", "Box", paint, (0, 1.35, 0.35), layer=layer, size=[1.7, 0.65, 1.9]),
-        mesh("Glass", "Box", "CarGlass", (0, 1.38, 1.32), layer=layer, size=[1.6, 0.5, 0.05]),
-        mesh("Bumper", "Box", "Bumper", (0, 0.55, 2.35), layer=layer, size=[1.9, 0.3, 0.2]),
-        mesh("LightL", "Box", "Headlight", (-0.6, 0.8, 2.31), layer=layer, size=[0.3, 0.15, 0.05]),
-        mesh("LightR", "Box", "Headlight", (0.6, 0.8, 2.31), layer=layer, size=[0.3, 0.15, 0.05]),
-        mesh("Rack", "Box", "Bumper", (0, 1.72, 0.35), layer=layer, size=[1.5, 0.08, 1.6]),
-    ]
-    for wheel, x, z in (("WheelFL", -0.95, 1.5), ("WheelFR", 0.95, 1.5), ("WheelRL", -0.95, -1.5),
-                        ("WheelRR", 0.95, -1.5)):
-        parts.append(mesh(wheel, "Cylinder", "Tyre", (x, 0.42, z), (0, 0, 90), layer=layer, radius=0.42,
-                          height=0.36))
-    keys = {"position": list(position), "rotation": [0, yaw, 0]}
+def model(name, path, position, yaw=0, scale=1.0, layer=None, **fallback):
+    """One of the game's models, for pictures: nothing drives or hits it."""
+    keys = {"position": [round(v, 3) for v in position]}
+    if yaw:
+        keys["rotation"] = [0, yaw, 0]
+    if scale != 1.0:
+        keys["scale"] = [scale, scale, scale]
     if layer is not None:
         keys["layer"] = layer
-    return obj(name, children=parts, **keys)
+    return obj(name, [comp("ModelRoot", model=path, **fallback)], **keys)
 
 
 def pine(name, position, scale=1.0, layer=None):
     x, z = position
-    return obj(name, children=[
-        mesh("Trunk", "Cylinder", "Bark", (0, 1.2 * scale, 0), layer=layer, radius=0.2 * scale, height=2.4 * scale),
-        mesh("Crown", "Capsule", "PineLeaves", (0, 4.2 * scale, 0), layer=layer, radius=1.3 * scale,
-             height=5.2 * scale),
-    ], position=[x, 0, z], **({"layer": layer} if layer is not None else {}))
+    kind = ("pine", "fir", "oak")[int(x * 7 + z * 3) % 3]
+    return model(name, "trees/" + kind, (x, 0, z), scale=scale, layer=layer, fallbackMesh="Capsule",
+                 fallbackRadius=1.3, fallbackHeight=5.2, fallbackCenter=[0, 4.2, 0], fallbackMaterial="PineLeaves")
 
 
 def diorama(layer=None):
@@ -75,7 +64,8 @@ def diorama(layer=None):
         ((-9, 14), 1.2), ((-5, 18), 1.0), ((-1, 22), 1.4), ((4, 17), 1.1), ((9, 20), 1.3), ((13, 15), 1.0),
         ((-13, 10), 0.9), ((17, 11), 1.2), ((-17, 19), 1.3), ((22, 24), 1.5), ((-24, 26), 1.4), ((1, 30), 1.6),
     ], 1)]
-    rocks = [mesh(f"Rock{i}", "Sphere", "Rock", p, layer=layer, radius=r) for i, (p, r) in enumerate([
+    rocks = [model(f"Rock{i}", "rocks/rock", p, yaw=40 * i, scale=r, layer=layer, fallbackMesh="Sphere",
+                   fallbackMaterial="Rock") for i, (p, r) in enumerate([
         ((-4.5, 0.1, 5), 0.7), ((6, 0.0, 7.5), 0.9), ((-7.5, 0.0, 8), 0.5)], 1)]
     return [
         obj("Sun", [comp("Light", lightType="Directional", color=[1, 0.93, 0.8, 1], intensity=1.15)],
@@ -84,7 +74,8 @@ def diorama(layer=None):
                                  ambientLight=[0.42, 0.44, 0.46, 1])]),
         mesh("Ground", "Box", "Grass", (0, -0.5, 10), layer=layer, size=[120, 1, 120]),
         obj("Forest", children=trees + rocks, **({"layer": layer} if layer is not None else {})),
-        toy_car("Pickup", "CarPaintRed", [1.5, 0, 4], -35, layer),
+        model("Pickup", "cars/pickup", [1.5, 0.4, 4], -35, layer=layer, fallbackMesh="Box",
+              fallbackSize=[1.8, 1.4, 4.6], fallbackCenter=[0, 0.9, 0], fallbackMaterial="CarPaintRed"),
     ]
 
 
