@@ -19,6 +19,10 @@ namespace {
 
 constexpr float kStep = 0.02f;
 constexpr int kGroupTerrain = 1 << 6;
+// The herd skips itself, as the game's ground-following bodies do.
+constexpr int kGroupHerd = 1 << 7;
+constexpr int kGroupStandingHerd = 1 << 8;
+constexpr int kHerd = kGroupHerd | kGroupStandingHerd;
 
 btVector3 Bt(const Vec3& v) {
     return {v.x, v.y, v.z};
@@ -171,15 +175,15 @@ struct RawHerd::Impl {
             a.body->setCollisionFlags(a.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
             a.body->setMassProps(0, btVector3(0, 0, 0));
             a.body->forceActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(a.body.get(), btBroadphaseProxy::KinematicFilter,
+            world.addRigidBody(a.body.get(), kGroupStandingHerd,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
-                                   btBroadphaseProxy::KinematicFilter ^ kGroupTerrain);
+                                   btBroadphaseProxy::KinematicFilter ^ kGroupTerrain ^ kHerd);
             return;
         }
         a.body->setCollisionFlags(a.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         a.body->setMassProps(a.mass, a.inertia);
         a.body->forceActivationState(ACTIVE_TAG);
-        int mask = btBroadphaseProxy::AllFilter;
+        int mask = btBroadphaseProxy::AllFilter ^ kHerd;
         if (mode == Mode::Ground) {
             mask ^= kGroupTerrain;
             a.body->setFlags(a.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -187,7 +191,7 @@ struct RawHerd::Impl {
         } else {
             a.body->setGravity(world.getGravity());
         }
-        world.addRigidBody(a.body.get(), btBroadphaseProxy::DefaultFilter, mask);
+        world.addRigidBody(a.body.get(), kGroupHerd, mask);
     }
 
     void SetKinematic(Animal& a, bool kinematic) {

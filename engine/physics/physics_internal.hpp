@@ -58,16 +58,23 @@ enum Group : int {
     kGroupStaticTrigger = 1 << 3,
     kGroupBodyTrigger = 1 << 4,
     kGroupTerrain = 1 << 5,  // heightfields: static, but skipped by ground-following bodies
-    kGroupSolids = kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupTerrain,
+    // Ground-following bodies (a herd) skip each other: on a crowded map their contact pairs
+    // would grow with the square of their number.
+    kGroupFollower = 1 << 6,           // dynamic, ground-following
+    kGroupKinematicFollower = 1 << 7,  // kinematic, ground-following
+    kGroupFollowers = kGroupFollower | kGroupKinematicFollower,
+    kGroupSolids = kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupTerrain | kGroupFollowers,
     kGroupTriggers = kGroupStaticTrigger | kGroupBodyTrigger,
     kGroupAll = kGroupSolids | kGroupTriggers,
 };
 
 inline constexpr int kMaskDynamic = kGroupAll;
-inline constexpr int kMaskGroundFollower = kGroupAll & ~kGroupTerrain;
-inline constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
-inline constexpr int kMaskKinematic = kGroupDynamic | kGroupTriggers;
-inline constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
+inline constexpr int kMaskGroundFollower = kGroupAll & ~kGroupTerrain & ~kGroupFollowers;
+inline constexpr int kMaskStatic = kGroupDynamic | kGroupFollower | kGroupBodyTrigger;
+inline constexpr int kMaskKinematic = kGroupDynamic | kGroupFollower | kGroupTriggers;
+inline constexpr int kMaskKinematicFollower = kGroupDynamic | kGroupTriggers;
+inline constexpr int kMaskStaticTrigger =
+    kGroupDynamic | kGroupFollower | kGroupKinematic | kGroupKinematicFollower | kGroupBodyTrigger;
 inline constexpr int kMaskBodyTrigger = kGroupAll;
 
 // -- Entries ----------------------------------------------------------------------------------

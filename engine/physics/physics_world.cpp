@@ -454,11 +454,13 @@ void WorldImpl::RefreshRemote(BodyEntry& be) {
 }
 
 void WorldImpl::AddBodyToWorld(BodyEntry& be) {
+    const bool follower = be.rigidbody->followGround_;
     if (be.rigidbody->isKinematic_) {
-        world_->addRigidBody(be.body.get(), kGroupKinematic, kMaskKinematic);
+        world_->addRigidBody(be.body.get(), follower ? kGroupKinematicFollower : kGroupKinematic,
+                             follower ? kMaskKinematicFollower : kMaskKinematic);
     } else {
-        world_->addRigidBody(be.body.get(), kGroupDynamic,
-                             be.rigidbody->followGround_ ? kMaskGroundFollower : kMaskDynamic);
+        world_->addRigidBody(be.body.get(), follower ? kGroupFollower : kGroupDynamic,
+                             follower ? kMaskGroundFollower : kMaskDynamic);
     }
 }
 

@@ -84,7 +84,8 @@ public:
     /// A body that stands on the terrain: it does not collide with heightfields and has no
     /// gravity; after each step a dynamic one is put on the surface of the highest heightfield
     /// under its origin (plus groundOffset), with no vertical speed. It collides with every other
-    /// collider as before. Off every heightfield it keeps its height.
+    /// collider except other ground-following bodies (a herd would make contact pairs that grow
+    /// with the square of its size). Off every heightfield it keeps its height.
     [[nodiscard]] bool followGround() const noexcept { return followGround_; }
     void SetFollowGround(bool follow);
     /// Height of the body's origin above the surface while it follows the ground, world units.
