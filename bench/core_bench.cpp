@@ -21,7 +21,7 @@ public:
 class Tagged : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Tagged>& t) {
-        t.Field("speed", &Tagged::speed).Field("target", &Tagged::target).Field("label", &Tagged::label);
+        t.Field(ENGINE_NAMED(&Tagged::speed)).Field(ENGINE_NAMED(&Tagged::target)).Field(ENGINE_NAMED(&Tagged::label));
     }
     float speed = 0;
     Ref<Transform> target;

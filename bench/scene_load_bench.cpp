@@ -18,7 +18,7 @@ namespace {
 
 class Prop : public Behaviour {
 public:
-    static void Reflect(TypeBuilder<Prop>& t) { t.Field("speed", &Prop::speed).Field("tip", &Prop::tip); }
+    static void Reflect(TypeBuilder<Prop>& t) { t.Field(ENGINE_NAMED(&Prop::speed)).Field(ENGINE_NAMED(&Prop::tip)); }
     float speed = 0;
     Ref<Transform> tip;
 };

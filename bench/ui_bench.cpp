@@ -46,7 +46,7 @@ BENCHMARK(BM_InputFrame)->Unit(benchmark::kMicrosecond);
 
 class Counter : public Behaviour {
 public:
-    static void Reflect(TypeBuilder<Counter>& t) { t.Method("Hit", &Counter::Hit); }
+    static void Reflect(TypeBuilder<Counter>& t) { t.Method(ENGINE_NAMED(&Counter::Hit)); }
     void Hit() { ++hits; }
     int hits = 0;
 };

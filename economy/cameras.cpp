@@ -26,34 +26,34 @@ float WrapAngle(float current, float wanted) noexcept {
 // CarServiceCamera
 
 void CarServiceCameraSettings::Reflect(RecordBuilder<CarServiceCameraSettings>& r) {
-    r.Field("autoRotate", &CarServiceCameraSettings::autoRotate)
-        .Field("interactable", &CarServiceCameraSettings::interactable)
-        .Field("distance", &CarServiceCameraSettings::distance)
-        .Field("startAngle", &CarServiceCameraSettings::startAngle)
-        .Field("xMinLimit", &CarServiceCameraSettings::xMinLimit)
-        .Field("xMaxLimit", &CarServiceCameraSettings::xMaxLimit);
+    r.Field(ENGINE_NAMED(&CarServiceCameraSettings::autoRotate))
+        .Field(ENGINE_NAMED(&CarServiceCameraSettings::interactable))
+        .Field(ENGINE_NAMED(&CarServiceCameraSettings::distance))
+        .Field(ENGINE_NAMED(&CarServiceCameraSettings::startAngle))
+        .Field(ENGINE_NAMED(&CarServiceCameraSettings::xMinLimit))
+        .Field(ENGINE_NAMED(&CarServiceCameraSettings::xMaxLimit));
 }
 
 void CarServiceCamera::Reflect(TypeBuilder<CarServiceCamera>& t) {
-    t.Field("settings", &CarServiceCamera::settings)
-        .Field("target", &CarServiceCamera::target)
-        .Field("rotateSpeed", &CarServiceCamera::rotateSpeed)
-        .Field("autoRotateDelay", &CarServiceCamera::autoRotateDelay)
-        .Field("autoSpeed", &CarServiceCamera::autoSpeed)
-        .Field("offsetRotation", &CarServiceCamera::offsetRotation)
-        .Field("zoomStep", &CarServiceCamera::zoomStep)
-        .Field("minDistance", &CarServiceCamera::minDistance)
-        .Field("maxDistance", &CarServiceCamera::maxDistance)
-        .Field("x", &CarServiceCamera::x, FieldRole::Code)
-        .Field("y", &CarServiceCamera::y, FieldRole::Code)
-        .Field("targetX", &CarServiceCamera::targetX, FieldRole::Code)
-        .Field("targetY", &CarServiceCamera::targetY, FieldRole::Code)
-        .Field("isManualRotate", &CarServiceCamera::isManualRotate, FieldRole::Code)
-        .Field("startTime", &CarServiceCamera::startTime, FieldRole::Code)
-        .Field("endTime", &CarServiceCamera::endTime, FieldRole::Code)
-        .Method("SetAngle", &CarServiceCamera::SetAngle)
-        .Method("RefreshCamera", &CarServiceCamera::RefreshCamera)
-        .Method("Zoom", &CarServiceCamera::Zoom);
+    t.Field(ENGINE_NAMED(&CarServiceCamera::settings))
+        .Field(ENGINE_NAMED(&CarServiceCamera::target))
+        .Field(ENGINE_NAMED(&CarServiceCamera::rotateSpeed))
+        .Field(ENGINE_NAMED(&CarServiceCamera::autoRotateDelay))
+        .Field(ENGINE_NAMED(&CarServiceCamera::autoSpeed))
+        .Field(ENGINE_NAMED(&CarServiceCamera::offsetRotation))
+        .Field(ENGINE_NAMED(&CarServiceCamera::zoomStep))
+        .Field(ENGINE_NAMED(&CarServiceCamera::minDistance))
+        .Field(ENGINE_NAMED(&CarServiceCamera::maxDistance))
+        .Field(ENGINE_NAMED(&CarServiceCamera::x), FieldRole::Code)
+        .Field(ENGINE_NAMED(&CarServiceCamera::y), FieldRole::Code)
+        .Field(ENGINE_NAMED(&CarServiceCamera::targetX), FieldRole::Code)
+        .Field(ENGINE_NAMED(&CarServiceCamera::targetY), FieldRole::Code)
+        .Field(ENGINE_NAMED(&CarServiceCamera::isManualRotate), FieldRole::Code)
+        .Field(ENGINE_NAMED(&CarServiceCamera::startTime), FieldRole::Code)
+        .Field(ENGINE_NAMED(&CarServiceCamera::endTime), FieldRole::Code)
+        .Method(ENGINE_NAMED(&CarServiceCamera::SetAngle))
+        .Method(ENGINE_NAMED(&CarServiceCamera::RefreshCamera))
+        .Method(ENGINE_NAMED(&CarServiceCamera::Zoom));
 }
 
 void CarServiceCamera::Start() {
@@ -124,7 +124,7 @@ void CarServiceCamera::Hold() {
 }
 
 void TouchRotate::Reflect(TypeBuilder<TouchRotate>& t) {
-    t.Field("csc", &TouchRotate::csc);
+    t.Field(ENGINE_NAMED(&TouchRotate::csc));
 }
 
 void TouchRotate::Update() {
@@ -141,24 +141,24 @@ void TouchRotate::OnDrag(const PointerEventData& data) {
 // MouseOrbitImproved
 
 void MouseOrbitImproved::Reflect(TypeBuilder<MouseOrbitImproved>& t) {
-    t.Field("target", &MouseOrbitImproved::target)
-        .Field("distance", &MouseOrbitImproved::distance)
-        .Field("cameraSpeed", &MouseOrbitImproved::cameraSpeed)
-        .Field("xSpeed", &MouseOrbitImproved::xSpeed)
-        .Field("ySpeed", &MouseOrbitImproved::ySpeed)
-        .Field("pinchSpeed", &MouseOrbitImproved::pinchSpeed)
-        .Field("yMinLimit", &MouseOrbitImproved::yMinLimit)
-        .Field("yMaxLimit", &MouseOrbitImproved::yMaxLimit)
-        .Field("minDistance", &MouseOrbitImproved::minDistance)
-        .Field("maxDistance", &MouseOrbitImproved::maxDistance)
-        .Field("x", &MouseOrbitImproved::x, FieldRole::Code)
-        .Field("y", &MouseOrbitImproved::y, FieldRole::Code)
-        .Field("lastDist", &MouseOrbitImproved::lastDist, FieldRole::Code)
-        .Field("curDist", &MouseOrbitImproved::curDist, FieldRole::Code)
-        .Field("isManualRotate", &MouseOrbitImproved::isManualRotate, FieldRole::Code)
-        .Field("startTime", &MouseOrbitImproved::startTime, FieldRole::Code)
-        .Field("endTime", &MouseOrbitImproved::endTime, FieldRole::Code)
-        .Field("delay", &MouseOrbitImproved::delay, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&MouseOrbitImproved::target))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::distance))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::cameraSpeed))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::xSpeed))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::ySpeed))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::pinchSpeed))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::yMinLimit))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::yMaxLimit))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::minDistance))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::maxDistance))
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::x), FieldRole::Code)
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::y), FieldRole::Code)
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::lastDist), FieldRole::Code)
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::curDist), FieldRole::Code)
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::isManualRotate), FieldRole::Code)
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::startTime), FieldRole::Code)
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::endTime), FieldRole::Code)
+        .Field(ENGINE_NAMED(&MouseOrbitImproved::delay), FieldRole::Code);
 }
 
 void MouseOrbitImproved::Awake() {
@@ -213,7 +213,7 @@ void MouseOrbitImproved::Update() {
 // Small helpers
 
 void CamFixTo::Reflect(TypeBuilder<CamFixTo>& t) {
-    t.Field("target", &CamFixTo::target);
+    t.Field(ENGINE_NAMED(&CamFixTo::target));
 }
 
 void CamFixTo::Start() {
@@ -228,7 +228,7 @@ void CamFixTo::LateUpdate() {
 }
 
 void DriverCamera::Reflect(TypeBuilder<DriverCamera>& t) {
-    t.Field("meshes", &DriverCamera::meshes);
+    t.Field(ENGINE_NAMED(&DriverCamera::meshes));
 }
 
 void DriverCamera::OnEnable() {

@@ -27,19 +27,19 @@ void OpenDialog(Ref<GameObject> GarageGUIController::*dialog) {
 }  // namespace
 
 void CarColorClass::Reflect(RecordBuilder<CarColorClass>& r) {
-    r.Field("carMaterials", &CarColorClass::carMaterials)
-        .Field("colorState", &CarColorClass::colorState)
-        .Field("color_lock", &CarColorClass::color_lock);
+    r.Field(ENGINE_NAMED(&CarColorClass::carMaterials))
+        .Field(ENGINE_NAMED(&CarColorClass::colorState))
+        .Field(ENGINE_NAMED(&CarColorClass::color_lock));
 }
 
 void ColorSetting::Reflect(TypeBuilder<ColorSetting>& t) {
-    t.Field("carNum", &ColorSetting::carNum)
-        .Field("colorableParts", &ColorSetting::colorableParts)
-        .Field("carColorEntity", &ColorSetting::carColorEntity)
-        .Field("colorNum", &ColorSetting::colorNum, FieldRole::Code)
-        .Method("SetColor", &ColorSetting::SetColor)
-        .Method("OpenedRewardColor", &ColorSetting::OpenedRewardColor)
-        .Method("OpenedTimeColor", &ColorSetting::OpenedTimeColor);
+    t.Field(ENGINE_NAMED(&ColorSetting::carNum))
+        .Field(ENGINE_NAMED(&ColorSetting::colorableParts))
+        .Field(ENGINE_NAMED(&ColorSetting::carColorEntity))
+        .Field(ENGINE_NAMED(&ColorSetting::colorNum), FieldRole::Code)
+        .Method(ENGINE_NAMED(&ColorSetting::SetColor))
+        .Method(ENGINE_NAMED(&ColorSetting::OpenedRewardColor))
+        .Method(ENGINE_NAMED(&ColorSetting::OpenedTimeColor));
 }
 
 void ColorSetting::OnEnable() {

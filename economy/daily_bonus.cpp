@@ -12,13 +12,13 @@ namespace game {
 using namespace engine;
 
 void DailyBonus::Reflect(TypeBuilder<DailyBonus>& t) {
-    t.Field("carNum", &DailyBonus::carNum)
-        .Field("colorNum", &DailyBonus::colorNum)
-        .Field("timer", &DailyBonus::timer)
-        .Field("timer2", &DailyBonus::timer2)
-        .Field("formattedTime", &DailyBonus::formattedTime, FieldRole::Code)
-        .Field("isWorked", &DailyBonus::isWorked, FieldRole::Code)
-        .Method("PlayerBuyedCar", &DailyBonus::PlayerBuyedCar);
+    t.Field(ENGINE_NAMED(&DailyBonus::carNum))
+        .Field(ENGINE_NAMED(&DailyBonus::colorNum))
+        .Field(ENGINE_NAMED(&DailyBonus::timer))
+        .Field(ENGINE_NAMED(&DailyBonus::timer2))
+        .Field(ENGINE_NAMED(&DailyBonus::formattedTime), FieldRole::Code)
+        .Field(ENGINE_NAMED(&DailyBonus::isWorked), FieldRole::Code)
+        .Method(ENGINE_NAMED(&DailyBonus::PlayerBuyedCar));
 }
 
 void DailyBonus::Awake() {

@@ -12,25 +12,25 @@
 namespace game {
 
 void RegisterEconomyTypes(engine::TypeRegistry& registry) {
-    registry.Register<PlayerMoney>("PlayerMoney");
-    registry.Register<Patches>("Patches");
-    registry.Register<CarLocked>("CarLocked");
-    registry.Register<GarageController>("GarageController");
-    registry.Register<GarageGUIController>("GarageGUIController");
-    registry.Register<ColorSetting>("ColorSetting");
-    registry.Register<DailyBonus>("DailyBonus");
-    registry.Register<CarServiceCamera>("CarServiceCamera");
-    registry.Register<TouchRotate>("TouchRotate");
-    registry.Register<MouseOrbitImproved>("MouseOrbitImproved");
-    registry.Register<CamFixTo>("CamFixTo");
-    registry.Register<DriverCamera>("DriverCamera");
-    registry.Register<LookAtCamera>("LookAtCamera");
-    registry.Register<ButtonScale>("ButtonScale");
-    registry.Register<ButtonHide>("ButtonHide");
-    registry.Register<GUIAspectRatioScale>("GUIAspectRatioScale");
-    registry.Register<GUITextResize>("GUITextResize");
-    registry.Register<RenderOptimizer>("RenderOptimizer");
-    registry.Register<GameCarList>("GameCarList");
+    registry.Register<PlayerMoney>();
+    registry.Register<Patches>();
+    registry.Register<CarLocked>();
+    registry.Register<GarageController>();
+    registry.Register<GarageGUIController>();
+    registry.Register<ColorSetting>();
+    registry.Register<DailyBonus>();
+    registry.Register<CarServiceCamera>();
+    registry.Register<TouchRotate>();
+    registry.Register<MouseOrbitImproved>();
+    registry.Register<CamFixTo>();
+    registry.Register<DriverCamera>();
+    registry.Register<LookAtCamera>();
+    registry.Register<ButtonScale>();
+    registry.Register<ButtonHide>();
+    registry.Register<GUIAspectRatioScale>();
+    registry.Register<GUITextResize>();
+    registry.Register<RenderOptimizer>();
+    registry.Register<GameCarList>();
 }
 
 }  // namespace game

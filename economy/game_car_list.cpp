@@ -10,9 +10,9 @@ namespace game {
 using namespace engine;
 
 void GameCarList::Reflect(TypeBuilder<GameCarList>& t) {
-    t.Field("carList", &GameCarList::carList, FieldRole::Code)
-        .Field("currentCar", &GameCarList::currentCar, FieldRole::Code)
-        .Field("carStartPointT", &GameCarList::carStartPointT, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&GameCarList::carList), FieldRole::Code)
+        .Field(ENGINE_NAMED(&GameCarList::currentCar), FieldRole::Code)
+        .Field(ENGINE_NAMED(&GameCarList::carStartPointT), FieldRole::Code);
 }
 
 void GameCarList::Awake() {

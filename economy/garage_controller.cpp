@@ -24,28 +24,28 @@ constexpr int kColorVideo = 1;
 }  // namespace
 
 void CarLocked::Reflect(TypeBuilder<CarLocked>& t) {
-    t.Field("carLocked", &CarLocked::carLocked).Field("carPrice", &CarLocked::carPrice);
+    t.Field(ENGINE_NAMED(&CarLocked::carLocked)).Field(ENGINE_NAMED(&CarLocked::carPrice));
 }
 
 void GarageController::Reflect(TypeBuilder<GarageController>& t) {
-    t.Field("freeCoinsReward", &GarageController::freeCoinsReward)
-        .Field("cars", &GarageController::cars)
-        .Field("curCarIndex", &GarageController::curCarIndex, FieldRole::Code)
-        .Field("selCarIndex", &GarageController::selCarIndex, FieldRole::Code)
-        .Field("guiController", &GarageController::guiController, FieldRole::Code)
-        .Field("money", &GarageController::money, FieldRole::Code)
-        .Method("OnBtnNext", &GarageController::OnBtnNext)
-        .Method("OnBtnPrev", &GarageController::OnBtnPrev)
-        .Method("OnBtnBuy", &GarageController::OnBtnBuy)
-        .Method("PlayerBuyCar", &GarageController::PlayerBuyCar)
-        .Method("OnBtnSelect", &GarageController::OnBtnSelect)
-        .Method("OnBtnFreeCoins", &GarageController::OnBtnFreeCoins)
-        .Method("OnBtnShowRewardedVideo", &GarageController::OnBtnShowRewardedVideo)
-        .Method("FreeCoinsReward", &GarageController::FreeCoinsReward)
-        .Method("SetColor", &GarageController::SetColor)
-        .Method("OnBtnUnlockColor", &GarageController::OnBtnUnlockColor)
-        .Method("OpenedRewardColor", &GarageController::OpenedRewardColor)
-        .Method("OpenedTimeColor", &GarageController::OpenedTimeColor);
+    t.Field(ENGINE_NAMED(&GarageController::freeCoinsReward))
+        .Field(ENGINE_NAMED(&GarageController::cars))
+        .Field(ENGINE_NAMED(&GarageController::curCarIndex), FieldRole::Code)
+        .Field(ENGINE_NAMED(&GarageController::selCarIndex), FieldRole::Code)
+        .Field(ENGINE_NAMED(&GarageController::guiController), FieldRole::Code)
+        .Field(ENGINE_NAMED(&GarageController::money), FieldRole::Code)
+        .Method(ENGINE_NAMED(&GarageController::OnBtnNext))
+        .Method(ENGINE_NAMED(&GarageController::OnBtnPrev))
+        .Method(ENGINE_NAMED(&GarageController::OnBtnBuy))
+        .Method(ENGINE_NAMED(&GarageController::PlayerBuyCar))
+        .Method(ENGINE_NAMED(&GarageController::OnBtnSelect))
+        .Method(ENGINE_NAMED(&GarageController::OnBtnFreeCoins))
+        .Method(ENGINE_NAMED(&GarageController::OnBtnShowRewardedVideo))
+        .Method(ENGINE_NAMED(&GarageController::FreeCoinsReward))
+        .Method(ENGINE_NAMED(&GarageController::SetColor))
+        .Method(ENGINE_NAMED(&GarageController::OnBtnUnlockColor))
+        .Method(ENGINE_NAMED(&GarageController::OpenedRewardColor))
+        .Method(ENGINE_NAMED(&GarageController::OpenedTimeColor));
 }
 
 void GarageController::Start() {

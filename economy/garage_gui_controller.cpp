@@ -11,26 +11,26 @@ void Show(const Ref<GameObject>& object, bool active) {
 }  // namespace
 
 void GarageGUIController::Reflect(TypeBuilder<GarageGUIController>& t) {
-    t.Field("selectBtn", &GarageGUIController::selectBtn)
-        .Field("priceLbl", &GarageGUIController::priceLbl)
-        .Field("buyBtn", &GarageGUIController::buyBtn)
-        .Field("lockIcon", &GarageGUIController::lockIcon)
-        .Field("dialogBuying", &GarageGUIController::dialogBuying)
-        .Field("dialogNoMoney", &GarageGUIController::dialogNoMoney)
-        .Field("dialogFreeCoins", &GarageGUIController::dialogFreeCoins)
-        .Field("dialogShowVideo", &GarageGUIController::dialogShowVideo)
-        .Field("dialogTimeRemain", &GarageGUIController::dialogTimeRemain)
-        .Field("dialogNoConnection", &GarageGUIController::dialogNoConnection)
-        .Field("dialogNoVideo", &GarageGUIController::dialogNoVideo)
-        .Field("moneyTxt", &GarageGUIController::moneyTxt)
-        .Field("colorPanel", &GarageGUIController::colorPanel)
-        .Field("prefacePrice", &GarageGUIController::prefacePrice, FieldRole::Code)
-        .Method("CarLocked", &GarageGUIController::CarLocked)
-        .Method("SetPrice", &GarageGUIController::SetPrice)
-        .Method("ShowDialogBuying", &GarageGUIController::ShowDialogBuying)
-        .Method("ShowDialogNoMoney", &GarageGUIController::ShowDialogNoMoney)
-        .Method("ShowDialogFreeCoins", &GarageGUIController::ShowDialogFreeCoins)
-        .Method("ShowDialogNoVideo", &GarageGUIController::ShowDialogNoVideo);
+    t.Field(ENGINE_NAMED(&GarageGUIController::selectBtn))
+        .Field(ENGINE_NAMED(&GarageGUIController::priceLbl))
+        .Field(ENGINE_NAMED(&GarageGUIController::buyBtn))
+        .Field(ENGINE_NAMED(&GarageGUIController::lockIcon))
+        .Field(ENGINE_NAMED(&GarageGUIController::dialogBuying))
+        .Field(ENGINE_NAMED(&GarageGUIController::dialogNoMoney))
+        .Field(ENGINE_NAMED(&GarageGUIController::dialogFreeCoins))
+        .Field(ENGINE_NAMED(&GarageGUIController::dialogShowVideo))
+        .Field(ENGINE_NAMED(&GarageGUIController::dialogTimeRemain))
+        .Field(ENGINE_NAMED(&GarageGUIController::dialogNoConnection))
+        .Field(ENGINE_NAMED(&GarageGUIController::dialogNoVideo))
+        .Field(ENGINE_NAMED(&GarageGUIController::moneyTxt))
+        .Field(ENGINE_NAMED(&GarageGUIController::colorPanel))
+        .Field(ENGINE_NAMED(&GarageGUIController::prefacePrice), FieldRole::Code)
+        .Method(ENGINE_NAMED(&GarageGUIController::CarLocked))
+        .Method(ENGINE_NAMED(&GarageGUIController::SetPrice))
+        .Method(ENGINE_NAMED(&GarageGUIController::ShowDialogBuying))
+        .Method(ENGINE_NAMED(&GarageGUIController::ShowDialogNoMoney))
+        .Method(ENGINE_NAMED(&GarageGUIController::ShowDialogFreeCoins))
+        .Method(ENGINE_NAMED(&GarageGUIController::ShowDialogNoVideo));
 }
 
 void GarageGUIController::CarLocked(bool locked) {

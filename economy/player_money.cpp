@@ -21,12 +21,12 @@ const std::string& VerifyField() {
 }  // namespace
 
 void PlayerMoney::Reflect(TypeBuilder<PlayerMoney>& t) {
-    t.Field("withSound", &PlayerMoney::withSound)
-        .Field("moneyTxt", &PlayerMoney::moneyTxt)
-        .Field("money", &PlayerMoney::money, FieldRole::Code)
-        .Field("clickSound", &PlayerMoney::clickSound, FieldRole::Code)
-        .Method("GetMoney", &PlayerMoney::GetMoney)
-        .Method("AddMoney", &PlayerMoney::AddMoney);
+    t.Field(ENGINE_NAMED(&PlayerMoney::withSound))
+        .Field(ENGINE_NAMED(&PlayerMoney::moneyTxt))
+        .Field(ENGINE_NAMED(&PlayerMoney::money), FieldRole::Code)
+        .Field(ENGINE_NAMED(&PlayerMoney::clickSound), FieldRole::Code)
+        .Method(ENGINE_NAMED(&PlayerMoney::GetMoney))
+        .Method(ENGINE_NAMED(&PlayerMoney::AddMoney));
 }
 
 void PlayerMoney::Start() {
@@ -87,8 +87,8 @@ void PlayerMoney::ShowMoney() {
 }
 
 void Patches::Reflect(TypeBuilder<Patches>& t) {
-    t.Field("newVersionCode", &Patches::newVersionCode)
-        .Field("oldVersionCode", &Patches::oldVersionCode, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&Patches::newVersionCode))
+        .Field(ENGINE_NAMED(&Patches::oldVersionCode), FieldRole::Code);
 }
 
 void Patches::Start() {

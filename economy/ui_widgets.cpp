@@ -15,14 +15,14 @@ using namespace engine;
 // ButtonScale
 
 void ButtonScale::Reflect(TypeBuilder<ButtonScale>& r) {
-    r.Field("spark", &ButtonScale::spark)
-        .Field("speedScale", &ButtonScale::speedScale)
-        .Field("speedSpark", &ButtonScale::speedSpark)
-        .Field("point", &ButtonScale::point)
-        .Field("loc", &ButtonScale::loc, FieldRole::Code)
-        .Field("down", &ButtonScale::down, FieldRole::Code)
-        .Field("init", &ButtonScale::init, FieldRole::Code)
-        .Field("t", &ButtonScale::t, FieldRole::Code);
+    r.Field(ENGINE_NAMED(&ButtonScale::spark))
+        .Field(ENGINE_NAMED(&ButtonScale::speedScale))
+        .Field(ENGINE_NAMED(&ButtonScale::speedSpark))
+        .Field(ENGINE_NAMED(&ButtonScale::point))
+        .Field(ENGINE_NAMED(&ButtonScale::loc), FieldRole::Code)
+        .Field(ENGINE_NAMED(&ButtonScale::down), FieldRole::Code)
+        .Field(ENGINE_NAMED(&ButtonScale::init), FieldRole::Code)
+        .Field(ENGINE_NAMED(&ButtonScale::t), FieldRole::Code);
 }
 
 void ButtonScale::Start() {
@@ -68,7 +68,7 @@ void ButtonScale::Update() {
 // ButtonHide
 
 void ButtonHide::Reflect(TypeBuilder<ButtonHide>& r) {
-    r.Field("hideTime", &ButtonHide::hideTime).Method("UnhideButton", &ButtonHide::UnhideButton);
+    r.Field(ENGINE_NAMED(&ButtonHide::hideTime)).Method(ENGINE_NAMED(&ButtonHide::UnhideButton));
 }
 
 void ButtonHide::Awake() {
@@ -87,9 +87,9 @@ void ButtonHide::UnhideButton() {
 // GUIAspectRatioScale
 
 void GUIAspectRatioScale::Reflect(TypeBuilder<GUIAspectRatioScale>& r) {
-    r.Field("sizeBy", &GUIAspectRatioScale::sizeBy)
-        .Field("sizePercent", &GUIAspectRatioScale::sizePercent)
-        .Field("scaleOnRatio1", &GUIAspectRatioScale::scaleOnRatio1, FieldRole::Code);
+    r.Field(ENGINE_NAMED(&GUIAspectRatioScale::sizeBy))
+        .Field(ENGINE_NAMED(&GUIAspectRatioScale::sizePercent))
+        .Field(ENGINE_NAMED(&GUIAspectRatioScale::scaleOnRatio1), FieldRole::Code);
 }
 
 void GUIAspectRatioScale::Start() {
@@ -120,7 +120,7 @@ void GUIAspectRatioScale::SetScale() {
 // GUITextResize
 
 void GUITextResize::Reflect(TypeBuilder<GUITextResize>& r) {
-    r.Field("basicHeight", &GUITextResize::basicHeight);
+    r.Field(ENGINE_NAMED(&GUITextResize::basicHeight));
 }
 
 void GUITextResize::Awake() {
@@ -136,7 +136,7 @@ void GUITextResize::Awake() {
 // RenderOptimizer
 
 void RenderOptimizer::Reflect(TypeBuilder<RenderOptimizer>& r) {
-    r.Field("enemy", &RenderOptimizer::enemy);
+    r.Field(ENGINE_NAMED(&RenderOptimizer::enemy));
 }
 
 void RenderOptimizer::OnBecameVisible() {

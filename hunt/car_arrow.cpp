@@ -7,9 +7,9 @@ namespace game {
 using namespace engine;
 
 void CarArrow::Reflect(TypeBuilder<CarArrow>& t) {
-    t.Field("offsetY", &CarArrow::offsetY)
-        .Field("target", &CarArrow::target, FieldRole::Code)
-        .Field("offset", &CarArrow::offset, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&CarArrow::offsetY))
+        .Field(ENGINE_NAMED(&CarArrow::target), FieldRole::Code)
+        .Field(ENGINE_NAMED(&CarArrow::offset), FieldRole::Code);
 }
 
 void CarArrow::Start() {

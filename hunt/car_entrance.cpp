@@ -7,7 +7,7 @@ namespace game {
 using namespace engine;
 
 void CarEntrance::Reflect(TypeBuilder<CarEntrance>& t) {
-    t.Field("playerTag", &CarEntrance::playerTag, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&CarEntrance::playerTag), FieldRole::Code);
 }
 
 void CarEntrance::OnTriggerEnter(Collider& other) {

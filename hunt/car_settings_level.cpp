@@ -7,8 +7,8 @@ namespace game {
 using namespace engine;
 
 void CarSettingsLevel::Reflect(TypeBuilder<CarSettingsLevel>& t) {
-    t.Field("colorableParts", &CarSettingsLevel::colorableParts)
-        .Method("InitMaterial", &CarSettingsLevel::InitMaterial);
+    t.Field(ENGINE_NAMED(&CarSettingsLevel::colorableParts))
+        .Method(ENGINE_NAMED(&CarSettingsLevel::InitMaterial));
 }
 
 void CarSettingsLevel::InitMaterial(const std::shared_ptr<Material>& mat) {

@@ -7,7 +7,7 @@ namespace game {
 using namespace engine;
 
 void Damage::Reflect(TypeBuilder<Damage>& t) {
-    t.Field("rootObject", &Damage::rootObject);
+    t.Field(ENGINE_NAMED(&Damage::rootObject));
 }
 
 void Damage::OnTriggerEnter(Collider& other) {

@@ -5,7 +5,7 @@ namespace game {
 using namespace engine;
 
 void DisableByTime::Reflect(TypeBuilder<DisableByTime>& t) {
-    t.Field("delay", &DisableByTime::delay);
+    t.Field(ENGINE_NAMED(&DisableByTime::delay));
 }
 
 void DisableByTime::OnEnable() {

@@ -29,15 +29,15 @@ MiniMap* FindMiniMap() {
 }  // namespace
 
 void EnemyIcon::Reflect(TypeBuilder<EnemyIcon>& t) {
-    t.Field("iconPrefabNear", &EnemyIcon::iconPrefabNear)
-        .Field("iconPrefabFar", &EnemyIcon::iconPrefabFar)
-        .Field("objectsDistance", &EnemyIcon::objectsDistance)
-        .Field("maxDistance", &EnemyIcon::maxDistance)
-        .Field("miniMap", &EnemyIcon::miniMap, FieldRole::Code)
-        .Field("indicatorNear", &EnemyIcon::indicatorNear, FieldRole::Code)
-        .Field("indicatorFar", &EnemyIcon::indicatorFar, FieldRole::Code)
-        .Field("counter", &EnemyIcon::counter, FieldRole::Code)
-        .Method("OnDead", &EnemyIcon::OnDead);
+    t.Field(ENGINE_NAMED(&EnemyIcon::iconPrefabNear))
+        .Field(ENGINE_NAMED(&EnemyIcon::iconPrefabFar))
+        .Field(ENGINE_NAMED(&EnemyIcon::objectsDistance))
+        .Field(ENGINE_NAMED(&EnemyIcon::maxDistance))
+        .Field(ENGINE_NAMED(&EnemyIcon::miniMap), FieldRole::Code)
+        .Field(ENGINE_NAMED(&EnemyIcon::indicatorNear), FieldRole::Code)
+        .Field(ENGINE_NAMED(&EnemyIcon::indicatorFar), FieldRole::Code)
+        .Field(ENGINE_NAMED(&EnemyIcon::counter), FieldRole::Code)
+        .Method(ENGINE_NAMED(&EnemyIcon::OnDead));
 }
 
 void EnemyIcon::OnEnable() {

@@ -11,12 +11,12 @@ namespace game {
 using namespace engine;
 
 void FirstRunHints::Reflect(TypeBuilder<FirstRunHints>& t) {
-    t.Field("hintText", &FirstRunHints::hintText)
-        .Field("seconds", &FirstRunHints::seconds)
-        .Field("getOutAfter", &FirstRunHints::getOutAfter)
-        .Field("getOutDistance", &FirstRunHints::getOutDistance)
-        .Field("current", &FirstRunHints::current, FieldRole::Code)
-        .Field("shownCount", &FirstRunHints::shownCount, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&FirstRunHints::hintText))
+        .Field(ENGINE_NAMED(&FirstRunHints::seconds))
+        .Field(ENGINE_NAMED(&FirstRunHints::getOutAfter))
+        .Field(ENGINE_NAMED(&FirstRunHints::getOutDistance))
+        .Field(ENGINE_NAMED(&FirstRunHints::current), FieldRole::Code)
+        .Field(ENGINE_NAMED(&FirstRunHints::shownCount), FieldRole::Code);
 }
 
 std::string FirstRunHints::TextOf(Hint hint, bool touch) {

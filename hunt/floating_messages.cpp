@@ -7,11 +7,11 @@ namespace game {
 using namespace engine;
 
 void FloatingMessages::Reflect(TypeBuilder<FloatingMessages>& t) {
-    t.Field("speed", &FloatingMessages::speed)
-        .Field("alpha", &FloatingMessages::alpha, FieldRole::Code)
-        .Field("delay", &FloatingMessages::delay, FieldRole::Code)
-        .Field("myRectTransform", &FloatingMessages::myRectTransform, FieldRole::Code)
-        .Field("myText", &FloatingMessages::myText, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&FloatingMessages::speed))
+        .Field(ENGINE_NAMED(&FloatingMessages::alpha), FieldRole::Code)
+        .Field(ENGINE_NAMED(&FloatingMessages::delay), FieldRole::Code)
+        .Field(ENGINE_NAMED(&FloatingMessages::myRectTransform), FieldRole::Code)
+        .Field(ENGINE_NAMED(&FloatingMessages::myText), FieldRole::Code);
 }
 
 void FloatingMessages::Start() {

@@ -19,18 +19,18 @@ constexpr float kLookPitchFactor = -0.7f;
 }  // namespace
 
 void FPSInputController::Reflect(TypeBuilder<FPSInputController>& t) {
-    t.Field("touchMove", &FPSInputController::touchMove)
-        .Field("touchAim", &FPSInputController::touchAim)
-        .Field("touchShoot", &FPSInputController::touchShoot)
-        .Field("touchZoom", &FPSInputController::touchZoom)
-        .Field("touchZoomUp", &FPSInputController::touchZoomUp)
-        .Field("touchZoomDown", &FPSInputController::touchZoomDown)
-        .Field("TouchSensMult", &FPSInputController::TouchSensMult)
-        .Field("text", &FPSInputController::text)
-        .Field("font", &FPSInputController::font)
-        .Field("FPSmotor", &FPSInputController::FPSmotor, FieldRole::Code)
-        .Field("gunHanddle", &FPSInputController::gunHanddle, FieldRole::Code)
-        .Method("SwitchGun", &FPSInputController::SwitchGun);
+    t.Field(ENGINE_NAMED(&FPSInputController::touchMove))
+        .Field(ENGINE_NAMED(&FPSInputController::touchAim))
+        .Field(ENGINE_NAMED(&FPSInputController::touchShoot))
+        .Field(ENGINE_NAMED(&FPSInputController::touchZoom))
+        .Field(ENGINE_NAMED(&FPSInputController::touchZoomUp))
+        .Field(ENGINE_NAMED(&FPSInputController::touchZoomDown))
+        .Field(ENGINE_NAMED(&FPSInputController::TouchSensMult))
+        .Field(ENGINE_NAMED(&FPSInputController::text))
+        .Field(ENGINE_NAMED(&FPSInputController::font))
+        .Field(ENGINE_NAMED(&FPSInputController::FPSmotor), FieldRole::Code)
+        .Field(ENGINE_NAMED(&FPSInputController::gunHanddle), FieldRole::Code)
+        .Method(ENGINE_NAMED(&FPSInputController::SwitchGun));
 }
 
 void FPSInputController::Awake() {

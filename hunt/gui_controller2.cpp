@@ -8,26 +8,26 @@ namespace game {
 using namespace engine;
 
 void GUIController2::Reflect(TypeBuilder<GUIController2>& t) {
-    t.Field("pauseGUI", &GUIController2::pauseGUI)
-        .Field("pedalsGUI", &GUIController2::pedalsGUI)
-        .Field("buttonsGUI", &GUIController2::buttonsGUI)
-        .Field("enterExitBtn", &GUIController2::enterExitBtn)
-        .Field("changeCamBtn", &GUIController2::changeCamBtn)
-        .Field("resetCarBtn", &GUIController2::resetCarBtn)
-        .Field("btnPause", &GUIController2::btnPause)
-        .Field("statisticPanel", &GUIController2::statisticPanel)
-        .Field("damagedGui", &GUIController2::damagedGui)
-        .Field("gameOverGui", &GUIController2::gameOverGui)
-        .Field("messagesGUI", &GUIController2::messagesGUI)
-        .Field("money", &GUIController2::money)
-        .Field("floatingMessages", &GUIController2::floatingMessages)
-        .Field("moneyTxt", &GUIController2::moneyTxt, FieldRole::Code)
-        .Method("Pause", &GUIController2::Pause)
-        .Method("ShowCarControls", &GUIController2::ShowCarControls)
-        .Method("ShowEnterExitCarBtn", &GUIController2::ShowEnterExitCarBtn)
+    t.Field(ENGINE_NAMED(&GUIController2::pauseGUI))
+        .Field(ENGINE_NAMED(&GUIController2::pedalsGUI))
+        .Field(ENGINE_NAMED(&GUIController2::buttonsGUI))
+        .Field(ENGINE_NAMED(&GUIController2::enterExitBtn))
+        .Field(ENGINE_NAMED(&GUIController2::changeCamBtn))
+        .Field(ENGINE_NAMED(&GUIController2::resetCarBtn))
+        .Field(ENGINE_NAMED(&GUIController2::btnPause))
+        .Field(ENGINE_NAMED(&GUIController2::statisticPanel))
+        .Field(ENGINE_NAMED(&GUIController2::damagedGui))
+        .Field(ENGINE_NAMED(&GUIController2::gameOverGui))
+        .Field(ENGINE_NAMED(&GUIController2::messagesGUI))
+        .Field(ENGINE_NAMED(&GUIController2::money))
+        .Field(ENGINE_NAMED(&GUIController2::floatingMessages))
+        .Field(ENGINE_NAMED(&GUIController2::moneyTxt), FieldRole::Code)
+        .Method(ENGINE_NAMED(&GUIController2::Pause))
+        .Method(ENGINE_NAMED(&GUIController2::ShowCarControls))
+        .Method(ENGINE_NAMED(&GUIController2::ShowEnterExitCarBtn))
         .Method("ShowMoney", static_cast<void (GUIController2::*)(const std::string&)>(
                                  &GUIController2::ShowMoney))
-        .Method("ShowFloatingMessage", &GUIController2::ShowFloatingMessage);
+        .Method(ENGINE_NAMED(&GUIController2::ShowFloatingMessage));
 }
 
 void GUIController2::Awake() {

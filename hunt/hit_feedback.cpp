@@ -45,19 +45,19 @@ void Stroke(Vec2 a, Vec2 b, float thick, const Color& color) {
 }  // namespace
 
 void HitFeedback::Reflect(TypeBuilder<HitFeedback>& t) {
-    t.Field("puffTemplate", &HitFeedback::puffTemplate)
-        .Field("messageText", &HitFeedback::messageText)
-        .Field("markerSeconds", &HitFeedback::markerSeconds)
-        .Field("messageSeconds", &HitFeedback::messageSeconds)
-        .Field("puffSeconds", &HitFeedback::puffSeconds)
-        .Field("markerSize", &HitFeedback::markerSize)
-        .Field("killFormat", &HitFeedback::killFormat)
-        .Field("predatorMessage", &HitFeedback::predatorMessage)
-        .Field("lastHit", &HitFeedback::lastHit, FieldRole::Code)
-        .Field("hits", &HitFeedback::hits, FieldRole::Code)
-        .Field("kills", &HitFeedback::kills, FieldRole::Code)
-        .Field("predatorsWarned", &HitFeedback::predatorsWarned, FieldRole::Code)
-        .Method("ShowMessage", &HitFeedback::ShowMessage);
+    t.Field(ENGINE_NAMED(&HitFeedback::puffTemplate))
+        .Field(ENGINE_NAMED(&HitFeedback::messageText))
+        .Field(ENGINE_NAMED(&HitFeedback::markerSeconds))
+        .Field(ENGINE_NAMED(&HitFeedback::messageSeconds))
+        .Field(ENGINE_NAMED(&HitFeedback::puffSeconds))
+        .Field(ENGINE_NAMED(&HitFeedback::markerSize))
+        .Field(ENGINE_NAMED(&HitFeedback::killFormat))
+        .Field(ENGINE_NAMED(&HitFeedback::predatorMessage))
+        .Field(ENGINE_NAMED(&HitFeedback::lastHit), FieldRole::Code)
+        .Field(ENGINE_NAMED(&HitFeedback::hits), FieldRole::Code)
+        .Field(ENGINE_NAMED(&HitFeedback::kills), FieldRole::Code)
+        .Field(ENGINE_NAMED(&HitFeedback::predatorsWarned), FieldRole::Code)
+        .Method(ENGINE_NAMED(&HitFeedback::ShowMessage));
 }
 
 HitFeedback::~HitFeedback() {

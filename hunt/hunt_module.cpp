@@ -26,28 +26,28 @@
 namespace game {
 
 void RegisterHuntTypes(engine::TypeRegistry& registry) {
-    registry.Register<GameController2>("GameController2");
-    registry.Register<Enemy2>("Enemy2");
-    registry.Register<SpawnPoints>("SpawnPoints");
-    registry.Register<Hit_Body>("Hit_Body");
-    registry.Register<Hit_Head>("Hit_Head");
-    registry.Register<Damage>("Damage");
-    registry.Register<Status2>("Status2");
-    registry.Register<Status3>("Status3");
-    registry.Register<LionClaw>("LionClaw");
-    registry.Register<PlaySoundScript>("PlaySoundScript");
-    registry.Register<Stats>("Stats");
-    registry.Register<FPSInputController>("FPSInputController");
-    registry.Register<CarEntrance>("CarEntrance");
-    registry.Register<InteractiveTagSetter>("InteractiveTagSetter");
-    registry.Register<GUIController2>("GUIController2");
-    registry.Register<FloatingMessages>("FloatingMessages");
-    registry.Register<EnemyIcon>("EnemyIcon");
-    registry.Register<MiniMap>("MiniMap");
-    registry.Register<CarArrow>("CarArrow");
-    registry.Register<MusicPlayer>("MusicPlayer");
-    registry.Register<CarSettingsLevel>("CarSettingsLevel");
-    registry.Register<DisableByTime>("DisableByTime");
+    registry.Register<GameController2>();
+    registry.Register<Enemy2>();
+    registry.Register<SpawnPoints>();
+    registry.Register<Hit_Body>();
+    registry.Register<Hit_Head>();
+    registry.Register<Damage>();
+    registry.Register<Status2>();
+    registry.Register<Status3>();
+    registry.Register<LionClaw>();
+    registry.Register<PlaySoundScript>();
+    registry.Register<Stats>();
+    registry.Register<FPSInputController>();
+    registry.Register<CarEntrance>();
+    registry.Register<InteractiveTagSetter>();
+    registry.Register<GUIController2>();
+    registry.Register<FloatingMessages>();
+    registry.Register<EnemyIcon>();
+    registry.Register<MiniMap>();
+    registry.Register<CarArrow>();
+    registry.Register<MusicPlayer>();
+    registry.Register<CarSettingsLevel>();
+    registry.Register<DisableByTime>();
     RegisterPlayerAidTypes(registry);
 }
 

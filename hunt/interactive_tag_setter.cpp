@@ -5,8 +5,8 @@ namespace game {
 using namespace engine;
 
 void InteractiveTagSetter::Reflect(TypeBuilder<InteractiveTagSetter>& t) {
-    t.Field("objects", &InteractiveTagSetter::objects)
-        .Field("gameObjectTag", &InteractiveTagSetter::gameObjectTag, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&InteractiveTagSetter::objects))
+        .Field(ENGINE_NAMED(&InteractiveTagSetter::gameObjectTag), FieldRole::Code);
 }
 
 void InteractiveTagSetter::Awake() {

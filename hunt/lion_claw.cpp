@@ -5,9 +5,9 @@ namespace game {
 using namespace engine;
 
 void LionClaw::Reflect(TypeBuilder<LionClaw>& t) {
-    t.Field("image", &LionClaw::image)
-        .Field("redImage", &LionClaw::redImage, FieldRole::Code)
-        .Field("delay", &LionClaw::delay, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&LionClaw::image))
+        .Field(ENGINE_NAMED(&LionClaw::redImage), FieldRole::Code)
+        .Field(ENGINE_NAMED(&LionClaw::delay), FieldRole::Code);
 }
 
 void LionClaw::OnEnable() {

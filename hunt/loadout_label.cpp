@@ -24,7 +24,7 @@ std::string Upper(std::string s) {
 }  // namespace
 
 void LoadoutLabel::Reflect(TypeBuilder<LoadoutLabel>& t) {
-    t.Field("label", &LoadoutLabel::label).Field("carNames", &LoadoutLabel::carNames);
+    t.Field(ENGINE_NAMED(&LoadoutLabel::label)).Field(ENGINE_NAMED(&LoadoutLabel::carNames));
 }
 
 void LoadoutLabel::Update() {

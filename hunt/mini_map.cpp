@@ -37,13 +37,13 @@ const std::vector<MiniMap*>& MiniMap::All() noexcept {
 }
 
 void MiniMap::Reflect(TypeBuilder<MiniMap>& t) {
-    t.Field("playerFpsIndicatorTransform", &MiniMap::playerFpsIndicatorTransform)
-        .Field("playerCarIndicatorTransformNear", &MiniMap::playerCarIndicatorTransformNear)
-        .Field("playerCarIndicatorTransformFar", &MiniMap::playerCarIndicatorTransformFar)
-        .Field("miniMapCamera", &MiniMap::miniMapCamera)
-        .Field("carDistance", &MiniMap::carDistance)
-        .Field("playerFpsTransform", &MiniMap::playerFpsTransform, FieldRole::Code)
-        .Field("playerCarTransform", &MiniMap::playerCarTransform, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&MiniMap::playerFpsIndicatorTransform))
+        .Field(ENGINE_NAMED(&MiniMap::playerCarIndicatorTransformNear))
+        .Field(ENGINE_NAMED(&MiniMap::playerCarIndicatorTransformFar))
+        .Field(ENGINE_NAMED(&MiniMap::miniMapCamera))
+        .Field(ENGINE_NAMED(&MiniMap::carDistance))
+        .Field(ENGINE_NAMED(&MiniMap::playerFpsTransform), FieldRole::Code)
+        .Field(ENGINE_NAMED(&MiniMap::playerCarTransform), FieldRole::Code);
 }
 
 void MiniMap::Start() {

@@ -9,15 +9,15 @@ namespace game {
 using namespace engine;
 
 void MusicPlayer::Reflect(TypeBuilder<MusicPlayer>& t) {
-    t.Field("audioClipGame", &MusicPlayer::audioClipGame)
-        .Field("audioClipPause", &MusicPlayer::audioClipPause)
-        .Field("audioClipLeaderboard", &MusicPlayer::audioClipLeaderboard)
-        .Field("gameMusic", &MusicPlayer::gameMusic)
-        .Field("pauseMusic", &MusicPlayer::pauseMusic)
-        .Field("curClip", &MusicPlayer::curClip, FieldRole::Code)
-        .Method("PlayPauseMusic", &MusicPlayer::PlayPauseMusic)
-        .Method("PlayLeaderboardMusic", &MusicPlayer::PlayLeaderboardMusic)
-        .Method("MuteNatureSound", &MusicPlayer::MuteNatureSound);
+    t.Field(ENGINE_NAMED(&MusicPlayer::audioClipGame))
+        .Field(ENGINE_NAMED(&MusicPlayer::audioClipPause))
+        .Field(ENGINE_NAMED(&MusicPlayer::audioClipLeaderboard))
+        .Field(ENGINE_NAMED(&MusicPlayer::gameMusic))
+        .Field(ENGINE_NAMED(&MusicPlayer::pauseMusic))
+        .Field(ENGINE_NAMED(&MusicPlayer::curClip), FieldRole::Code)
+        .Method(ENGINE_NAMED(&MusicPlayer::PlayPauseMusic))
+        .Method(ENGINE_NAMED(&MusicPlayer::PlayLeaderboardMusic))
+        .Method(ENGINE_NAMED(&MusicPlayer::MuteNatureSound));
 }
 
 void MusicPlayer::Start() {

@@ -10,15 +10,15 @@ namespace game {
 using namespace engine;
 
 void PausePanel::Reflect(TypeBuilder<PausePanel>& t) {
-    t.Field("panel", &PausePanel::panel)
-        .Field("music", &PausePanel::music)
-        .Field("options", &PausePanel::options)
-        .Field("paused", &PausePanel::paused, FieldRole::Code)
-        .Method("Pause", &PausePanel::Pause)
-        .Method("Resume", &PausePanel::Resume)
-        .Method("OnResumeBtn", &PausePanel::OnResumeBtn)
-        .Method("OnOptionsBtn", &PausePanel::OnOptionsBtn)
-        .Method("OnLeaveBtn", &PausePanel::OnLeaveBtn);
+    t.Field(ENGINE_NAMED(&PausePanel::panel))
+        .Field(ENGINE_NAMED(&PausePanel::music))
+        .Field(ENGINE_NAMED(&PausePanel::options))
+        .Field(ENGINE_NAMED(&PausePanel::paused), FieldRole::Code)
+        .Method(ENGINE_NAMED(&PausePanel::Pause))
+        .Method(ENGINE_NAMED(&PausePanel::Resume))
+        .Method(ENGINE_NAMED(&PausePanel::OnResumeBtn))
+        .Method(ENGINE_NAMED(&PausePanel::OnOptionsBtn))
+        .Method(ENGINE_NAMED(&PausePanel::OnLeaveBtn));
 }
 
 void PausePanel::Start() {

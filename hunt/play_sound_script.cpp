@@ -7,7 +7,7 @@ namespace game {
 using namespace engine;
 
 void PlaySoundScript::Reflect(TypeBuilder<PlaySoundScript>& t) {
-    t.Base<StateBehaviour>().Field("soundClip", &PlaySoundScript::soundClip);
+    t.Base<StateBehaviour>().Field(ENGINE_NAMED(&PlaySoundScript::soundClip));
 }
 
 void PlaySoundScript::OnStateEnter(Animator& animator) {

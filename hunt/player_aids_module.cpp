@@ -11,13 +11,13 @@
 namespace game {
 
 void RegisterPlayerAidTypes(engine::TypeRegistry& registry) {
-    registry.Register<HitFeedback>("HitFeedback");
-    registry.Register<TouchControls>("TouchControls");
-    registry.Register<PausePanel>("PausePanel");
-    registry.Register<OptionsPanel>("OptionsPanel");
-    registry.Register<FirstRunHints>("FirstRunHints");
-    registry.Register<LoadoutLabel>("LoadoutLabel");
-    registry.Register<ExitView>("ExitView");
+    registry.Register<HitFeedback>();
+    registry.Register<TouchControls>();
+    registry.Register<PausePanel>();
+    registry.Register<OptionsPanel>();
+    registry.Register<FirstRunHints>();
+    registry.Register<LoadoutLabel>();
+    registry.Register<ExitView>();
 }
 
 }  // namespace game

@@ -9,14 +9,14 @@ namespace game {
 using namespace engine;
 
 void SpawnPoints::Reflect(TypeBuilder<SpawnPoints>& t) {
-    t.Field("animals", &SpawnPoints::animals)
-        .Field("spawnPoints", &SpawnPoints::spawnPoints, FieldRole::Code)
-        .Field("animalList", &SpawnPoints::animalList, FieldRole::Code)
-        .Field("spawnPointsTmp", &SpawnPoints::spawnPointsTmp, FieldRole::Code)
-        .Field("animalListTmp", &SpawnPoints::animalListTmp, FieldRole::Code)
-        .Field("resurrectionDelay", &SpawnPoints::resurrectionDelay, FieldRole::Code)
-        .Method("GetFarSpawnPoint", &SpawnPoints::GetFarSpawnPoint)
-        .Method("Resurrection", &SpawnPoints::Resurrection);
+    t.Field(ENGINE_NAMED(&SpawnPoints::animals))
+        .Field(ENGINE_NAMED(&SpawnPoints::spawnPoints), FieldRole::Code)
+        .Field(ENGINE_NAMED(&SpawnPoints::animalList), FieldRole::Code)
+        .Field(ENGINE_NAMED(&SpawnPoints::spawnPointsTmp), FieldRole::Code)
+        .Field(ENGINE_NAMED(&SpawnPoints::animalListTmp), FieldRole::Code)
+        .Field(ENGINE_NAMED(&SpawnPoints::resurrectionDelay), FieldRole::Code)
+        .Method(ENGINE_NAMED(&SpawnPoints::GetFarSpawnPoint))
+        .Method(ENGINE_NAMED(&SpawnPoints::Resurrection));
 }
 
 void SpawnPoints::Awake() {

@@ -14,21 +14,21 @@ void Write(const Ref<Text>& text, int value) {
 }  // namespace
 
 void AnimalClass::Reflect(RecordBuilder<AnimalClass>& r) {
-    r.Field("animalType", &AnimalClass::animalType)
-        .Field("animalScore", &AnimalClass::animalScore)
-        .Field("animalKillCount", &AnimalClass::animalKillCount)
-        .Field("animalKillCountTxt", &AnimalClass::animalKillCountTxt)
-        .Field("animalScoreSum", &AnimalClass::animalScoreSum)
-        .Field("animalScoreSumTxt", &AnimalClass::animalScoreSumTxt);
+    r.Field(ENGINE_NAMED(&AnimalClass::animalType))
+        .Field(ENGINE_NAMED(&AnimalClass::animalScore))
+        .Field(ENGINE_NAMED(&AnimalClass::animalKillCount))
+        .Field(ENGINE_NAMED(&AnimalClass::animalKillCountTxt))
+        .Field(ENGINE_NAMED(&AnimalClass::animalScoreSum))
+        .Field(ENGINE_NAMED(&AnimalClass::animalScoreSumTxt));
 }
 
 void Stats::Reflect(TypeBuilder<Stats>& t) {
-    t.Field("score", &Stats::score)
-        .Field("scoreTableTxt", &Stats::scoreTableTxt)
-        .Field("scoreScreenTxt", &Stats::scoreScreenTxt)
-        .Field("animalEntity", &Stats::animalEntity)
-        .Field("prefix", &Stats::prefix, FieldRole::Code)
-        .Method("Kill", &Stats::Kill);
+    t.Field(ENGINE_NAMED(&Stats::score))
+        .Field(ENGINE_NAMED(&Stats::scoreTableTxt))
+        .Field(ENGINE_NAMED(&Stats::scoreScreenTxt))
+        .Field(ENGINE_NAMED(&Stats::animalEntity))
+        .Field(ENGINE_NAMED(&Stats::prefix), FieldRole::Code)
+        .Method(ENGINE_NAMED(&Stats::Kill));
 }
 
 void Stats::Kill(Animal _animalType) {

@@ -8,9 +8,9 @@ namespace game {
 using namespace engine;
 
 void Status2::Reflect(TypeBuilder<Status2>& t) {
-    t.Field("Myself", &Status2::Myself)
-        .Field("hp", &Status2::hp)
-        .Method("ApplyDamage", &Status2::ApplyDamage);
+    t.Field(ENGINE_NAMED(&Status2::Myself))
+        .Field(ENGINE_NAMED(&Status2::hp))
+        .Method(ENGINE_NAMED(&Status2::ApplyDamage));
 }
 
 void Status2::ApplyDamage(int damage, Vec3 /*velosity*/) {

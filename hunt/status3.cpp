@@ -7,10 +7,10 @@ namespace game {
 using namespace engine;
 
 void Status3::Reflect(TypeBuilder<Status3>& t) {
-    t.Field("deadbody", &Status3::deadbody)
-        .Field("hp", &Status3::hp)
-        .Field("actioncam", &Status3::actioncam, FieldRole::Code)
-        .Field("ragdollReplace", &Status3::ragdollReplace, FieldRole::Code)
+    t.Field(ENGINE_NAMED(&Status3::deadbody))
+        .Field(ENGINE_NAMED(&Status3::hp))
+        .Field(ENGINE_NAMED(&Status3::actioncam), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Status3::ragdollReplace), FieldRole::Code)
         .Method("ApplyDamage", static_cast<void (Status3::*)(int, Vec3)>(&Status3::ApplyDamage));
 }
 

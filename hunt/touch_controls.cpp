@@ -7,8 +7,8 @@ namespace game {
 using namespace engine;
 
 void TouchControls::Reflect(TypeBuilder<TouchControls>& t) {
-    t.Field("touchOnly", &TouchControls::touchOnly)
-        .Field("shown", &TouchControls::shown, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&TouchControls::touchOnly))
+        .Field(ENGINE_NAMED(&TouchControls::shown), FieldRole::Code);
 }
 
 void TouchControls::Start() {

@@ -38,8 +38,8 @@ bool& Flag() {
 // Perevorot
 
 void Perevorot::Reflect(TypeBuilder<Perevorot>& t) {
-    t.Field("guiCtrl", &Perevorot::guiCtrl, FieldRole::Code)
-        .Field("gameCtrl", &Perevorot::gameCtrl, FieldRole::Code)
+    t.Field(ENGINE_NAMED(&Perevorot::guiCtrl), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Perevorot::gameCtrl), FieldRole::Code)
         .Property("isTriggered", &Perevorot::ReadTriggered, &Perevorot::WriteTriggered,
                   FieldRole::Code);
 }
@@ -96,10 +96,10 @@ void Perevorot::ShowButtons(bool overturned) {
 // DamageParts
 
 void DamageParts::Reflect(TypeBuilder<DamageParts>& t) {
-    t.Field("deformMeshesList", &DamageParts::deformMeshesList)
-        .Method("AddDamagePart", &DamageParts::AddDamagePart)
-        .Method("SetDamageParts", &DamageParts::SetDamageParts)
-        .Method("SetNoDamageParts", &DamageParts::SetNoDamageParts);
+    t.Field(ENGINE_NAMED(&DamageParts::deformMeshesList))
+        .Method(ENGINE_NAMED(&DamageParts::AddDamagePart))
+        .Method(ENGINE_NAMED(&DamageParts::SetDamageParts))
+        .Method(ENGINE_NAMED(&DamageParts::SetNoDamageParts));
 }
 
 void DamageParts::AddDamagePart(Ref<MeshFilter> part) {
@@ -123,7 +123,7 @@ void DamageParts::SetNoDamageParts() {
 // CarReset
 
 void CarReset::Reflect(TypeBuilder<CarReset>& t) {
-    t.Field("lift", &CarReset::lift).Method("ResetCar", &CarReset::ResetCar);
+    t.Field(ENGINE_NAMED(&CarReset::lift)).Method(ENGINE_NAMED(&CarReset::ResetCar));
 }
 
 void CarReset::ResetCar() {

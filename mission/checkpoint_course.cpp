@@ -22,10 +22,10 @@ constexpr float kSecondLapDelay = 2.5f;  // seconds of game time
 // CheckCube
 
 void CheckCube::Reflect(TypeBuilder<CheckCube>& t) {
-    t.Field("rotateSpeed", &CheckCube::rotateSpeed)
-        .Field("clickSound", &CheckCube::clickSound, FieldRole::Code)
-        .Method("Deactivate", &CheckCube::Deactivate)
-        .Method("ComeBack", &CheckCube::ComeBack);
+    t.Field(ENGINE_NAMED(&CheckCube::rotateSpeed))
+        .Field(ENGINE_NAMED(&CheckCube::clickSound), FieldRole::Code)
+        .Method(ENGINE_NAMED(&CheckCube::Deactivate))
+        .Method(ENGINE_NAMED(&CheckCube::ComeBack));
 }
 
 void CheckCube::OnEnable() {
@@ -78,14 +78,14 @@ void CheckCube::Show(bool shown) {
 // Checkpoints2
 
 void Checkpoints2::Reflect(TypeBuilder<Checkpoints2>& t) {
-    t.Field("checkpoints", &Checkpoints2::checkpoints, FieldRole::Code)
-        .Field("main", &Checkpoints2::main, FieldRole::Code)
-        .Field("gameCtrl", &Checkpoints2::gameCtrl, FieldRole::Code)
-        .Field("checkpointsCount", &Checkpoints2::checkpointsCount, FieldRole::Code)
-        .Field("currentCheckpointNum", &Checkpoints2::currentCheckpointNum, FieldRole::Code)
-        .Field("prizeMoney", &Checkpoints2::prizeMoney, FieldRole::Code)
-        .Method("CheckpointTriggered", &Checkpoints2::CheckpointTriggered)
-        .Method("SecondLap", &Checkpoints2::SecondLap);
+    t.Field(ENGINE_NAMED(&Checkpoints2::checkpoints), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Checkpoints2::main), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Checkpoints2::gameCtrl), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Checkpoints2::checkpointsCount), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Checkpoints2::currentCheckpointNum), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Checkpoints2::prizeMoney), FieldRole::Code)
+        .Method(ENGINE_NAMED(&Checkpoints2::CheckpointTriggered))
+        .Method(ENGINE_NAMED(&Checkpoints2::SecondLap));
 }
 
 void Checkpoints2::Awake() {
@@ -137,8 +137,8 @@ void Checkpoints2::SecondLap() {
 // The ordered race
 
 void CheckpointTrigger::Reflect(TypeBuilder<CheckpointTrigger>& t) {
-    t.Field("id", &CheckpointTrigger::id)
-        .Field("finishT", &CheckpointTrigger::finishT, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&CheckpointTrigger::id))
+        .Field(ENGINE_NAMED(&CheckpointTrigger::finishT), FieldRole::Code);
 }
 
 void CheckpointTrigger::Start() {
@@ -158,10 +158,10 @@ void CheckpointTrigger::OnTriggerEnter(Collider& other) {
 }
 
 void FinishTrigger::Reflect(TypeBuilder<FinishTrigger>& t) {
-    t.Field("checkpoint", &FinishTrigger::checkpoint)
-        .Field("guiController", &FinishTrigger::guiController, FieldRole::Code)
-        .Method("SetCheckPointState", &FinishTrigger::SetCheckPointState)
-        .Method("AllCheckPointsChecked", &FinishTrigger::AllCheckPointsChecked);
+    t.Field(ENGINE_NAMED(&FinishTrigger::checkpoint))
+        .Field(ENGINE_NAMED(&FinishTrigger::guiController), FieldRole::Code)
+        .Method(ENGINE_NAMED(&FinishTrigger::SetCheckPointState))
+        .Method(ENGINE_NAMED(&FinishTrigger::AllCheckPointsChecked));
 }
 
 void FinishTrigger::Start() {
@@ -198,7 +198,7 @@ void FinishTrigger::OnTriggerEnter(Collider& other) {
 // Single checkpoints and pickup containers
 
 void CheckPoint::Reflect(TypeBuilder<CheckPoint>& t) {
-    t.Field("check", &CheckPoint::check, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&CheckPoint::check), FieldRole::Code);
 }
 
 void CheckPoint::OnTriggerEnter(Collider& other) {
@@ -213,9 +213,9 @@ void CheckPoint::OnTriggerEnter(Collider& other) {
 }
 
 void CheckPoints::Reflect(TypeBuilder<CheckPoints>& t) {
-    t.Field("goldCount", &CheckPoints::goldCount, FieldRole::Code)
-        .Field("goldFinded", &CheckPoints::goldFinded, FieldRole::Code)
-        .Method("GoldFind", &CheckPoints::GoldFind);
+    t.Field(ENGINE_NAMED(&CheckPoints::goldCount), FieldRole::Code)
+        .Field(ENGINE_NAMED(&CheckPoints::goldFinded), FieldRole::Code)
+        .Method(ENGINE_NAMED(&CheckPoints::GoldFind));
 }
 
 void CheckPoints::Awake() {

@@ -30,16 +30,16 @@ constexpr float kTextDistance = 6;    // world units in front of the camera
 // soundPlayer
 
 void soundPlayer::Reflect(TypeBuilder<soundPlayer>& t) {
-    t.Field("count", &soundPlayer::count, FieldRole::Code)
-        .Field("award", &soundPlayer::award, FieldRole::Code)
-        .Field("awards", &soundPlayer::awards, FieldRole::Code)
-        .Field("cpAmount", &soundPlayer::cpAmount, FieldRole::Code)
-        .Field("cpPickedUp", &soundPlayer::cpPickedUp, FieldRole::Code)
-        .Field("lastCPname", &soundPlayer::lastCPname, FieldRole::Code)
-        .Field("voicePrefix", &soundPlayer::voicePrefix)
-        .Method("GotCheckPoint", &soundPlayer::GotCheckPoint)
-        .Method("ShowGUI", &soundPlayer::ShowGUI)
-        .Method("HideGUI", &soundPlayer::HideGUI);
+    t.Field(ENGINE_NAMED(&soundPlayer::count), FieldRole::Code)
+        .Field(ENGINE_NAMED(&soundPlayer::award), FieldRole::Code)
+        .Field(ENGINE_NAMED(&soundPlayer::awards), FieldRole::Code)
+        .Field(ENGINE_NAMED(&soundPlayer::cpAmount), FieldRole::Code)
+        .Field(ENGINE_NAMED(&soundPlayer::cpPickedUp), FieldRole::Code)
+        .Field(ENGINE_NAMED(&soundPlayer::lastCPname), FieldRole::Code)
+        .Field(ENGINE_NAMED(&soundPlayer::voicePrefix))
+        .Method(ENGINE_NAMED(&soundPlayer::GotCheckPoint))
+        .Method(ENGINE_NAMED(&soundPlayer::ShowGUI))
+        .Method(ENGINE_NAMED(&soundPlayer::HideGUI));
 }
 
 std::string soundPlayer::VoiceName(const std::string& word) {
@@ -130,11 +130,11 @@ void soundPlayer::HideGUI() {
 // PrizeMoney
 
 void PrizeMoney::Reflect(TypeBuilder<PrizeMoney>& t) {
-    t.Field("prizeAmount", &PrizeMoney::prizeAmount)
-        .Field("money", &PrizeMoney::money)
-        .Field("pack", &PrizeMoney::pack)
-        .Field("moneyPack", &PrizeMoney::moneyPack, FieldRole::Code)
-        .Method("GoldFind", &PrizeMoney::GoldFind);
+    t.Field(ENGINE_NAMED(&PrizeMoney::prizeAmount))
+        .Field(ENGINE_NAMED(&PrizeMoney::money))
+        .Field(ENGINE_NAMED(&PrizeMoney::pack))
+        .Field(ENGINE_NAMED(&PrizeMoney::moneyPack), FieldRole::Code)
+        .Method(ENGINE_NAMED(&PrizeMoney::GoldFind));
 }
 
 void PrizeMoney::Awake() {
@@ -174,7 +174,7 @@ void PrizeMoney::GoldFind() {
 // MoneyPack
 
 void MoneyPack::Reflect(TypeBuilder<MoneyPack>& t) {
-    t.Field("prizeMoney", &MoneyPack::prizeMoney).Field("spinSpeed", &MoneyPack::spinSpeed);
+    t.Field(ENGINE_NAMED(&MoneyPack::prizeMoney)).Field(ENGINE_NAMED(&MoneyPack::spinSpeed));
 }
 
 void MoneyPack::Update() {

@@ -37,13 +37,13 @@ std::optional<float> NeedleAngle(float value, float top, int minAngle, int maxAn
 // Speedometr
 
 void Speedometr::Reflect(TypeBuilder<Speedometr>& t) {
-    t.Field("currentSpeed", &Speedometr::currentSpeed, FieldRole::Code)
-        .Field("topSpeed", &Speedometr::topSpeed)
-        .Field("minAnglePointer", &Speedometr::minAnglePointer)
-        .Field("maxAnglePointer", &Speedometr::maxAnglePointer)
-        .Field("image", &Speedometr::image, FieldRole::Code)
-        .Field("showSpeedCounter", &Speedometr::showSpeedCounter, FieldRole::Code)
-        .Field("car", &Speedometr::car, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&Speedometr::currentSpeed), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Speedometr::topSpeed))
+        .Field(ENGINE_NAMED(&Speedometr::minAnglePointer))
+        .Field(ENGINE_NAMED(&Speedometr::maxAnglePointer))
+        .Field(ENGINE_NAMED(&Speedometr::image), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Speedometr::showSpeedCounter), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Speedometr::car), FieldRole::Code);
 }
 
 void Speedometr::Start() {
@@ -72,11 +72,11 @@ void Speedometr::Update() {
 // Tachometr
 
 void Tachometr::Reflect(TypeBuilder<Tachometr>& t) {
-    t.Field("currentRPM", &Tachometr::currentRPM)
-        .Field("topRPM", &Tachometr::topRPM)
-        .Field("minAnglePointer", &Tachometr::minAnglePointer)
-        .Field("maxAnglePointer", &Tachometr::maxAnglePointer)
-        .Field("image", &Tachometr::image, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&Tachometr::currentRPM))
+        .Field(ENGINE_NAMED(&Tachometr::topRPM))
+        .Field(ENGINE_NAMED(&Tachometr::minAnglePointer))
+        .Field(ENGINE_NAMED(&Tachometr::maxAnglePointer))
+        .Field(ENGINE_NAMED(&Tachometr::image), FieldRole::Code);
 }
 
 void Tachometr::Start() {
@@ -95,7 +95,7 @@ void Tachometr::Update() {
 // GPSArrow
 
 void GPSArrow::Reflect(TypeBuilder<GPSArrow>& t) {
-    t.Field("player", &GPSArrow::player).Field("rot", &GPSArrow::rot, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&GPSArrow::player)).Field(ENGINE_NAMED(&GPSArrow::rot), FieldRole::Code);
 }
 
 void GPSArrow::Start() {

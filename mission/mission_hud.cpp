@@ -28,29 +28,29 @@ void Show(const Ref<Transform>& element, bool shown) {
 // GUIController
 
 void GUIController::Reflect(TypeBuilder<GUIController>& t) {
-    t.Field("pedals", &GUIController::pedals)
-        .Field("menuPause", &GUIController::menuPause)
-        .Field("menuTimeIsOut", &GUIController::menuTimeIsOut)
-        .Field("countdown", &GUIController::countdown)
-        .Field("timerT", &GUIController::timerT)
-        .Field("missionStatus", &GUIController::missionStatus)
-        .Field("labelYouWinT", &GUIController::labelYouWinT)
-        .Field("prefaceStr", &GUIController::prefaceStr, FieldRole::Code)
-        .Field("epilogueStr", &GUIController::epilogueStr, FieldRole::Code)
-        .Method("SetTimer", &GUIController::SetTimer)
-        .Method("StartCountdown", &GUIController::StartCountdown)
-        .Method("MissionComplete", &GUIController::MissionComplete)
-        .Method("ShowWinLabels", &GUIController::ShowWinLabels)
-        .Method("HideWinLabels", &GUIController::HideWinLabels)
+    t.Field(ENGINE_NAMED(&GUIController::pedals))
+        .Field(ENGINE_NAMED(&GUIController::menuPause))
+        .Field(ENGINE_NAMED(&GUIController::menuTimeIsOut))
+        .Field(ENGINE_NAMED(&GUIController::countdown))
+        .Field(ENGINE_NAMED(&GUIController::timerT))
+        .Field(ENGINE_NAMED(&GUIController::missionStatus))
+        .Field(ENGINE_NAMED(&GUIController::labelYouWinT))
+        .Field(ENGINE_NAMED(&GUIController::prefaceStr), FieldRole::Code)
+        .Field(ENGINE_NAMED(&GUIController::epilogueStr), FieldRole::Code)
+        .Method(ENGINE_NAMED(&GUIController::SetTimer))
+        .Method(ENGINE_NAMED(&GUIController::StartCountdown))
+        .Method(ENGINE_NAMED(&GUIController::MissionComplete))
+        .Method(ENGINE_NAMED(&GUIController::ShowWinLabels))
+        .Method(ENGINE_NAMED(&GUIController::HideWinLabels))
         .Method("SetMissionString",
                 static_cast<void (GUIController::*)(const std::string&, const std::string&)>(
                     &GUIController::SetMissionString))
-        .Method("UpdateMissionStatus", &GUIController::UpdateMissionStatus)
-        .Method("Paused", &GUIController::Paused)
-        .Method("Unpaused", &GUIController::Unpaused)
-        .Method("ShowMissionTimeIsOut", &GUIController::ShowMissionTimeIsOut)
-        .Method("HideMissionTimeIsOut", &GUIController::HideMissionTimeIsOut)
-        .Method("RaceOver", &GUIController::RaceOver);
+        .Method(ENGINE_NAMED(&GUIController::UpdateMissionStatus))
+        .Method(ENGINE_NAMED(&GUIController::Paused))
+        .Method(ENGINE_NAMED(&GUIController::Unpaused))
+        .Method(ENGINE_NAMED(&GUIController::ShowMissionTimeIsOut))
+        .Method(ENGINE_NAMED(&GUIController::HideMissionTimeIsOut))
+        .Method(ENGINE_NAMED(&GUIController::RaceOver));
 }
 
 void GUIController::SetTimer(float outTime) {
@@ -139,10 +139,10 @@ void GUIController::RaceOver() {}
 // Paused
 
 void Paused::Reflect(TypeBuilder<Paused>& t) {
-    t.Field("guiController", &Paused::guiController)
-        .Field("paused", &Paused::paused, FieldRole::Code)
-        .Method("SetPause", &Paused::SetPause)
-        .Method("Pause", &Paused::Pause);
+    t.Field(ENGINE_NAMED(&Paused::guiController))
+        .Field(ENGINE_NAMED(&Paused::paused), FieldRole::Code)
+        .Method(ENGINE_NAMED(&Paused::SetPause))
+        .Method(ENGINE_NAMED(&Paused::Pause));
 }
 
 void Paused::Start() {
@@ -176,12 +176,12 @@ void Paused::Pause() {
 // RaceMission
 
 void RaceMission::Reflect(TypeBuilder<RaceMission>& t) {
-    t.Field("raceTime", &RaceMission::raceTime)
-        .Field("preface", &RaceMission::preface)
-        .Field("epilogue", &RaceMission::epilogue)
-        .Field("finish", &RaceMission::finish)
-        .Field("complete", &RaceMission::complete, FieldRole::Code)
-        .Method("RaceOver", &RaceMission::RaceOver);
+    t.Field(ENGINE_NAMED(&RaceMission::raceTime))
+        .Field(ENGINE_NAMED(&RaceMission::preface))
+        .Field(ENGINE_NAMED(&RaceMission::epilogue))
+        .Field(ENGINE_NAMED(&RaceMission::finish))
+        .Field(ENGINE_NAMED(&RaceMission::complete), FieldRole::Code)
+        .Method(ENGINE_NAMED(&RaceMission::RaceOver));
 }
 
 void RaceMission::Start() {

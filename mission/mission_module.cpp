@@ -13,30 +13,30 @@
 namespace game {
 
 void RegisterMissionTypes(engine::TypeRegistry& registry) {
-    registry.Register<GameController>("GameController");
-    registry.Register<CheckCube>("CheckCube");
-    registry.Register<Checkpoints2>("Checkpoints2");
-    registry.Register<CheckpointTrigger>("CheckpointTrigger");
-    registry.Register<FinishTrigger>("FinishTrigger");
-    registry.Register<CheckPoint>("CheckPoint");
-    registry.Register<CheckPoints>("CheckPoints");
-    registry.Register<Timer>("Timer");
-    registry.Register<Countdown>("Countdown");
-    registry.Register<GUIController>("GUIController");
-    registry.Register<Paused>("Paused");
-    registry.Register<RaceMission>("RaceMission");
-    registry.Register<Perevorot>("Perevorot");
-    registry.Register<DamageParts>("DamageParts");
-    registry.Register<CarReset>("CarReset");
-    registry.Register<Speedometr>("Speedometr");
-    registry.Register<Tachometr>("Tachometr");
-    registry.Register<GPSArrow>("GPSArrow");
-    registry.Register<soundPlayer>("soundPlayer");
-    registry.Register<PrizeMoney>("PrizeMoney");
-    registry.Register<MoneyPack>("MoneyPack");
-    registry.Register<CarLights>("CarLights");
-    registry.Register<CarButtons>("CarButtons");
-    registry.Register<Enemy>("Enemy");
+    registry.Register<GameController>();
+    registry.Register<CheckCube>();
+    registry.Register<Checkpoints2>();
+    registry.Register<CheckpointTrigger>();
+    registry.Register<FinishTrigger>();
+    registry.Register<CheckPoint>();
+    registry.Register<CheckPoints>();
+    registry.Register<Timer>();
+    registry.Register<Countdown>();
+    registry.Register<GUIController>();
+    registry.Register<Paused>();
+    registry.Register<RaceMission>();
+    registry.Register<Perevorot>();
+    registry.Register<DamageParts>();
+    registry.Register<CarReset>();
+    registry.Register<Speedometr>();
+    registry.Register<Tachometr>();
+    registry.Register<GPSArrow>();
+    registry.Register<soundPlayer>();
+    registry.Register<PrizeMoney>();
+    registry.Register<MoneyPack>();
+    registry.Register<CarLights>();
+    registry.Register<CarButtons>();
+    registry.Register<Enemy>();
 }
 
 }  // namespace game

@@ -25,18 +25,18 @@ float LevelTime() {
 // Timer
 
 void Timer::Reflect(TypeBuilder<Timer>& t) {
-    t.Field("timeToWin", &Timer::timeToWin)
-        .Field("testMode", &Timer::testMode)
-        .Field("guiController", &Timer::guiController)
-        .Field("timeLeft", &Timer::timeLeft, FieldRole::Code)
-        .Field("isSaveTime", &Timer::isSaveTime, FieldRole::Code)
-        .Field("startTimer", &Timer::startTimer, FieldRole::Code)
-        .Field("startTime", &Timer::startTime, FieldRole::Code)
-        .Field("msgSend", &Timer::msgSend, FieldRole::Code)
-        .Method("InitRaceTime", &Timer::InitRaceTime)
-        .Method("StartTimer", &Timer::StartTimer)
-        .Method("GetTime", &Timer::GetTime)
-        .Method("SaveTime", &Timer::SaveTime);
+    t.Field(ENGINE_NAMED(&Timer::timeToWin))
+        .Field(ENGINE_NAMED(&Timer::testMode))
+        .Field(ENGINE_NAMED(&Timer::guiController))
+        .Field(ENGINE_NAMED(&Timer::timeLeft), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Timer::isSaveTime), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Timer::startTimer), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Timer::startTime), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Timer::msgSend), FieldRole::Code)
+        .Method(ENGINE_NAMED(&Timer::InitRaceTime))
+        .Method(ENGINE_NAMED(&Timer::StartTimer))
+        .Method(ENGINE_NAMED(&Timer::GetTime))
+        .Method(ENGINE_NAMED(&Timer::SaveTime));
 }
 
 void Timer::Update() {
@@ -95,15 +95,15 @@ void Timer::Show(const std::string& text) {
 // Countdown
 
 void Countdown::Reflect(TypeBuilder<Countdown>& t) {
-    t.Field("count", &Countdown::count)
-        .Field("GoText", &Countdown::GoText)
-        .Field("disableTextTime", &Countdown::disableTextTime)
-        .Field("timer", &Countdown::timer)
-        .Field("beepSound", &Countdown::beepSound)
-        .Field("goSound", &Countdown::goSound)
-        .Field("timeLeft", &Countdown::timeLeft, FieldRole::Code)
-        .Field("stopTimer", &Countdown::stopTimer, FieldRole::Code)
-        .Method("DisableText", &Countdown::DisableText);
+    t.Field(ENGINE_NAMED(&Countdown::count))
+        .Field(ENGINE_NAMED(&Countdown::GoText))
+        .Field(ENGINE_NAMED(&Countdown::disableTextTime))
+        .Field(ENGINE_NAMED(&Countdown::timer))
+        .Field(ENGINE_NAMED(&Countdown::beepSound))
+        .Field(ENGINE_NAMED(&Countdown::goSound))
+        .Field(ENGINE_NAMED(&Countdown::timeLeft), FieldRole::Code)
+        .Field(ENGINE_NAMED(&Countdown::stopTimer), FieldRole::Code)
+        .Method(ENGINE_NAMED(&Countdown::DisableText));
 }
 
 void Countdown::OnEnable() {

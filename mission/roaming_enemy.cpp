@@ -19,10 +19,10 @@ constexpr float kRunFade = 0.3f;  // seconds
 }  // namespace
 
 void Enemy::Reflect(TypeBuilder<Enemy>& t) {
-    t.Field("Myself", &Enemy::Myself)
-        .Field("Speed", &Enemy::Speed)
-        .Field("targetPosition", &Enemy::targetPosition)
-        .Field("timethink", &Enemy::timethink);
+    t.Field(ENGINE_NAMED(&Enemy::Myself))
+        .Field(ENGINE_NAMED(&Enemy::Speed))
+        .Field(ENGINE_NAMED(&Enemy::targetPosition))
+        .Field(ENGINE_NAMED(&Enemy::timethink));
 }
 
 void Enemy::Start() {

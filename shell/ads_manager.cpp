@@ -57,21 +57,21 @@ Market BuildMarket() {
 }
 
 void AdsManager::Reflect(TypeBuilder<AdsManager>& t) {
-    t.Field("market", &AdsManager::market)
-        .Field("networkBAppId_GP", &AdsManager::networkBAppId_GP)
-        .Field("networkBZoneV4VC_GP", &AdsManager::networkBZoneV4VC_GP)
-        .Field("networkBAppId_Am", &AdsManager::networkBAppId_Am)
-        .Field("networkBZoneV4VC_Am", &AdsManager::networkBZoneV4VC_Am)
-        .Field("networkBAppId_ios", &AdsManager::networkBAppId_ios)
-        .Field("networkBZoneV4VC_ios", &AdsManager::networkBZoneV4VC_ios)
-        .Field("networkAZoneV4VC", &AdsManager::networkAZoneV4VC)
-        .Field("networkBAppId", &AdsManager::networkBAppId, FieldRole::Code)
-        .Field("networkBZoneV4VC", &AdsManager::networkBZoneV4VC, FieldRole::Code)
-        .Field("curAdsV4VCId", &AdsManager::curAdsV4VCId, FieldRole::Code)
-        .Field("rewardType", &AdsManager::rewardType, FieldRole::Code)
+    t.Field(ENGINE_NAMED(&AdsManager::market))
+        .Field(ENGINE_NAMED(&AdsManager::networkBAppId_GP))
+        .Field(ENGINE_NAMED(&AdsManager::networkBZoneV4VC_GP))
+        .Field(ENGINE_NAMED(&AdsManager::networkBAppId_Am))
+        .Field(ENGINE_NAMED(&AdsManager::networkBZoneV4VC_Am))
+        .Field(ENGINE_NAMED(&AdsManager::networkBAppId_ios))
+        .Field(ENGINE_NAMED(&AdsManager::networkBZoneV4VC_ios))
+        .Field(ENGINE_NAMED(&AdsManager::networkAZoneV4VC))
+        .Field(ENGINE_NAMED(&AdsManager::networkBAppId), FieldRole::Code)
+        .Field(ENGINE_NAMED(&AdsManager::networkBZoneV4VC), FieldRole::Code)
+        .Field(ENGINE_NAMED(&AdsManager::curAdsV4VCId), FieldRole::Code)
+        .Field(ENGINE_NAMED(&AdsManager::rewardType), FieldRole::Code)
         .Field("initialized", &AdsManager::initialized_, FieldRole::Code)
         .Field("rewardsGranted", &AdsManager::rewardsGranted_, FieldRole::Code)
-        .Method("Init", &AdsManager::Init)
+        .Method(ENGINE_NAMED(&AdsManager::Init))
         .Method("ShowAdsReward",
                 static_cast<bool (AdsManager::*)(int)>(&AdsManager::ShowAdsReward));
 }
@@ -320,7 +320,7 @@ void AdsManager::Reward(const GrantPtr& grant) {
 // AmazonSwitcher
 
 void AmazonSwitcher::Reflect(TypeBuilder<AmazonSwitcher>& t) {
-    t.Field("isAmazon", &AmazonSwitcher::isAmazon);
+    t.Field(ENGINE_NAMED(&AmazonSwitcher::isAmazon));
 }
 
 void AmazonSwitcher::Start() {

@@ -12,12 +12,12 @@ using namespace engine;
 int LoadingManager::sceneToLoad = -1;
 
 void LoadingManager::Reflect(TypeBuilder<LoadingManager>& t) {
-    t.Field("progressBar", &LoadingManager::progressBar)
-        .Field("waitOnLoadEnd", &LoadingManager::waitOnLoadEnd)
-        .Field("loadSceneMode", &LoadingManager::loadSceneMode)
-        .Field("loadThreadPriority", &LoadingManager::loadThreadPriority)
-        .Field("errorLbl", &LoadingManager::errorLbl)
-        .Field("failedWait", &LoadingManager::failedWait);
+    t.Field(ENGINE_NAMED(&LoadingManager::progressBar))
+        .Field(ENGINE_NAMED(&LoadingManager::waitOnLoadEnd))
+        .Field(ENGINE_NAMED(&LoadingManager::loadSceneMode))
+        .Field(ENGINE_NAMED(&LoadingManager::loadThreadPriority))
+        .Field(ENGINE_NAMED(&LoadingManager::errorLbl))
+        .Field(ENGINE_NAMED(&LoadingManager::failedWait));
 }
 
 void LoadingManager::LoadScene(int levelNum) {
@@ -89,15 +89,15 @@ void LoadingManager::Loaded(Scene& scene, LoadSceneMode) {
 }
 
 void Utils2::Reflect(TypeBuilder<Utils2>& t) {
-    t.Method("LoadScene", &Utils2::LoadScene)
-        .Method("TimeScale", &Utils2::TimeScale)
-        .Method("OpenUrl", &Utils2::OpenUrl)
-        .Method("OpenGameUrl", &Utils2::OpenGameUrl)
-        .Method("Analytics", &Utils2::Analytics)
-        .Method("Quit", &Utils2::Quit)
-        .Method("SignOut", &Utils2::SignOut)
-        .Method("OpenAchiv", &Utils2::OpenAchiv)
-        .Method("OpenLeadBoard", &Utils2::OpenLeadBoard);
+    t.Method(ENGINE_NAMED(&Utils2::LoadScene))
+        .Method(ENGINE_NAMED(&Utils2::TimeScale))
+        .Method(ENGINE_NAMED(&Utils2::OpenUrl))
+        .Method(ENGINE_NAMED(&Utils2::OpenGameUrl))
+        .Method(ENGINE_NAMED(&Utils2::Analytics))
+        .Method(ENGINE_NAMED(&Utils2::Quit))
+        .Method(ENGINE_NAMED(&Utils2::SignOut))
+        .Method(ENGINE_NAMED(&Utils2::OpenAchiv))
+        .Method(ENGINE_NAMED(&Utils2::OpenLeadBoard));
 }
 
 void Utils2::LoadScene(int id) {
@@ -134,7 +134,7 @@ void Utils2::OpenLeadBoard() {
 }
 
 void LoadImage::Reflect(TypeBuilder<LoadImage>& t) {
-    t.Field("t", &LoadImage::t, FieldRole::Code);
+    t.Field(ENGINE_NAMED(&LoadImage::t), FieldRole::Code);
 }
 
 void LoadImage::Start() {

@@ -21,33 +21,33 @@ constexpr float kErrorSeconds = 4;   // how long a failed change's message stays
 }  // namespace
 
 void MainMenuController::Reflect(TypeBuilder<MainMenuController>& t) {
-    t.Field("playLevelName", &MainMenuController::playLevelName)
-        .Field("garageLevelName", &MainMenuController::garageLevelName)
-        .Field("bundleIdentifier", &MainMenuController::bundleIdentifier)
-        .Field("socialGroupLink", &MainMenuController::socialGroupLink)
-        .Field("socialGroupLink2", &MainMenuController::socialGroupLink2)
-        .Field("loadingLbl", &MainMenuController::loadingLbl)
-        .Field("exitPanel", &MainMenuController::exitPanel)
-        .Field("game1Link", &MainMenuController::game1Link)
-        .Field("game2Link", &MainMenuController::game2Link)
-        .Field("game3Link", &MainMenuController::game3Link)
-        .Field("errorLbl", &MainMenuController::errorLbl)
-        .Field("options", &MainMenuController::options)
-        .Field("menuPanel", &MainMenuController::menuPanel)
+    t.Field(ENGINE_NAMED(&MainMenuController::playLevelName))
+        .Field(ENGINE_NAMED(&MainMenuController::garageLevelName))
+        .Field(ENGINE_NAMED(&MainMenuController::bundleIdentifier))
+        .Field(ENGINE_NAMED(&MainMenuController::socialGroupLink))
+        .Field(ENGINE_NAMED(&MainMenuController::socialGroupLink2))
+        .Field(ENGINE_NAMED(&MainMenuController::loadingLbl))
+        .Field(ENGINE_NAMED(&MainMenuController::exitPanel))
+        .Field(ENGINE_NAMED(&MainMenuController::game1Link))
+        .Field(ENGINE_NAMED(&MainMenuController::game2Link))
+        .Field(ENGINE_NAMED(&MainMenuController::game3Link))
+        .Field(ENGINE_NAMED(&MainMenuController::errorLbl))
+        .Field(ENGINE_NAMED(&MainMenuController::options))
+        .Field(ENGINE_NAMED(&MainMenuController::menuPanel))
         .Field("leaving", &MainMenuController::leaving_, FieldRole::Code)
-        .Method("OnStartBtn", &MainMenuController::OnStartBtn)
-        .Method("LoadGameLevel", &MainMenuController::LoadGameLevel)
-        .Method("OnGarageBtn", &MainMenuController::OnGarageBtn)
-        .Method("ShowLoading", &MainMenuController::ShowLoading)
-        .Method("OnExitBtn", &MainMenuController::OnExitBtn)
-        .Method("OnOptionsBtn", &MainMenuController::OnOptionsBtn)
-        .Method("OnBtnExitOk", &MainMenuController::OnBtnExitOk)
-        .Method("OnBtnRate", &MainMenuController::OnBtnRate)
-        .Method("OnBtnGame1", &MainMenuController::OnBtnGame1)
-        .Method("OnBtnGame2", &MainMenuController::OnBtnGame2)
-        .Method("OnBtnJoin", &MainMenuController::OnBtnJoin)
-        .Method("OnBtnJoin2", &MainMenuController::OnBtnJoin2)
-        .Method("HideError", &MainMenuController::HideError);
+        .Method(ENGINE_NAMED(&MainMenuController::OnStartBtn))
+        .Method(ENGINE_NAMED(&MainMenuController::LoadGameLevel))
+        .Method(ENGINE_NAMED(&MainMenuController::OnGarageBtn))
+        .Method(ENGINE_NAMED(&MainMenuController::ShowLoading))
+        .Method(ENGINE_NAMED(&MainMenuController::OnExitBtn))
+        .Method(ENGINE_NAMED(&MainMenuController::OnOptionsBtn))
+        .Method(ENGINE_NAMED(&MainMenuController::OnBtnExitOk))
+        .Method(ENGINE_NAMED(&MainMenuController::OnBtnRate))
+        .Method(ENGINE_NAMED(&MainMenuController::OnBtnGame1))
+        .Method(ENGINE_NAMED(&MainMenuController::OnBtnGame2))
+        .Method(ENGINE_NAMED(&MainMenuController::OnBtnJoin))
+        .Method(ENGINE_NAMED(&MainMenuController::OnBtnJoin2))
+        .Method(ENGINE_NAMED(&MainMenuController::HideError));
 }
 
 void MainMenuController::Awake() {
@@ -206,9 +206,9 @@ void MainMenuController::OnBtnJoin2() {
 // ---------------------------------------------------------------------------------------------
 
 void ExitByEscBtn::Reflect(TypeBuilder<ExitByEscBtn>& t) {
-    t.Field("levelName", &ExitByEscBtn::levelName)
-        .Field("closeFirst", &ExitByEscBtn::closeFirst)
-        .Method("Exit", &ExitByEscBtn::Exit);
+    t.Field(ENGINE_NAMED(&ExitByEscBtn::levelName))
+        .Field(ENGINE_NAMED(&ExitByEscBtn::closeFirst))
+        .Method(ENGINE_NAMED(&ExitByEscBtn::Exit));
 }
 
 void ExitByEscBtn::Update() {

@@ -38,18 +38,18 @@ GuiStyle Style(int pixels, TextAnchor alignment = TextAnchor::MiddleLeft) {
 }  // namespace
 
 void OptionsPanel::Reflect(TypeBuilder<OptionsPanel>& t) {
-    t.Field("volumeStep", &OptionsPanel::volumeStep)
-        .Field("sensitivityStep", &OptionsPanel::sensitivityStep)
-        .Field("shown", &OptionsPanel::shown, FieldRole::Code)
-        .Field("capturing", &OptionsPanel::capturing, FieldRole::Code)
-        .Field("capturingPad", &OptionsPanel::capturingPad, FieldRole::Code)
-        .Method("Show", &OptionsPanel::Show)
-        .Method("Hide", &OptionsPanel::Hide)
-        .Method("OnBackBtn", &OptionsPanel::OnBackBtn)
-        .Method("SetMusicVolume", &OptionsPanel::SetMusicVolume)
-        .Method("SetEffectsVolume", &OptionsPanel::SetEffectsVolume)
-        .Method("SetMouseSensitivity", &OptionsPanel::SetMouseSensitivity)
-        .Method("SetInvertY", &OptionsPanel::SetInvertY);
+    t.Field(ENGINE_NAMED(&OptionsPanel::volumeStep))
+        .Field(ENGINE_NAMED(&OptionsPanel::sensitivityStep))
+        .Field(ENGINE_NAMED(&OptionsPanel::shown), FieldRole::Code)
+        .Field(ENGINE_NAMED(&OptionsPanel::capturing), FieldRole::Code)
+        .Field(ENGINE_NAMED(&OptionsPanel::capturingPad), FieldRole::Code)
+        .Method(ENGINE_NAMED(&OptionsPanel::Show))
+        .Method(ENGINE_NAMED(&OptionsPanel::Hide))
+        .Method(ENGINE_NAMED(&OptionsPanel::OnBackBtn))
+        .Method(ENGINE_NAMED(&OptionsPanel::SetMusicVolume))
+        .Method(ENGINE_NAMED(&OptionsPanel::SetEffectsVolume))
+        .Method(ENGINE_NAMED(&OptionsPanel::SetMouseSensitivity))
+        .Method(ENGINE_NAMED(&OptionsPanel::SetInvertY));
 }
 
 void OptionsPanel::Awake() {

@@ -9,10 +9,10 @@ namespace game {
 using namespace engine;
 
 void PauseOptions::Reflect(TypeBuilder<PauseOptions>& t) {
-    t.Field("options", &PauseOptions::options)
-        .Field("pausePanel", &PauseOptions::pausePanel)
+    t.Field(ENGINE_NAMED(&PauseOptions::options))
+        .Field(ENGINE_NAMED(&PauseOptions::pausePanel))
         .Field("open", &PauseOptions::open_, FieldRole::Code)
-        .Method("Open", &PauseOptions::Open);
+        .Method(ENGINE_NAMED(&PauseOptions::Open));
 }
 
 bool PauseOptions::BackKeyTaken() {

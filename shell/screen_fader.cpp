@@ -30,15 +30,15 @@ Color Color32::ToColor() const noexcept {
 // ScreenFader
 
 void ScreenFader::Reflect(TypeBuilder<ScreenFader>& t) {
-    t.Field("fadeSpeed", &ScreenFader::fadeSpeed)
-        .Field("showLogoDelay", &ScreenFader::showLogoDelay)
-        .Field("panelPrivacy", &ScreenFader::panelPrivacy)
-        .Field("adsm", &ScreenFader::adsm)
-        .Field("up", &ScreenFader::up, FieldRole::Code)
-        .Field("go", &ScreenFader::go, FieldRole::Code)
-        .Method("Accept", &ScreenFader::Accept)
-        .Method("Renouncement", &ScreenFader::Renouncement)
-        .Method("ShowLogo", &ScreenFader::ShowLogo);
+    t.Field(ENGINE_NAMED(&ScreenFader::fadeSpeed))
+        .Field(ENGINE_NAMED(&ScreenFader::showLogoDelay))
+        .Field(ENGINE_NAMED(&ScreenFader::panelPrivacy))
+        .Field(ENGINE_NAMED(&ScreenFader::adsm))
+        .Field(ENGINE_NAMED(&ScreenFader::up), FieldRole::Code)
+        .Field(ENGINE_NAMED(&ScreenFader::go), FieldRole::Code)
+        .Method(ENGINE_NAMED(&ScreenFader::Accept))
+        .Method(ENGINE_NAMED(&ScreenFader::Renouncement))
+        .Method(ENGINE_NAMED(&ScreenFader::ShowLogo));
 }
 
 Market ScreenFader::CurrentMarket() const {
@@ -126,10 +126,10 @@ void ScreenFader::Update() {
 // PreviewSceneController
 
 void PreviewSceneController::Reflect(TypeBuilder<PreviewSceneController>& t) {
-    t.Field("waitForAds", &PreviewSceneController::waitForAds)
-        .Field("levels", &PreviewSceneController::levels)
-        .Field("currentLevel", &PreviewSceneController::currentLevel, FieldRole::Code)
-        .Method("LoadGame", &PreviewSceneController::LoadGame);
+    t.Field(ENGINE_NAMED(&PreviewSceneController::waitForAds))
+        .Field(ENGINE_NAMED(&PreviewSceneController::levels))
+        .Field(ENGINE_NAMED(&PreviewSceneController::currentLevel), FieldRole::Code)
+        .Method(ENGINE_NAMED(&PreviewSceneController::LoadGame));
 }
 
 void PreviewSceneController::Start() {

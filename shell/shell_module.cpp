@@ -10,19 +10,19 @@
 namespace game {
 
 void RegisterShellTypes(engine::TypeRegistry& registry) {
-    registry.Register<AdsManager>("AdsManager");
-    registry.Register<AmazonSwitcher>("AmazonSwitcher");
-    registry.Register<LoadingManager>("LoadingManager");
-    registry.Register<Utils2>("Utils2");
-    registry.Register<LoadImage>("LoadImage");
-    registry.Register<ScreenFader>("ScreenFader");
-    registry.Register<PreviewSceneController>("PreviewSceneController");
-    registry.Register<MainMenuController>("MainMenuController");
-    registry.Register<ExitByEscBtn>("ExitByEscBtn");
-    registry.Register<PauseOptions>("PauseOptions");
-    registry.Register<DeveloperPageLink>("DeveloperPageLink");
-    registry.Register<SocialInstance>("SocialInstance");
-    registry.Register<SocialHelper>("SocialHelper");
+    registry.Register<AdsManager>();
+    registry.Register<AmazonSwitcher>();
+    registry.Register<LoadingManager>();
+    registry.Register<Utils2>();
+    registry.Register<LoadImage>();
+    registry.Register<ScreenFader>();
+    registry.Register<PreviewSceneController>();
+    registry.Register<MainMenuController>();
+    registry.Register<ExitByEscBtn>();
+    registry.Register<PauseOptions>();
+    registry.Register<DeveloperPageLink>();
+    registry.Register<SocialInstance>();
+    registry.Register<SocialHelper>();
 }
 
 }  // namespace game

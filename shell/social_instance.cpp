@@ -44,19 +44,19 @@ void SocialBehaviour::ReportScore(const std::string& board, double timeInSeconds
 }
 
 void SocialInstance::Reflect(engine::TypeBuilder<SocialInstance>& t) {
-    t.Field("autoConnect", &SocialInstance::autoConnect)
-        .Method("Init", &SocialInstance::Init)
-        .Method("Connect", &SocialInstance::Connect)
+    t.Field(ENGINE_NAMED(&SocialInstance::autoConnect))
+        .Method(ENGINE_NAMED(&SocialInstance::Init))
+        .Method(ENGINE_NAMED(&SocialInstance::Connect))
         .Method("ReportScore",
                 static_cast<void (SocialInstance::*)(const std::string&, std::int64_t)>(
                     &SocialInstance::ReportScore))
-        .Method("ReportProgress", &SocialInstance::ReportProgress)
-        .Method("IncrementAchievement", &SocialInstance::IncrementAchievement)
-        .Method("UnlockAchievement", &SocialInstance::UnlockAchievement)
-        .Method("ShowLeaderboard", &SocialInstance::ShowLeaderboard)
-        .Method("ShowLeaderboards", &SocialInstance::ShowLeaderboards)
-        .Method("ShowAchievements", &SocialInstance::ShowAchievements)
-        .Method("SignOut", &SocialInstance::SignOut);
+        .Method(ENGINE_NAMED(&SocialInstance::ReportProgress))
+        .Method(ENGINE_NAMED(&SocialInstance::IncrementAchievement))
+        .Method(ENGINE_NAMED(&SocialInstance::UnlockAchievement))
+        .Method(ENGINE_NAMED(&SocialInstance::ShowLeaderboard))
+        .Method(ENGINE_NAMED(&SocialInstance::ShowLeaderboards))
+        .Method(ENGINE_NAMED(&SocialInstance::ShowAchievements))
+        .Method(ENGINE_NAMED(&SocialInstance::SignOut));
 }
 
 SocialInstance::~SocialInstance() {
@@ -186,17 +186,17 @@ void SocialInstance::LoadScores(const std::string& board, ScoresCallback callbac
 // SocialHelper
 
 void SocialHelper::Reflect(engine::TypeBuilder<SocialHelper>& t) {
-    t.Method("Connect", &SocialHelper::Connect)
+    t.Method(ENGINE_NAMED(&SocialHelper::Connect))
         .Method("ReportScore",
                 static_cast<void (SocialHelper::*)(const std::string&, std::int64_t)>(
                     &SocialHelper::ReportScore))
-        .Method("ReportProgress", &SocialHelper::ReportProgress)
-        .Method("IncrementAchievement", &SocialHelper::IncrementAchievement)
-        .Method("UnlockAchievement", &SocialHelper::UnlockAchievement)
-        .Method("ShowLeaderboard", &SocialHelper::ShowLeaderboard)
-        .Method("ShowLeaderboards", &SocialHelper::ShowLeaderboards)
-        .Method("ShowAchievements", &SocialHelper::ShowAchievements)
-        .Method("SignOut", &SocialHelper::SignOut);
+        .Method(ENGINE_NAMED(&SocialHelper::ReportProgress))
+        .Method(ENGINE_NAMED(&SocialHelper::IncrementAchievement))
+        .Method(ENGINE_NAMED(&SocialHelper::UnlockAchievement))
+        .Method(ENGINE_NAMED(&SocialHelper::ShowLeaderboard))
+        .Method(ENGINE_NAMED(&SocialHelper::ShowLeaderboards))
+        .Method(ENGINE_NAMED(&SocialHelper::ShowAchievements))
+        .Method(ENGINE_NAMED(&SocialHelper::SignOut));
 }
 
 void SocialHelper::Connect() {

@@ -3,8 +3,8 @@
 namespace engine {
 
 void RegisterAnimTypes(TypeRegistry& registry) {
-    registry.Register<Animator>("Animator");
-    registry.Register<Animation>("Animation");
+    registry.Register<Animator>();
+    registry.Register<Animation>();
 }
 
 AnimationSystem& InstallAnim(Engine& engine) {

@@ -10,20 +10,20 @@
 namespace engine {
 
 void AnimationClip::Reflect(RecordBuilder<AnimationClip>& r) {
-    r.Field("name", &AnimationClip::name)
-        .Field("length", &AnimationClip::length)
-        .Field("loop", &AnimationClip::loop)
-        .Field("speed", &AnimationClip::speed);
+    r.Field(ENGINE_NAMED(&AnimationClip::name))
+        .Field(ENGINE_NAMED(&AnimationClip::length))
+        .Field(ENGINE_NAMED(&AnimationClip::loop))
+        .Field(ENGINE_NAMED(&AnimationClip::speed));
 }
 
 void Animation::Reflect(TypeBuilder<Animation>& t) {
-    t.Field("clip", &Animation::clip)
-        .Field("clips", &Animation::clips)
-        .Field("playAutomatically", &Animation::playAutomatically)
-        .Method("Play", &Animation::Play)
-        .Method("CrossFade", &Animation::CrossFade)
+    t.Field(ENGINE_NAMED(&Animation::clip))
+        .Field(ENGINE_NAMED(&Animation::clips))
+        .Field(ENGINE_NAMED(&Animation::playAutomatically))
+        .Method(ENGINE_NAMED(&Animation::Play))
+        .Method(ENGINE_NAMED(&Animation::CrossFade))
         .Method("Stop", static_cast<void (Animation::*)()>(&Animation::Stop))
-        .Method("IsPlaying", &Animation::IsPlaying);
+        .Method(ENGINE_NAMED(&Animation::IsPlaying));
 }
 
 int Animation::IndexOf(std::string_view name) const noexcept {

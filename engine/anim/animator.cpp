@@ -15,22 +15,22 @@ constexpr int kMaxNestedRequests = 8;
 }  // namespace
 
 void AnimatorState::Reflect(RecordBuilder<AnimatorState>& r) {
-    r.Field("name", &AnimatorState::name)
-        .Field("length", &AnimatorState::length)
-        .Field("loop", &AnimatorState::loop)
-        .Field("speed", &AnimatorState::speed);
+    r.Field(ENGINE_NAMED(&AnimatorState::name))
+        .Field(ENGINE_NAMED(&AnimatorState::length))
+        .Field(ENGINE_NAMED(&AnimatorState::loop))
+        .Field(ENGINE_NAMED(&AnimatorState::speed));
 }
 
 void StateBehaviour::Reflect(TypeBuilder<StateBehaviour>& t) {
-    t.Field("stateName", &StateBehaviour::stateName);
+    t.Field(ENGINE_NAMED(&StateBehaviour::stateName));
 }
 
 void Animator::Reflect(TypeBuilder<Animator>& t) {
-    t.Field("states", &Animator::states)
-        .Field("speed", &Animator::speed)
+    t.Field(ENGINE_NAMED(&Animator::states))
+        .Field(ENGINE_NAMED(&Animator::speed))
         .Method("Play", static_cast<void (Animator::*)(const std::string&)>(&Animator::Play))
-        .Method("CrossFade", &Animator::CrossFade)
-        .Method("CrossFadeInFixedTime", &Animator::CrossFadeInFixedTime);
+        .Method(ENGINE_NAMED(&Animator::CrossFade))
+        .Method(ENGINE_NAMED(&Animator::CrossFadeInFixedTime));
 }
 
 // -- Queries ---------------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 namespace engine {
 
 void RegisterAudioTypes(TypeRegistry& registry) {
-    registry.Register<AudioSource>("AudioSource");
-    registry.Register<AudioListener>("AudioListener");
+    registry.Register<AudioSource>();
+    registry.Register<AudioListener>();
 }
 
 AudioSystem& InstallAudio(Engine& engine) {

@@ -23,24 +23,24 @@ bool RunsOut(const AudioVoice& v) noexcept {
 // AudioSource
 
 void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
-    t.Field("clip", &AudioSource::clip)
-        .Field("volume", &AudioSource::volume)
-        .Field("pitch", &AudioSource::pitch)
-        .Field("loop", &AudioSource::loop)
-        .Field("mute", &AudioSource::mute)
-        .Field("playOnAwake", &AudioSource::playOnAwake)
-        .Field("spatialBlend", &AudioSource::spatialBlend)
-        .Field("minDistance", &AudioSource::minDistance)
-        .Field("maxDistance", &AudioSource::maxDistance)
-        .Field("ignoreListenerPause", &AudioSource::ignoreListenerPause)
-        .Field("music", &AudioSource::music)
+    t.Field(ENGINE_NAMED(&AudioSource::clip))
+        .Field(ENGINE_NAMED(&AudioSource::volume))
+        .Field(ENGINE_NAMED(&AudioSource::pitch))
+        .Field(ENGINE_NAMED(&AudioSource::loop))
+        .Field(ENGINE_NAMED(&AudioSource::mute))
+        .Field(ENGINE_NAMED(&AudioSource::playOnAwake))
+        .Field(ENGINE_NAMED(&AudioSource::spatialBlend))
+        .Field(ENGINE_NAMED(&AudioSource::minDistance))
+        .Field(ENGINE_NAMED(&AudioSource::maxDistance))
+        .Field(ENGINE_NAMED(&AudioSource::ignoreListenerPause))
+        .Field(ENGINE_NAMED(&AudioSource::music))
         .Property("isPlaying", &AudioSource::isPlaying, &AudioSource::SetPlaying, FieldRole::Code)
         .Property("time", &AudioSource::time, &AudioSource::SetTime, FieldRole::Code)
-        .Method("Play", &AudioSource::Play)
-        .Method("Stop", &AudioSource::Stop)
-        .Method("Pause", &AudioSource::Pause)
-        .Method("UnPause", &AudioSource::UnPause)
-        .Method("PlayOneShot", &AudioSource::PlayOneShot);
+        .Method(ENGINE_NAMED(&AudioSource::Play))
+        .Method(ENGINE_NAMED(&AudioSource::Stop))
+        .Method(ENGINE_NAMED(&AudioSource::Pause))
+        .Method(ENGINE_NAMED(&AudioSource::UnPause))
+        .Method(ENGINE_NAMED(&AudioSource::PlayOneShot));
 }
 
 void AudioSource::Awake() { oneShots_.reserve(4); }

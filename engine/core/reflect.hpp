@@ -94,7 +94,7 @@ struct EnumNames;  // specialised per enumeration: static const EnumDesc& Get();
 }
 
 /// The name and the pointer of a member, the name taken from the pointer's last segment:
-/// t.Field(ENGINE_NAMED(&Door::locked)) is t.Field("locked", &Door::locked).
+/// t.Field(ENGINE_NAMED(&Door::locked)) is t.Field(ENGINE_NAMED(&Door::locked)).
 #define ENGINE_NAMED(member) ::engine::UnqualifiedName(#member), (member)
 
 #define ENGINE_ENUM(Type, ...)                                                              \

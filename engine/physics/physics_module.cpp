@@ -4,13 +4,13 @@
 namespace engine {
 
 void RegisterPhysicsTypes(TypeRegistry& registry) {
-    registry.Register<Rigidbody>("Rigidbody");
-    registry.Register<BoxCollider>("BoxCollider");
-    registry.Register<SphereCollider>("SphereCollider");
-    registry.Register<CapsuleCollider>("CapsuleCollider");
-    registry.Register<TerrainCollider>("TerrainCollider");
-    registry.Register<Terrain>("Terrain");
-    registry.Register<TerrainSnap>("TerrainSnap");
+    registry.Register<Rigidbody>();
+    registry.Register<BoxCollider>();
+    registry.Register<SphereCollider>();
+    registry.Register<CapsuleCollider>();
+    registry.Register<TerrainCollider>();
+    registry.Register<Terrain>();
+    registry.Register<TerrainSnap>();
 }
 
 PhysicsWorld& InstallPhysics(Engine& engine, const std::filesystem::path& dataRoot) {

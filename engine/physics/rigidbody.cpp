@@ -47,9 +47,9 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
         .Property("velocity", &Rigidbody::velocity, &Rigidbody::SetVelocity, FieldRole::Code)
         .Property("angularVelocity", &Rigidbody::angularVelocity, &Rigidbody::SetAngularVelocity,
                   FieldRole::Code)
-        .Method("WakeUp", &Rigidbody::WakeUp)
-        .Method("Sleep", &Rigidbody::Sleep)
-        .Method("ResetCenterOfMass", &Rigidbody::ResetCenterOfMass);
+        .Method(ENGINE_NAMED(&Rigidbody::WakeUp))
+        .Method(ENGINE_NAMED(&Rigidbody::Sleep))
+        .Method(ENGINE_NAMED(&Rigidbody::ResetCenterOfMass));
 }
 
 // ---------------------------------------------------------------------------------------------

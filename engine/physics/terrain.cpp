@@ -343,7 +343,7 @@ void InstallTerrainLoader(Engine& engine, std::filesystem::path folder) {
 // Terrain
 
 void Terrain::Reflect(TypeBuilder<Terrain>& t) {
-    t.Field("terrainData", &Terrain::terrainData);
+    t.Field(ENGINE_NAMED(&Terrain::terrainData));
 }
 
 float Terrain::SampleHeight(Vec3 worldPosition) const {

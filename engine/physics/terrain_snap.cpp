@@ -9,7 +9,7 @@
 namespace engine {
 
 void TerrainSnap::Reflect(TypeBuilder<TerrainSnap>& t) {
-    t.Field("heightOffset", &TerrainSnap::heightOffset).Field("alignToNormal", &TerrainSnap::alignToNormal);
+    t.Field(ENGINE_NAMED(&TerrainSnap::heightOffset)).Field(ENGINE_NAMED(&TerrainSnap::alignToNormal));
 }
 
 void TerrainSnap::Awake() {

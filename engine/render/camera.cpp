@@ -35,17 +35,17 @@ Frustum Frustum::FromMatrix(const glm::mat4& m) noexcept {
 // -- Camera ----------------------------------------------------------------------------------
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
-    t.Field("fieldOfView", &Camera::fieldOfView)
-        .Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("depth", &Camera::depth)
-        .Field("clearFlags", &Camera::clearFlags)
-        .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("rect", &Camera::rect)
-        .Field("cullingMask", &Camera::cullingMask)
-        .Field("targetTexture", &Camera::targetTexture);
+    t.Field(ENGINE_NAMED(&Camera::fieldOfView))
+        .Field(ENGINE_NAMED(&Camera::orthographic))
+        .Field(ENGINE_NAMED(&Camera::orthographicSize))
+        .Field(ENGINE_NAMED(&Camera::nearClipPlane))
+        .Field(ENGINE_NAMED(&Camera::farClipPlane))
+        .Field(ENGINE_NAMED(&Camera::depth))
+        .Field(ENGINE_NAMED(&Camera::clearFlags))
+        .Field(ENGINE_NAMED(&Camera::backgroundColor))
+        .Field(ENGINE_NAMED(&Camera::rect))
+        .Field(ENGINE_NAMED(&Camera::cullingMask))
+        .Field(ENGINE_NAMED(&Camera::targetTexture));
 }
 
 Ref<Camera> Camera::main() {
@@ -172,10 +172,10 @@ void Camera::OnDisable() {
 
 void Light::Reflect(TypeBuilder<Light>& t) {
     t.Field("lightType", &Light::type)
-        .Field("color", &Light::color)
-        .Field("intensity", &Light::intensity)
-        .Field("range", &Light::range)
-        .Field("spotAngle", &Light::spotAngle);
+        .Field(ENGINE_NAMED(&Light::color))
+        .Field(ENGINE_NAMED(&Light::intensity))
+        .Field(ENGINE_NAMED(&Light::range))
+        .Field(ENGINE_NAMED(&Light::spotAngle));
 }
 
 void Light::OnEnable() {
@@ -187,10 +187,10 @@ void Light::OnDisable() {
 }
 
 void RenderSettings::Reflect(TypeBuilder<RenderSettings>& t) {
-    t.Field("fog", &RenderSettings::fog)
-        .Field("fogColor", &RenderSettings::fogColor)
-        .Field("fogDensity", &RenderSettings::fogDensity)
-        .Field("ambientLight", &RenderSettings::ambientLight);
+    t.Field(ENGINE_NAMED(&RenderSettings::fog))
+        .Field(ENGINE_NAMED(&RenderSettings::fogColor))
+        .Field(ENGINE_NAMED(&RenderSettings::fogDensity))
+        .Field(ENGINE_NAMED(&RenderSettings::ambientLight));
 }
 
 void RenderSettings::OnEnable() {

@@ -63,13 +63,13 @@ bool IsSafeModelName(std::string_view name) noexcept {
 // ModelRoot
 
 void ModelRoot::Reflect(TypeBuilder<ModelRoot>& t) {
-    t.Field("model", &ModelRoot::model)
-        .Field("fallbackMesh", &ModelRoot::fallbackMesh)
-        .Field("fallbackSize", &ModelRoot::fallbackSize)
-        .Field("fallbackRadius", &ModelRoot::fallbackRadius)
-        .Field("fallbackHeight", &ModelRoot::fallbackHeight)
-        .Field("fallbackCenter", &ModelRoot::fallbackCenter)
-        .Field("fallbackMaterial", &ModelRoot::fallbackMaterial);
+    t.Field(ENGINE_NAMED(&ModelRoot::model))
+        .Field(ENGINE_NAMED(&ModelRoot::fallbackMesh))
+        .Field(ENGINE_NAMED(&ModelRoot::fallbackSize))
+        .Field(ENGINE_NAMED(&ModelRoot::fallbackRadius))
+        .Field(ENGINE_NAMED(&ModelRoot::fallbackHeight))
+        .Field(ENGINE_NAMED(&ModelRoot::fallbackCenter))
+        .Field(ENGINE_NAMED(&ModelRoot::fallbackMaterial));
 }
 
 Transform* ModelRoot::Part(std::size_t node) const noexcept {
@@ -339,7 +339,7 @@ std::shared_ptr<ModelData> ModelSystem::Load(const std::string& name) {
     }
 }
 
-void RegisterModelTypes(TypeRegistry& registry) { registry.Register<ModelRoot>("ModelRoot"); }
+void RegisterModelTypes(TypeRegistry& registry) { registry.Register<ModelRoot>(); }
 
 ModelSystem& InstallModels(Engine& engine, const ModelOptions& options) {
     return engine.AddSystem(std::make_unique<ModelSystem>(engine, options));

@@ -6,12 +6,12 @@
 namespace engine {
 
 void RegisterRenderTypes(TypeRegistry& registry) {
-    registry.Register<MeshFilter>("MeshFilter");
-    registry.Register<MeshRenderer>("MeshRenderer");
-    registry.Register<SpriteRenderer>("SpriteRenderer");
-    registry.Register<Camera>("Camera");
-    registry.Register<Light>("Light");
-    registry.Register<RenderSettings>("RenderSettings");
+    registry.Register<MeshFilter>();
+    registry.Register<MeshRenderer>();
+    registry.Register<SpriteRenderer>();
+    registry.Register<Camera>();
+    registry.Register<Light>();
+    registry.Register<RenderSettings>();
     RegisterModelTypes(registry);
 }
 

@@ -33,14 +33,14 @@ Bounds TransformBounds(const glm::mat4& m, const Bounds& local) noexcept {
 // -- MeshFilter ------------------------------------------------------------------------------
 
 void MeshFilter::Reflect(TypeBuilder<MeshFilter>& t) {
-    t.Field("mesh", &MeshFilter::mesh)
-        .Field("size", &MeshFilter::size)
-        .Field("radius", &MeshFilter::radius)
-        .Field("height", &MeshFilter::height)
-        .Field("center", &MeshFilter::center)
-        .Field("terrain", &MeshFilter::terrain)
-        .Field("model", &MeshFilter::model)
-        .Field("part", &MeshFilter::part);
+    t.Field(ENGINE_NAMED(&MeshFilter::mesh))
+        .Field(ENGINE_NAMED(&MeshFilter::size))
+        .Field(ENGINE_NAMED(&MeshFilter::radius))
+        .Field(ENGINE_NAMED(&MeshFilter::height))
+        .Field(ENGINE_NAMED(&MeshFilter::center))
+        .Field(ENGINE_NAMED(&MeshFilter::terrain))
+        .Field(ENGINE_NAMED(&MeshFilter::model))
+        .Field(ENGINE_NAMED(&MeshFilter::part));
 }
 
 Bounds MeshFilter::localBounds() const noexcept {
@@ -78,7 +78,7 @@ void MeshFilter::OnEnable() {
 // -- Renderer --------------------------------------------------------------------------------
 
 void Renderer::Reflect(TypeBuilder<Renderer>& t) {
-    t.Field("materials", &Renderer::materials)
+    t.Field(ENGINE_NAMED(&Renderer::materials))
         .Property("material", &Renderer::material, &Renderer::SetMaterial);
 }
 
@@ -132,11 +132,11 @@ void MeshRenderer::OnEnable() {
 
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {
     t.Base<Renderer>()
-        .Field("sprite", &SpriteRenderer::sprite)
-        .Field("color", &SpriteRenderer::color)
-        .Field("size", &SpriteRenderer::size)
-        .Field("flipX", &SpriteRenderer::flipX)
-        .Field("flipY", &SpriteRenderer::flipY);
+        .Field(ENGINE_NAMED(&SpriteRenderer::sprite))
+        .Field(ENGINE_NAMED(&SpriteRenderer::color))
+        .Field(ENGINE_NAMED(&SpriteRenderer::size))
+        .Field(ENGINE_NAMED(&SpriteRenderer::flipX))
+        .Field(ENGINE_NAMED(&SpriteRenderer::flipY));
 }
 
 Bounds SpriteRenderer::localBounds() const {

@@ -5,7 +5,7 @@
 namespace engine {
 
 void AxisPedal::Reflect(TypeBuilder<AxisPedal>& t) {
-    t.Field("axisName", &AxisPedal::axisName).Field("value", &AxisPedal::value);
+    t.Field(ENGINE_NAMED(&AxisPedal::axisName)).Field(ENGINE_NAMED(&AxisPedal::value));
 }
 
 void AxisPedal::OnPointerDown(const PointerEventData& /*data*/) {

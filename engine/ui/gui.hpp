@@ -31,10 +31,10 @@ struct GuiStyle {
     bool wordWrap = false;
 
     static void Reflect(RecordBuilder<GuiStyle>& r) {
-        r.Field("fontSize", &GuiStyle::fontSize)
-            .Field("textColor", &GuiStyle::textColor)
-            .Field("alignment", &GuiStyle::alignment)
-            .Field("wordWrap", &GuiStyle::wordWrap);
+        r.Field(ENGINE_NAMED(&GuiStyle::fontSize))
+            .Field(ENGINE_NAMED(&GuiStyle::textColor))
+            .Field(ENGINE_NAMED(&GuiStyle::alignment))
+            .Field(ENGINE_NAMED(&GuiStyle::wordWrap));
     }
     /// The styles a call without a style uses.
     [[nodiscard]] static GuiStyle DefaultLabel() noexcept {

@@ -16,10 +16,10 @@ struct Rect {
     float height = 0;
 
     static void Reflect(RecordBuilder<Rect>& r) {
-        r.Field("x", &Rect::x)
-            .Field("y", &Rect::y)
-            .Field("width", &Rect::width)
-            .Field("height", &Rect::height);
+        r.Field(ENGINE_NAMED(&Rect::x))
+            .Field(ENGINE_NAMED(&Rect::y))
+            .Field(ENGINE_NAMED(&Rect::width))
+            .Field(ENGINE_NAMED(&Rect::height));
     }
 
     [[nodiscard]] constexpr float xMax() const noexcept { return x + width; }

@@ -5,11 +5,11 @@
 namespace engine {
 
 void ScreenText::Reflect(TypeBuilder<ScreenText>& t) {
-    t.Field("text", &ScreenText::text)
-        .Field("pixelOffset", &ScreenText::pixelOffset)
-        .Field("fontSize", &ScreenText::fontSize)
-        .Field("anchor", &ScreenText::anchor)
-        .Field("color", &ScreenText::color);
+    t.Field(ENGINE_NAMED(&ScreenText::text))
+        .Field(ENGINE_NAMED(&ScreenText::pixelOffset))
+        .Field(ENGINE_NAMED(&ScreenText::fontSize))
+        .Field(ENGINE_NAMED(&ScreenText::anchor))
+        .Field(ENGINE_NAMED(&ScreenText::color));
 }
 
 Vec2 ScreenText::ScreenPosition() const {
@@ -18,11 +18,11 @@ Vec2 ScreenText::ScreenPosition() const {
 }
 
 void ScreenPicture::Reflect(TypeBuilder<ScreenPicture>& t) {
-    t.Field("texture", &ScreenPicture::texture)
-        .Field("textureWidth", &ScreenPicture::textureWidth)
-        .Field("textureHeight", &ScreenPicture::textureHeight)
-        .Field("pixelInset", &ScreenPicture::pixelInset)
-        .Field("color", &ScreenPicture::color);
+    t.Field(ENGINE_NAMED(&ScreenPicture::texture))
+        .Field(ENGINE_NAMED(&ScreenPicture::textureWidth))
+        .Field(ENGINE_NAMED(&ScreenPicture::textureHeight))
+        .Field(ENGINE_NAMED(&ScreenPicture::pixelInset))
+        .Field(ENGINE_NAMED(&ScreenPicture::color));
 }
 
 Rect ScreenPicture::GetScreenRect() const {
@@ -37,11 +37,11 @@ Rect ScreenPicture::GetScreenRect() const {
 }
 
 void TextMesh::Reflect(TypeBuilder<TextMesh>& t) {
-    t.Field("text", &TextMesh::text)
-        .Field("color", &TextMesh::color)
-        .Field("characterSize", &TextMesh::characterSize)
-        .Field("anchor", &TextMesh::anchor)
-        .Field("fontSize", &TextMesh::fontSize);
+    t.Field(ENGINE_NAMED(&TextMesh::text))
+        .Field(ENGINE_NAMED(&TextMesh::color))
+        .Field(ENGINE_NAMED(&TextMesh::characterSize))
+        .Field(ENGINE_NAMED(&TextMesh::anchor))
+        .Field(ENGINE_NAMED(&TextMesh::fontSize));
 }
 
 }  // namespace engine

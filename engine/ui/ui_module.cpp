@@ -5,16 +5,16 @@
 namespace engine {
 
 void RegisterUiTypes(TypeRegistry& registry) {
-    registry.Register<Canvas>("Canvas");
-    registry.Register<RectLayout>("RectLayout");
-    registry.Register<CanvasGroup>("CanvasGroup");
-    registry.Register<Text>("Text");
-    registry.Register<Image>("Image");
-    registry.Register<Button>("Button");
-    registry.Register<ScreenText>("ScreenText");
-    registry.Register<ScreenPicture>("ScreenPicture");
-    registry.Register<TextMesh>("TextMesh");
-    registry.Register<AxisPedal>("AxisPedal");
+    registry.Register<Canvas>();
+    registry.Register<RectLayout>();
+    registry.Register<CanvasGroup>();
+    registry.Register<Text>();
+    registry.Register<Image>();
+    registry.Register<Button>();
+    registry.Register<ScreenText>();
+    registry.Register<ScreenPicture>();
+    registry.Register<TextMesh>();
+    registry.Register<AxisPedal>();
 }
 
 UiSystem& InstallUi(Engine& engine) {

@@ -11,11 +11,11 @@ namespace engine {
 // Canvas
 
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {
-    t.Field("uiScaleMode", &Canvas::uiScaleMode)
-        .Field("scaleFactor", &Canvas::scaleFactor)
-        .Field("referenceResolution", &Canvas::referenceResolution)
-        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-        .Field("sortingOrder", &Canvas::sortingOrder);
+    t.Field(ENGINE_NAMED(&Canvas::uiScaleMode))
+        .Field(ENGINE_NAMED(&Canvas::scaleFactor))
+        .Field(ENGINE_NAMED(&Canvas::referenceResolution))
+        .Field(ENGINE_NAMED(&Canvas::matchWidthOrHeight))
+        .Field(ENGINE_NAMED(&Canvas::sortingOrder));
 }
 
 float Canvas::ScaleFor(Vec2 screen) const noexcept {
@@ -46,12 +46,12 @@ void Canvas::OnDisable() {
 // Layout rectangle
 
 void RectLayout::Reflect(TypeBuilder<RectLayout>& t) {
-    t.Field("anchorMin", &RectLayout::anchorMin)
-        .Field("anchorMax", &RectLayout::anchorMax)
-        .Field("pivot", &RectLayout::pivot)
+    t.Field(ENGINE_NAMED(&RectLayout::anchorMin))
+        .Field(ENGINE_NAMED(&RectLayout::anchorMax))
+        .Field(ENGINE_NAMED(&RectLayout::pivot))
         .Property("anchoredPosition", &RectLayout::anchoredPosition,
                   &RectLayout::SetAnchoredPosition)
-        .Field("sizeDelta", &RectLayout::sizeDelta);
+        .Field(ENGINE_NAMED(&RectLayout::sizeDelta));
 }
 
 Vec2 RectLayout::anchoredPosition() const {
@@ -125,9 +125,9 @@ LayoutFrame FrameOf(const GameObject& object, Vec2 screen) {
 
 void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& t) {
     t.Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
-        .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
-        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+        .Field(ENGINE_NAMED(&CanvasGroup::interactable))
+        .Field(ENGINE_NAMED(&CanvasGroup::blocksRaycasts))
+        .Field(ENGINE_NAMED(&CanvasGroup::ignoreParentGroups));
 }
 
 void CanvasGroup::SetAlpha(float alpha) {
@@ -170,26 +170,26 @@ Color Graphic::DrawColor() const {
 }
 
 void Text::Reflect(TypeBuilder<Text>& t) {
-    t.Field("text", &Text::text)
-        .Field("color", &Graphic::color)
-        .Field("fontSize", &Text::fontSize)
-        .Field("alignment", &Text::alignment)
-        .Field("bestFit", &Text::bestFit)
-        .Field("minSize", &Text::minSize)
-        .Field("maxSize", &Text::maxSize)
-        .Field("raycastTarget", &Graphic::raycastTarget);
+    t.Field(ENGINE_NAMED(&Text::text))
+        .Field(ENGINE_NAMED(&Graphic::color))
+        .Field(ENGINE_NAMED(&Text::fontSize))
+        .Field(ENGINE_NAMED(&Text::alignment))
+        .Field(ENGINE_NAMED(&Text::bestFit))
+        .Field(ENGINE_NAMED(&Text::minSize))
+        .Field(ENGINE_NAMED(&Text::maxSize))
+        .Field(ENGINE_NAMED(&Graphic::raycastTarget));
 }
 
 void Image::Reflect(TypeBuilder<Image>& t) {
-    t.Field("color", &Graphic::color)
-        .Field("sprite", &Image::sprite)
-        .Field("imageType", &Image::imageType)
-        .Field("fillMethod", &Image::fillMethod)
+    t.Field(ENGINE_NAMED(&Graphic::color))
+        .Field(ENGINE_NAMED(&Image::sprite))
+        .Field(ENGINE_NAMED(&Image::imageType))
+        .Field(ENGINE_NAMED(&Image::fillMethod))
         .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
-        .Field("fillOrigin", &Image::fillOrigin)
-        .Field("fillClockwise", &Image::fillClockwise)
-        .Field("preserveAspect", &Image::preserveAspect)
-        .Field("raycastTarget", &Graphic::raycastTarget);
+        .Field(ENGINE_NAMED(&Image::fillOrigin))
+        .Field(ENGINE_NAMED(&Image::fillClockwise))
+        .Field(ENGINE_NAMED(&Image::preserveAspect))
+        .Field(ENGINE_NAMED(&Graphic::raycastTarget));
 }
 
 void Image::SetFillAmount(float amount) {
@@ -200,9 +200,9 @@ void Image::SetFillAmount(float amount) {
 // Button
 
 void Button::Reflect(TypeBuilder<Button>& t) {
-    t.Field("interactable", &Button::interactable)
-        .Field("onClick", &Button::onClick)
-        .Method("Click", &Button::Click);
+    t.Field(ENGINE_NAMED(&Button::interactable))
+        .Field(ENGINE_NAMED(&Button::onClick))
+        .Method(ENGINE_NAMED(&Button::Click));
 }
 
 bool Button::IsInteractable() const {

@@ -190,10 +190,10 @@ struct ButtonBinding {
     Value argument;
 
     static void Reflect(RecordBuilder<ButtonBinding>& r) {
-        r.Field("target", &ButtonBinding::target)
-            .Field("component", &ButtonBinding::component)
-            .Field("method", &ButtonBinding::method)
-            .Field("argument", &ButtonBinding::argument);
+        r.Field(ENGINE_NAMED(&ButtonBinding::target))
+            .Field(ENGINE_NAMED(&ButtonBinding::component))
+            .Field(ENGINE_NAMED(&ButtonBinding::method))
+            .Field(ENGINE_NAMED(&ButtonBinding::argument));
     }
 };
 

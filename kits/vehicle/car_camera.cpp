@@ -25,14 +25,14 @@ Vec3 Behind(float yawDegrees) {
 }  // namespace
 
 void CarCamera::Reflect(engine::TypeBuilder<CarCamera>& t) {
-    t.Field("target", &CarCamera::target)
-        .Field("distance", &CarCamera::distance)
-        .Field("height", &CarCamera::height)
-        .Field("lookHeight", &CarCamera::lookHeight)
-        .Field("lookAhead", &CarCamera::lookAhead)
-        .Field("positionSmoothTime", &CarCamera::positionSmoothTime)
-        .Field("rotationSmoothTime", &CarCamera::rotationSmoothTime)
-        .Field("groundClearance", &CarCamera::groundClearance);
+    t.Field(ENGINE_NAMED(&CarCamera::target))
+        .Field(ENGINE_NAMED(&CarCamera::distance))
+        .Field(ENGINE_NAMED(&CarCamera::height))
+        .Field(ENGINE_NAMED(&CarCamera::lookHeight))
+        .Field(ENGINE_NAMED(&CarCamera::lookAhead))
+        .Field(ENGINE_NAMED(&CarCamera::positionSmoothTime))
+        .Field(ENGINE_NAMED(&CarCamera::rotationSmoothTime))
+        .Field(ENGINE_NAMED(&CarCamera::groundClearance));
 }
 
 void CarCamera::OnEnable() {

@@ -8,11 +8,11 @@ namespace kits {
 using namespace engine;
 
 void CarLamps::Reflect(TypeBuilder<CarLamps>& t) {
-    t.Field("brakeLamps", &CarLamps::brakeLamps)
-        .Field("reverseLamps", &CarLamps::reverseLamps)
-        .Field("brakeOnMaterial", &CarLamps::brakeOnMaterial)
-        .Field("reverseOnMaterial", &CarLamps::reverseOnMaterial)
-        .Field("brakeThreshold", &CarLamps::brakeThreshold);
+    t.Field(ENGINE_NAMED(&CarLamps::brakeLamps))
+        .Field(ENGINE_NAMED(&CarLamps::reverseLamps))
+        .Field(ENGINE_NAMED(&CarLamps::brakeOnMaterial))
+        .Field(ENGINE_NAMED(&CarLamps::reverseOnMaterial))
+        .Field(ENGINE_NAMED(&CarLamps::brakeThreshold));
 }
 
 void CarLamps::Light(std::vector<Lamp>& lamps, const List<Ref<Transform>>& from, const std::shared_ptr<Material>& on,

@@ -7,9 +7,9 @@
 namespace kits {
 
 void RegisterVehicleTypes(engine::TypeRegistry& registry) {
-    registry.Register<CarController>("CarController");
-    registry.Register<CarCamera>("CarCamera");
-    registry.Register<CarLamps>("CarLamps");
+    registry.Register<CarController>();
+    registry.Register<CarCamera>();
+    registry.Register<CarLamps>();
 }
 
 void DefineVehicleInput(engine::InputSystem& input) {

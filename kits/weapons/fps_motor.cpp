@@ -31,25 +31,25 @@ Shape ShapeOf(const CapsuleCollider* capsule) {
 }  // namespace
 
 void FirstPersonMotor::Reflect(TypeBuilder<FirstPersonMotor>& t) {
-    t.Field("walkSpeed", &FirstPersonMotor::walkSpeed)
-        .Field("acceleration", &FirstPersonMotor::acceleration)
-        .Field("airAcceleration", &FirstPersonMotor::airAcceleration)
-        .Field("jumpSpeed", &FirstPersonMotor::jumpSpeed)
-        .Field("gravity", &FirstPersonMotor::gravity)
-        .Field("minPitch", &FirstPersonMotor::minPitch)
-        .Field("maxPitch", &FirstPersonMotor::maxPitch)
-        .Field("stepOffset", &FirstPersonMotor::stepOffset)
-        .Field("slopeLimit", &FirstPersonMotor::slopeLimit)
-        .Field("skinWidth", &FirstPersonMotor::skinWidth)
-        .Field("layerMask", &FirstPersonMotor::layerMask)
-        .Field("head", &FirstPersonMotor::head)
-        .Field("footstepSound", &FirstPersonMotor::footstepSound)
-        .Field("stepLength", &FirstPersonMotor::stepLength)
+    t.Field(ENGINE_NAMED(&FirstPersonMotor::walkSpeed))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::acceleration))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::airAcceleration))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::jumpSpeed))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::gravity))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::minPitch))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::maxPitch))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::stepOffset))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::slopeLimit))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::skinWidth))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::layerMask))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::head))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::footstepSound))
+        .Field(ENGINE_NAMED(&FirstPersonMotor::stepLength))
         .Field("grounded", &FirstPersonMotor::grounded_, FieldRole::Code)
         .Field("velocity", &FirstPersonMotor::velocity_, FieldRole::Code)
-        .Method("SetLookInput", &FirstPersonMotor::SetLookInput)
-        .Method("Move", &FirstPersonMotor::Move)
-        .Method("SetJump", &FirstPersonMotor::SetJump);
+        .Method(ENGINE_NAMED(&FirstPersonMotor::SetLookInput))
+        .Method(ENGINE_NAMED(&FirstPersonMotor::Move))
+        .Method(ENGINE_NAMED(&FirstPersonMotor::SetJump));
 }
 
 void FirstPersonMotor::Awake() {

@@ -11,10 +11,10 @@ using namespace engine;
 
 void GunHandler::Reflect(TypeBuilder<GunHandler>& t) {
     t.Field("currentGunIndex", &GunHandler::current_, FieldRole::Code)
-        .Method("Shoot", &GunHandler::Shoot)
-        .Method("ZoomToggle", &GunHandler::ZoomToggle)
-        .Method("ZoomStep", &GunHandler::ZoomStep)
-        .Method("SwitchGun", &GunHandler::SwitchGun);
+        .Method(ENGINE_NAMED(&GunHandler::Shoot))
+        .Method(ENGINE_NAMED(&GunHandler::ZoomToggle))
+        .Method(ENGINE_NAMED(&GunHandler::ZoomStep))
+        .Method(ENGINE_NAMED(&GunHandler::SwitchGun));
 }
 
 void GunHandler::Start() {

@@ -29,14 +29,14 @@ Quat SurfaceRotation(const Vec3& normal) {
 }  // namespace
 
 void HitHandler::Reflect(TypeBuilder<HitHandler>& t) {
-    t.Field("rootObject", &HitHandler::rootObject)
-        .Field("hitSounds", &HitHandler::hitSounds)
-        .Field("soundOnHit", &HitHandler::soundOnHit)
-        .Field("leaveDecal", &HitHandler::leaveDecal)
-        .Field("decalTemplate", &HitHandler::decalTemplate)
-        .Field("decalSize", &HitHandler::decalSize)
-        .Field("decayTime", &HitHandler::decayTime)
-        .Method("PlayHitSound", &HitHandler::PlayHitSound);
+    t.Field(ENGINE_NAMED(&HitHandler::rootObject))
+        .Field(ENGINE_NAMED(&HitHandler::hitSounds))
+        .Field(ENGINE_NAMED(&HitHandler::soundOnHit))
+        .Field(ENGINE_NAMED(&HitHandler::leaveDecal))
+        .Field(ENGINE_NAMED(&HitHandler::decalTemplate))
+        .Field(ENGINE_NAMED(&HitHandler::decalSize))
+        .Field(ENGINE_NAMED(&HitHandler::decayTime))
+        .Method(ENGINE_NAMED(&HitHandler::PlayHitSound));
 }
 
 void HitHandler::OnHit(const RaycastHit& hit, const Bullet& /*bullet*/) {

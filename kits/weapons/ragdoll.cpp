@@ -8,9 +8,9 @@ namespace kits {
 using namespace engine;
 
 void Ragdoll::Reflect(TypeBuilder<Ragdoll>& t) {
-    t.Field("lookAt", &Ragdoll::lookAt)
-        .Field("mass", &Ragdoll::mass)
-        .Method("Push", &Ragdoll::Push);
+    t.Field(ENGINE_NAMED(&Ragdoll::lookAt))
+        .Field(ENGINE_NAMED(&Ragdoll::mass))
+        .Method(ENGINE_NAMED(&Ragdoll::Push));
 }
 
 void Ragdoll::Awake() {
@@ -28,9 +28,9 @@ void Ragdoll::Push(Vec3 velocity) {
 }
 
 void ActionCamera::Reflect(TypeBuilder<ActionCamera>& t) {
-    t.Field("lookAt", &ActionCamera::lookAt)
-        .Field("lookAtRoot", &ActionCamera::lookAtRoot)
-        .Field("turnSpeed", &ActionCamera::turnSpeed);
+    t.Field(ENGINE_NAMED(&ActionCamera::lookAt))
+        .Field(ENGINE_NAMED(&ActionCamera::lookAtRoot))
+        .Field(ENGINE_NAMED(&ActionCamera::turnSpeed));
 }
 
 void ActionCamera::LateUpdate() {

@@ -24,22 +24,22 @@ bool Ending(TouchPhase phase) {
 }  // namespace
 
 void TouchZone::Reflect(TypeBuilder<TouchZone>& t) {
-    t.Field("area", &TouchZone::area)
-        .Field("fixedDrag", &TouchZone::fixedDrag)
-        .Field("label", &TouchZone::label)
-        .Field("color", &TouchZone::color)
-        .Field("showBox", &TouchZone::showBox)
-        .Field("button", &TouchZone::button)
-        .Field("key", &TouchZone::key)
-        .Field("horizontalAxis", &TouchZone::horizontalAxis)
-        .Field("verticalAxis", &TouchZone::verticalAxis)
-        .Field("dragAxisX", &TouchZone::dragAxisX)
-        .Field("dragAxisY", &TouchZone::dragAxisY)
-        .Field("dragAxisPixels", &TouchZone::dragAxisPixels)
-        .Field("touchOnly", &TouchZone::touchOnly)
-        .Method("Pressed", &TouchZone::Pressed)
-        .Method("Released", &TouchZone::Released)
-        .Method("Draw", &TouchZone::Draw);
+    t.Field(ENGINE_NAMED(&TouchZone::area))
+        .Field(ENGINE_NAMED(&TouchZone::fixedDrag))
+        .Field(ENGINE_NAMED(&TouchZone::label))
+        .Field(ENGINE_NAMED(&TouchZone::color))
+        .Field(ENGINE_NAMED(&TouchZone::showBox))
+        .Field(ENGINE_NAMED(&TouchZone::button))
+        .Field(ENGINE_NAMED(&TouchZone::key))
+        .Field(ENGINE_NAMED(&TouchZone::horizontalAxis))
+        .Field(ENGINE_NAMED(&TouchZone::verticalAxis))
+        .Field(ENGINE_NAMED(&TouchZone::dragAxisX))
+        .Field(ENGINE_NAMED(&TouchZone::dragAxisY))
+        .Field(ENGINE_NAMED(&TouchZone::dragAxisPixels))
+        .Field(ENGINE_NAMED(&TouchZone::touchOnly))
+        .Method(ENGINE_NAMED(&TouchZone::Pressed))
+        .Method(ENGINE_NAMED(&TouchZone::Released))
+        .Method(ENGINE_NAMED(&TouchZone::Draw));
 }
 
 bool TouchZone::Pressed() const {

@@ -10,13 +10,13 @@
 namespace kits {
 
 void RegisterWeaponTypes(engine::TypeRegistry& registry) {
-    registry.Register<FirstPersonMotor>("FirstPersonMotor");
-    registry.Register<GunHandler>("GunHandler");
-    registry.Register<Gun>("Gun");
-    registry.Register<HitHandler>("HitHandler");
-    registry.Register<TouchZone>("TouchZone");
-    registry.Register<Ragdoll>("Ragdoll");
-    registry.Register<ActionCamera>("ActionCamera");
+    registry.Register<FirstPersonMotor>();
+    registry.Register<GunHandler>();
+    registry.Register<Gun>();
+    registry.Register<HitHandler>();
+    registry.Register<TouchZone>();
+    registry.Register<Ragdoll>();
+    registry.Register<ActionCamera>();
 }
 
 }  // namespace kits

@@ -19,7 +19,7 @@ namespace {
 // Moves at random every frame and spawns children now and then: a run that is easy to perturb.
 class Wanderer : public Behaviour {
 public:
-    static void Reflect(TypeBuilder<Wanderer>& t) { t.Field("steps", &Wanderer::steps, FieldRole::Code); }
+    static void Reflect(TypeBuilder<Wanderer>& t) { t.Field(ENGINE_NAMED(&Wanderer::steps), FieldRole::Code); }
     void Update() override {
         transform().Translate({Random::Range(-1.0f, 1.0f), 0, Random::Range(-1.0f, 1.0f)}, Space::World);
         if (Random::Range(0, 10) == 0) CreateObject("Spark").transform().SetPosition(transform().position());
@@ -38,7 +38,7 @@ std::string Read(const fs::path& p) {
 class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TypeRegistry::Global().Register<Wanderer>("Wanderer");
+        TypeRegistry::Global().Register<Wanderer>();
         root = fs::temp_directory_path() /
                ("hunt4x4-runner-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -60,10 +60,10 @@ public:
 class Receiver : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Receiver>& t) {
-        t.Method("Ping", &Receiver::Ping)
-            .Method("Hit", &Receiver::Hit)
-            .Method("Blink", &Receiver::Blink)
-            .Method("Later", &Receiver::Later);
+        t.Method(ENGINE_NAMED(&Receiver::Ping))
+            .Method(ENGINE_NAMED(&Receiver::Hit))
+            .Method(ENGINE_NAMED(&Receiver::Blink))
+            .Method(ENGINE_NAMED(&Receiver::Later));
     }
     void Ping() { ++pings; }
     void Hit(int amount) { hits += amount; }
@@ -106,7 +106,7 @@ public:
 struct EngineTest : ::testing::Test {
     void SetUp() override {
         g_record = &record;
-        TypeRegistry::Global().Register<Receiver>("Receiver");
+        TypeRegistry::Global().Register<Receiver>();
     }
     void TearDown() override { g_record = nullptr; }
     void Frames(int n, float dt = 1.0f / 60.0f) {

@@ -21,7 +21,7 @@ namespace {
 class Probe : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Probe>& t) {
-        t.Field("speed", &Probe::speed).Field("anything", &Probe::anything).Field("prefab", &Probe::prefab);
+        t.Field(ENGINE_NAMED(&Probe::speed)).Field(ENGINE_NAMED(&Probe::anything)).Field(ENGINE_NAMED(&Probe::prefab));
     }
     float speed = 0;
     Value anything;
@@ -47,7 +47,7 @@ std::string DeepScene(int depth) {
 
 struct OutsideTextTest : ::testing::Test {
     void SetUp() override {
-        TypeRegistry::Global().Register<Probe>("Probe");
+        TypeRegistry::Global().Register<Probe>();
         root = fs::temp_directory_path() / ("hunt4x4-outside-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);

@@ -22,7 +22,7 @@ struct Row {
     int points = 0;
     Ref<Transform> marker;
     static void Reflect(RecordBuilder<Row>& r) {
-        r.Field("kind", &Row::kind).Field("points", &Row::points).Field("marker", &Row::marker);
+        r.Field(ENGINE_NAMED(&Row::kind)).Field(ENGINE_NAMED(&Row::points)).Field(ENGINE_NAMED(&Row::marker));
     }
 };
 
@@ -35,18 +35,18 @@ namespace {
 class Holder : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Holder>& t) {
-        t.Field("count", &Holder::count)
-            .Field("speed", &Holder::speed)
-            .Field("label", &Holder::label)
-            .Field("offset", &Holder::offset)
-            .Field("tint", &Holder::tint)
-            .Field("kind", &Holder::kind)
-            .Field("target", &Holder::target)
-            .Field("other", &Holder::other)
-            .Field("points", &Holder::points)
-            .Field("rows", &Holder::rows)
-            .Field("prefab", &Holder::prefab)
-            .Field("awakeSeen", &Holder::awakeSeen, FieldRole::Code);
+        t.Field(ENGINE_NAMED(&Holder::count))
+            .Field(ENGINE_NAMED(&Holder::speed))
+            .Field(ENGINE_NAMED(&Holder::label))
+            .Field(ENGINE_NAMED(&Holder::offset))
+            .Field(ENGINE_NAMED(&Holder::tint))
+            .Field(ENGINE_NAMED(&Holder::kind))
+            .Field(ENGINE_NAMED(&Holder::target))
+            .Field(ENGINE_NAMED(&Holder::other))
+            .Field(ENGINE_NAMED(&Holder::points))
+            .Field(ENGINE_NAMED(&Holder::rows))
+            .Field(ENGINE_NAMED(&Holder::prefab))
+            .Field(ENGINE_NAMED(&Holder::awakeSeen), FieldRole::Code);
     }
     void Awake() override {
         // Fields are set before any created callback of the batch runs.
@@ -78,8 +78,8 @@ public:
 
 struct SceneTest : ::testing::Test {
     void SetUp() override {
-        TypeRegistry::Global().Register<Holder>("Holder");
-        TypeRegistry::Global().Register<LoadWatcher>("LoadWatcher");
+        TypeRegistry::Global().Register<Holder>();
+        TypeRegistry::Global().Register<LoadWatcher>();
         root = fs::temp_directory_path() / ("hunt4x4-scene-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);

@@ -17,9 +17,9 @@ namespace {
 class ClickProbe : public Behaviour {
 public:
     static void Reflect(TypeBuilder<ClickProbe>& t) {
-        t.Method("Hit", &ClickProbe::Hit)
-            .Method("Open", &ClickProbe::Open)
-            .Method("Fail", &ClickProbe::Fail);
+        t.Method(ENGINE_NAMED(&ClickProbe::Hit))
+            .Method(ENGINE_NAMED(&ClickProbe::Open))
+            .Method(ENGINE_NAMED(&ClickProbe::Fail));
     }
     void Hit(int amount) { hits.push_back(amount); }
     void Open(std::string scene) { opened.push_back(std::move(scene)); }
@@ -68,7 +68,7 @@ struct UiTest : ::testing::Test {
     // Registered before the members below create components of these types.
     static bool RegisterTypes() {
         RegisterUiTypes(TypeRegistry::Global());
-        TypeRegistry::Global().Register<ClickProbe>("ClickProbe");
+        TypeRegistry::Global().Register<ClickProbe>();
         return true;
     }
     void Frames(int n) {

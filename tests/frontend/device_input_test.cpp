@@ -70,7 +70,7 @@ SDL_Event PadButtonEvent(Uint8 button, bool down) {
 /// A button's bound method records its calls.
 class ClickProbe : public Behaviour {
 public:
-    static void Reflect(TypeBuilder<ClickProbe>& t) { t.Method("Hit", &ClickProbe::Hit); }
+    static void Reflect(TypeBuilder<ClickProbe>& t) { t.Method(ENGINE_NAMED(&ClickProbe::Hit)); }
     void Hit() { ++hits; }
     int hits = 0;
 };

@@ -470,10 +470,10 @@ namespace {
 class DeformRecorder : public Behaviour {
 public:
     static void Reflect(TypeBuilder<DeformRecorder>& t) {
-        t.Method("SetDeformMeshesLength", &DeformRecorder::SetDeformMeshesLength)
-            .Method("SetDeformMeshes", &DeformRecorder::SetDeformMeshes)
-            .Method("ResetDeformMeshes", &DeformRecorder::ResetDeformMeshes)
-            .Method("SetDeformation", &DeformRecorder::SetDeformation);
+        t.Method(ENGINE_NAMED(&DeformRecorder::SetDeformMeshesLength))
+            .Method(ENGINE_NAMED(&DeformRecorder::SetDeformMeshes))
+            .Method(ENGINE_NAMED(&DeformRecorder::ResetDeformMeshes))
+            .Method(ENGINE_NAMED(&DeformRecorder::SetDeformation));
     }
     void SetDeformMeshesLength(int n) { got.push_back("length " + std::to_string(n)); }
     void SetDeformMeshes(Ref<MeshFilter> m) {
@@ -515,7 +515,7 @@ TEST_F(MissionPiecesTest, TheRolloverWatchSwapsTheButtonsOnlyWhileDriving) {
 }
 
 TEST_F(MissionPiecesTest, DamagePartsHandTheirMeshesOnByMessages) {
-    TypeRegistry::Global().Register<DeformRecorder>("DeformRecorder");
+    TypeRegistry::Global().Register<DeformRecorder>();
     OpenWith(0);
     GameObject& car = CreateObject("Wreck");
     auto& parts = car.AddComponent<game::DamageParts>();

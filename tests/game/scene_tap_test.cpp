@@ -18,7 +18,7 @@ class SceneTapTest : public testing_support::GameTest {};
 }  // namespace
 
 TEST_F(SceneTapTest, TapOnAColliderReachesItsObject) {
-    TypeRegistry::Global().Register<Tappable>("Tappable");
+    TypeRegistry::Global().Register<Tappable>();
     WriteBuildList(R"({"scenes": ["tap"]})");
     WriteScene("tap", R"({"objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],

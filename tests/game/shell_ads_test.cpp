@@ -21,8 +21,8 @@ namespace {
 class RewardCounter : public Behaviour {
 public:
     static void Reflect(TypeBuilder<RewardCounter>& t) {
-        t.Method("FreeCoinsReward", &RewardCounter::FreeCoinsReward)
-            .Method("OpenedRewardColor", &RewardCounter::OpenedRewardColor);
+        t.Method(ENGINE_NAMED(&RewardCounter::FreeCoinsReward))
+            .Method(ENGINE_NAMED(&RewardCounter::OpenedRewardColor));
     }
     void FreeCoinsReward() { order.push_back(2); }
     void OpenedRewardColor() { order.push_back(1); }
