@@ -55,17 +55,11 @@ constexpr int kMaxRecoveries = 4;        // times the car backs off in one place
 enum AxisIndex { kThrottle, kBrake, kSteer, kHorizontal, kVertical };
 constexpr const char* kAxisNames[] = {"Throttle", "Brake", "Steer", "Horizontal", "Vertical"};
 
-float Flat(Vec3 a, Vec3 b) {
-    return glm::length(Vec2(a.x - b.x, a.z - b.z));
-}
+float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
-float Degrees(float radians) {
-    return radians * 57.2957795f;
-}
+float Degrees(float radians) { return radians * 57.2957795f; }
 
-InputSystem* Input() {
-    return InputSystem::Current();
-}
+InputSystem* Input() { return InputSystem::Current(); }
 
 }  // namespace
 

@@ -143,10 +143,11 @@ private:
     double targetSince_ = 0;  // game time the current quarry was chosen
     double nextChoice_ = 0;   // game time of the next choice of quarry while driving
     static constexpr int kObstacleCheckFrames = 4;
-    std::int64_t nextObstacleCheck_ = 0;  // frame of the next look ahead for obstacles while driving
-    float avoidSteer_ = 0;       // the steer that the last look ahead chose, 0 for none
+    std::int64_t nextObstacleCheck_ =
+        0;                  // frame of the next look ahead for obstacles while driving
+    float avoidSteer_ = 0;  // the steer that the last look ahead chose, 0 for none
     static constexpr int kSightCheckFrames = 3;
-    int sightTarget_ = -1;            // the quarry the last line-of-sight check was for
+    int sightTarget_ = -1;             // the quarry the last line-of-sight check was for
     std::int64_t nextSightCheck_ = 0;  // frame of the next one
     bool inSight_ = false;
     // Stuck detection: where the car or the walker was, and when.

@@ -49,13 +49,9 @@ std::unique_ptr<ScenePlayer> Make(float frameSeconds) {
     return std::make_unique<Adapter<P>>(frameSeconds);
 }
 
-double Clock() {
-    return Engine::Current().clock().realTime;
-}
+double Clock() { return Engine::Current().clock().realTime; }
 
-long long StoredMoney() {
-    return Settings::GetInt(game::keys::kMoney, 0);
-}
+long long StoredMoney() { return Settings::GetInt(game::keys::kMoney, 0); }
 
 // Clicks the first interactable button on an active object with a binding that calls `method`
 // (with `argument` when it is set), as a press and release on it would.

@@ -170,8 +170,7 @@ void AutoplayGarage::PlayGarage(GarageController& garage) {
     }
     const std::string canvas = "Canvas/";
     switch (step_) {
-        case Step::Wait:
-            break;
+        case Step::Wait: break;
         case Step::Browse:
             // Round the whole line once, back to where it started.
             if (stepsTaken_ < garage.CarCount()) {
@@ -268,8 +267,7 @@ void AutoplayGarage::PlayGarage(GarageController& garage) {
             }
             break;
         case Step::Leaving:
-        case Step::Hunting:
-            break;
+        case Step::Hunting: break;
     }
 }
 

@@ -80,8 +80,8 @@ private:
     int wait_ = 0;  // frames to let pass before the next action
     double watchUntil_ = 0;
     long long balanceAtWatch_ = 0;  // the balance when the video was asked for
-    int stepsTaken_ = 0;  // arrow clicks while browsing
-    int wanted_ = -1;     // the car to buy, -1: none affordable
+    int stepsTaken_ = 0;            // arrow clicks while browsing
+    int wanted_ = -1;               // the car to buy, -1: none affordable
     bool haveStart_ = false;
     std::vector<bool> seen_;
     GarageAutoplaySummary s_;

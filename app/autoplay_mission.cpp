@@ -36,21 +36,15 @@ constexpr double kBackOffSeconds = 1.6;
 constexpr double kUpsideDownWait = 1.0;  // seconds on the roof before the reset button
 constexpr double kOnItsSideWait = 4.0;   // seconds on its side before the reset by hand
 
-float Degrees(float radians) {
-    return radians * 180.0f / 3.14159265f;
-}
+float Degrees(float radians) { return radians * 180.0f / 3.14159265f; }
 
 float AngleAround(Vec3 center, Vec3 p) {
     return Degrees(std::atan2(p.z - center.z, p.x - center.x));
 }
 
-float Wrap(float degrees) {
-    return std::remainder(degrees, 360.0f);
-}
+float Wrap(float degrees) { return std::remainder(degrees, 360.0f); }
 
-game::GameController* Controller() {
-    return game::GameController::Instance();
-}
+game::GameController* Controller() { return game::GameController::Instance(); }
 
 }  // namespace
 
@@ -96,9 +90,7 @@ std::string MissionAutoplaySummary::ToText() const {
 // ---------------------------------------------------------------------------------------------
 // The player
 
-bool MissionAutoplay::Plays() {
-    return Controller() != nullptr;
-}
+bool MissionAutoplay::Plays() { return Controller() != nullptr; }
 
 MissionAutoplay::MissionAutoplay(float frameSeconds) : dt_(frameSeconds) {}
 
@@ -306,9 +298,7 @@ void MissionAutoplay::AfterFrame() {
     if (totals_.timedOut) done_ = true;
 }
 
-MissionAutoplaySummary MissionAutoplay::summary() const {
-    return totals_;
-}
+MissionAutoplaySummary MissionAutoplay::summary() const { return totals_; }
 
 void MissionAutoplay::SetAxis(int axis, float value) {
     float& last = axes_[static_cast<std::size_t>(axis)];

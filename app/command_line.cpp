@@ -29,8 +29,8 @@ bool ParseNumber(const std::string& text, T& out) {
 std::optional<engine::DateTime> ParseMoment(const std::string& text) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
     char tail = 0;
-    if (text.size() != 19 ||
-        std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) != 6)
+    if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h,
+                                         &mi, &sec, &tail) != 6)
         return std::nullopt;
     return engine::DateTime::FromParts(y, mo, d, h, mi, sec);
 }
@@ -85,8 +85,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (flag == "--size") {
             int w = 0, h = 0;
             std::size_t x = std::string::npos;
-            if (!value(v) || (x = v.find('x')) == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
-                !ParseNumber(v.substr(x + 1), h) || w < 320 || h < 240 || w > 16384 || h > 16384)
+            if (!value(v) || (x = v.find('x')) == std::string::npos ||
+                !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 320 ||
+                h < 240 || w > 16384 || h > 16384)
                 return fail("--size needs the window's width and height in points, as 1280x720");
             o.windowWidth = w;
             o.windowHeight = h;
@@ -114,13 +115,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (o.frames && o.seconds) return fail("give --frames or --seconds, not both");
     if (!o.scriptPath.empty() && o.autoplay) return fail("give --script or --autoplay, not both");
     if (o.headless) {
-        if (o.scene.empty() && o.autoplay) o.scene = "startup";  // the whole game, as a player starts it
+        if (o.scene.empty() && o.autoplay)
+            o.scene = "startup";  // the whole game, as a player starts it
         if (o.scene.empty()) return fail("--headless needs --scene");
         if (!o.screenshotPath.empty()) return fail("--screenshot needs the window (no --headless)");
         if (o.windowWidth > 0) return fail("--size needs the window (no --headless)");
     } else {
         for (const char* f : {"--script", "--dump"}) {
-            const bool given = (std::string(f) == "--script" ? !o.scriptPath.empty() : !o.dumpPath.empty());
+            const bool given =
+                (std::string(f) == "--script" ? !o.scriptPath.empty() : !o.dumpPath.empty());
             if (given) return fail(fmt::format("{0} needs --headless", f));
         }
         if (o.autoplay) return fail("--autoplay needs --headless");

@@ -11,11 +11,11 @@ namespace app {
 
 struct RunOptions {
     bool headless = false;
-    std::string scene;          // name or build index; empty: the start-up scene
-    std::string settingsPath;   // empty: the user's data folder
-    std::string configPath;     // empty: config/build.json beside the game
+    std::string scene;         // name or build index; empty: the start-up scene
+    std::string settingsPath;  // empty: the user's data folder
+    std::string configPath;    // empty: config/build.json beside the game
     std::uint32_t seed = 1;
-    float dt = 1.0f / 60.0f;    // headless frame duration, seconds
+    float dt = 1.0f / 60.0f;  // headless frame duration, seconds
     std::optional<long long> frames;
     std::optional<double> seconds;
     std::string scriptPath;
@@ -26,8 +26,8 @@ struct RunOptions {
     int windowWidth = 0;         // --size WxH, window points; 0: fit the screen / remembered
     int windowHeight = 0;
     bool help = false;
-    std::string now;        // --now: the local clock's starting moment, "YYYY-MM-DD HH:MM:SS"
-    bool offline = false;   // --offline: web requests fail at once, without the network
+    std::string now;       // --now: the local clock's starting moment, "YYYY-MM-DD HH:MM:SS"
+    bool offline = false;  // --offline: web requests fail at once, without the network
 };
 
 struct ParseResult {

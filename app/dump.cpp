@@ -45,7 +45,8 @@ json DumpState() {
     out["timeScale"] = clock.timeScale;
     json scenes = json::array();
     for (const Scene* s : engine.scenes()) {
-        scenes.push_back({{"name", s->name()}, {"buildIndex", s->buildIndex()},
+        scenes.push_back({{"name", s->name()},
+                          {"buildIndex", s->buildIndex()},
                           {"active", s == engine.activeScene()}});
     }
     out["scenes"] = std::move(scenes);

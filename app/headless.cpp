@@ -44,7 +44,8 @@ long long FramesFor(double seconds, float dt) {
     // dt is a float (0.02 is 0.0199999995…): a ratio a hair above a whole number is that number.
     const double exact = seconds / static_cast<double>(dt);
     const double nearest = std::round(exact);
-    if (std::fabs(exact - nearest) <= 1e-6 * std::max(1.0, nearest)) return static_cast<long long>(nearest);
+    if (std::fabs(exact - nearest) <= 1e-6 * std::max(1.0, nearest))
+        return static_cast<long long>(nearest);
     return static_cast<long long>(std::ceil(exact));
 }
 
@@ -70,7 +71,8 @@ int RunHeadless(const RunOptions& options) {
     ro.seed = options.seed;
     ro.headless = true;
     // Without --settings a run plays on a fresh store of its own: the player's save is not touched.
-    ro.settingsPath = options.settingsPath.empty() ? SettingsStore::kInMemory : options.settingsPath;
+    ro.settingsPath =
+        options.settingsPath.empty() ? SettingsStore::kInMemory : options.settingsPath;
     ro.configPath = options.configPath;
     ro.now = options.now.empty() ? std::nullopt : ParseMoment(options.now);
     ro.offline = options.offline;
@@ -125,25 +127,30 @@ int RunHeadless(const RunOptions& options) {
         if (Application::quitRequested()) break;  // the game's own quit (the menu's, say)
     }
     if (script) script->BeforeFrame(frame + 1);  // steps due at the very end (a final dump)
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     bool dumped = true;
     if (autoplay) {
         const AutoplaySummary summary = autoplay->summary();
         Log::Info("{0}", summary.ToText());
-        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+        if (!options.dumpPath.empty())
+            dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (flow) {
         const FlowSummary summary = flow->summary();
         Log::Info("{0}", summary.ToText());
-        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+        if (!options.dumpPath.empty())
+            dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (garagePlayer) {
         const GarageAutoplaySummary summary = garagePlayer->summary();
         Log::Info("{0}", summary.ToText());
-        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+        if (!options.dumpPath.empty())
+            dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (missionAutoplay) {
         const MissionAutoplaySummary summary = missionAutoplay->summary();
         Log::Info("{0}", summary.ToText());
-        if (!options.dumpPath.empty()) dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
+        if (!options.dumpPath.empty())
+            dumped = WriteAutoplayDump(options.dumpPath, summary.ToJson());
     } else if (!options.dumpPath.empty()) {
         dumped = WriteDump(options.dumpPath);
     }
@@ -151,10 +158,11 @@ int RunHeadless(const RunOptions& options) {
     const int failures = engine.failureCount();
     const int scriptFailures = script ? script->failures() : 0;
     const int loadErrors = runtime.scenes().loadErrors();
-    Log::Info("ran {0} frames, {1:.2f} s of game time, {2:.2f} s of real time in {3:.3f} s ({4:.0f}x); "
-              "{5} behaviour failure(s), {6} script failure(s), {7} scene error(s)",
-              frame, engine.clock().time, engine.clock().realTime, wall,
-              wall > 0 ? engine.clock().realTime / wall : 0.0, failures, scriptFailures, loadErrors);
+    Log::Info(
+        "ran {0} frames, {1:.2f} s of game time, {2:.2f} s of real time in {3:.3f} s ({4:.0f}x); "
+        "{5} behaviour failure(s), {6} script failure(s), {7} scene error(s)",
+        frame, engine.clock().time, engine.clock().realTime, wall,
+        wall > 0 ? engine.clock().realTime / wall : 0.0, failures, scriptFailures, loadErrors);
     return failures == 0 && scriptFailures == 0 && loadErrors == 0 && dumped ? 0 : 1;
 }
 

@@ -14,7 +14,8 @@ bool LogFile::Open(const std::string& path) {
     if (path.empty()) return true;
     auto sink = std::make_shared<engine::FileSink>(path);
     if (!sink->IsOpen()) {
-        std::fprintf(stderr, "hunt4x4: the log file %s cannot be written\n", engine::Printable(path).c_str());
+        std::fprintf(stderr, "hunt4x4: the log file %s cannot be written\n",
+                     engine::Printable(path).c_str());
         return false;
     }
     if (sink_) engine::Log::RemoveSink(sink_);

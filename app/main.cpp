@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
         std::fputs(app::HelpText(app::DataRoot().string()).c_str(), stdout);
         return 0;
     }
-    return parsed.options.headless ? app::RunHeadless(parsed.options) : app::RunWindowed(parsed.options);
+    return parsed.options.headless ? app::RunHeadless(parsed.options)
+                                   : app::RunWindowed(parsed.options);
 }

@@ -3,9 +3,6 @@
 #include <cstdlib>
 
 #include "economy/economy_module.hpp"
-#include "hunt/hunt_module.hpp"
-#include "mission/mission_module.hpp"
-#include "mission/mission_sounds.hpp"
 #include "engine/anim/anim_module.hpp"
 #include "engine/audio/audio_module.hpp"
 #include "engine/core/config.hpp"
@@ -19,10 +16,13 @@
 #include "engine/settings/settings_module.hpp"
 #include "engine/settings/settings_store.hpp"
 #include "engine/ui/ui_module.hpp"
+#include "hunt/hunt_module.hpp"
 #include "kits/ads/ad_networks.hpp"
 #include "kits/services/game_services.hpp"
 #include "kits/vehicle/vehicle_module.hpp"
 #include "kits/weapons/weapons_module.hpp"
+#include "mission/mission_module.hpp"
+#include "mission/mission_sounds.hpp"
 #include "shell/shell_module.hpp"
 #include "shell/sound_library.hpp"
 
@@ -61,7 +61,8 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     const engine::BuildConfig& config = engine::BuildConfig::Current();
     engine::Application::SetHeadless(options_.headless);
     engine::Application::SetName(kGameName);
-    engine::Application::SetIdentifier(config.GetString("applicationIdentifier", "com.hunt4x4.game"));
+    engine::Application::SetIdentifier(
+        config.GetString("applicationIdentifier", "com.hunt4x4.game"));
 
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{options_.seed});
     engine::Engine& e = *engine_;
@@ -75,11 +76,11 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
         });
     }
     if (options_.now) engine::Clock::FollowEngineTime(*options_.now);
-    engine::InstallSettings(e, options_.settingsPath.empty() ? engine::DefaultSettingsPath()
-                                                             : options_.settingsPath);
+    engine::InstallSettings(
+        e, options_.settingsPath.empty() ? engine::DefaultSettingsPath() : options_.settingsPath);
     engine::InstallPhysics(e, root.string());
-    engine::RenderSystem& render =
-        engine::InstallRender(e, engine::RenderOptions{(root / "scenes" / "materials.json").string()});
+    engine::RenderSystem& render = engine::InstallRender(
+        e, engine::RenderOptions{(root / "scenes" / "materials.json").string()});
     // One screen for widgets and cameras (the window replaces it with its own size).
     render.SetScreenSize(ui.screenWidth(), ui.screenHeight());
     // A tap that reaches no widget goes to the collider under it, seen from the main camera.
@@ -92,14 +93,16 @@ Runtime::Runtime(const RuntimeOptions& options) : options_(options) {
     });
     engine::InstallAnim(e);
     // Models are built for the window only: headless runs neither read nor pose them.
-    if (!options_.headless) engine::InstallModels(e, engine::ModelOptions{root / "assets" / "models"});
+    if (!options_.headless)
+        engine::InstallModels(e, engine::ModelOptions{root / "assets" / "models"});
     engine::InstallAudio(e);
     game::AddGameSounds(e.assets());
     game::AddMissionSounds(e.assets(), root / "assets" / "sounds");
     // The outside services' stand-ins: their answers arrive at the start of a frame.
     kits::ads::InstallAdNetworks(e);
     kits::services::InstallGameServices(e);
-    scenes_ = &e.AddSystem(std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));
+    scenes_ = &e.AddSystem(
+        std::make_unique<engine::SceneManager>(e, engine::SceneFiles(root / "scenes")));
 }
 
 Runtime::~Runtime() {

@@ -19,7 +19,7 @@ struct RuntimeOptions {
     bool headless = true;
     std::string settingsPath;  // empty: the user's data folder; ":memory:" for a throwaway store
     std::string configPath;    // empty: config/build.json of the game's data
-    std::filesystem::path dataRoot;  // empty: DataRoot()
+    std::filesystem::path dataRoot;       // empty: DataRoot()
     std::optional<engine::DateTime> now;  // the clock starts here and runs with the engine
     bool offline = false;                 // web requests fail at once, without the network
 };

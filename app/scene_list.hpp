@@ -18,6 +18,7 @@ namespace app {
 [[nodiscard]] std::string HelpText(const std::string& dataRoot);
 /// True when `nameOrIndex` is a build index or a plain scene name whose file exists; otherwise
 /// logs which scenes the build has and returns false.
-[[nodiscard]] bool CheckSceneExists(const engine::SceneManager& scenes, const std::string& nameOrIndex);
+[[nodiscard]] bool CheckSceneExists(const engine::SceneManager& scenes,
+                                    const std::string& nameOrIndex);
 
 }  // namespace app

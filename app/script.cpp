@@ -157,14 +157,16 @@ ScriptParse ParseScript(const std::string& text, const std::string& source) {
             nlohmann::json v;
             std::string why;
             if (!ParseJson(a[i], v, why)) {
-                result.error = fmt::format("{0}:{1}: \"{2}\" is not a JSON value (texts need quotes): {3}", source,
-                                           number, engine::Printable(a[i], 64), why);
+                result.error =
+                    fmt::format("{0}:{1}: \"{2}\" is not a JSON value (texts need quotes): {3}",
+                                source, number, engine::Printable(a[i], 64), why);
                 return false;
             }
             step.values.push_back(std::move(v));
             return true;
         };
-        static const std::set<std::string> kPhases = {"began", "moved", "stationary", "ended", "canceled"};
+        static const std::set<std::string> kPhases = {"began", "moved", "stationary", "ended",
+                                                      "canceled"};
         static const std::set<std::string> kActions = {"down", "up", "press"};
         double x = 0;
         switch (step.kind) {
@@ -172,24 +174,29 @@ ScriptParse ParseScript(const std::string& text, const std::string& source) {
             case StepKind::Button: {
                 if (a.size() != 2) return usage();
                 const std::string& action = step.kind == StepKind::Key ? a[0] : a[1];
-                if (!kActions.contains(action)) return fail(fmt::format("\"{0}\" is not down, up or press", action));
+                if (!kActions.contains(action))
+                    return fail(fmt::format("\"{0}\" is not down, up or press", action));
                 break;
             }
             case StepKind::Axis:
                 if (a.size() != 2) return usage();
-                if (!ParseDouble(a[1], x)) return fail(fmt::format("\"{0}\" is not a number", a[1]));
+                if (!ParseDouble(a[1], x))
+                    return fail(fmt::format("\"{0}\" is not a number", a[1]));
                 break;
             case StepKind::Touch:
                 if (a.size() != 4) return usage();
                 if (!ParseDouble(a[0], x) || x < 0 || x > 1e6 || std::floor(x) != x)
                     return fail("the finger must be a whole number, 0 or more");
-                if (!kPhases.contains(a[1])) return fail(fmt::format("\"{0}\" is not a touch phase", a[1]));
-                if (!ParseDouble(a[2], x) || !ParseDouble(a[3], x)) return fail("the position must be two numbers");
+                if (!kPhases.contains(a[1]))
+                    return fail(fmt::format("\"{0}\" is not a touch phase", a[1]));
+                if (!ParseDouble(a[2], x) || !ParseDouble(a[3], x))
+                    return fail("the position must be two numbers");
                 break;
             case StepKind::Drag:
                 if (a.size() != 5) return usage();
                 for (int i = 0; i < 4; ++i) {
-                    if (!ParseDouble(a[static_cast<std::size_t>(i)], x)) return fail("the positions must be numbers");
+                    if (!ParseDouble(a[static_cast<std::size_t>(i)], x))
+                        return fail("the positions must be numbers");
                 }
                 if (!ParseDouble(a[4], x) || x < 1 || x > 1e6 || std::floor(x) != x)
                     return fail("FRAMES must be a whole number, 1 or more");
@@ -200,7 +207,8 @@ ScriptParse ParseScript(const std::string& text, const std::string& source) {
                 break;
             case StepKind::Call:
                 if (a.size() < 2) return usage();
-                if (!IsMember(a[1])) return fail(fmt::format("\"{0}\" is not COMPONENT.METHOD", a[1]));
+                if (!IsMember(a[1]))
+                    return fail(fmt::format("\"{0}\" is not COMPONENT.METHOD", a[1]));
                 for (std::size_t i = 2; i < a.size(); ++i) {
                     if (!json(i)) return result;
                 }
@@ -208,7 +216,8 @@ ScriptParse ParseScript(const std::string& text, const std::string& source) {
             case StepKind::Set:
             case StepKind::Expect:
                 if (a.size() != 3) return usage();
-                if (!IsMember(a[1])) return fail(fmt::format("\"{0}\" is not COMPONENT.FIELD", a[1]));
+                if (!IsMember(a[1]))
+                    return fail(fmt::format("\"{0}\" is not COMPONENT.FIELD", a[1]));
                 if (!json(2)) return result;
                 break;
             case StepKind::Send:
@@ -230,23 +239,31 @@ ScriptParse ParseScript(const std::string& text, const std::string& source) {
 std::string CheckScript(const Script& script) {
     const engine::TypeRegistry& types = engine::TypeRegistry::Global();
     for (const ScriptStep& step : script.steps) {
-        if (step.kind != StepKind::Call && step.kind != StepKind::Set && step.kind != StepKind::Expect) continue;
-        auto fail = [&](const std::string& what) { return fmt::format("{0}:{1}: {2}", script.source, step.line, what); };
+        if (step.kind != StepKind::Call && step.kind != StepKind::Set &&
+            step.kind != StepKind::Expect)
+            continue;
+        auto fail = [&](const std::string& what) {
+            return fmt::format("{0}:{1}: {2}", script.source, step.line, what);
+        };
         const std::string& member = step.words[1];
         const auto dot = member.find('.');
         const std::string typeName = member.substr(0, dot);
         const std::string name = member.substr(dot + 1);
         const engine::TypeInfo* type = types.Find(typeName);
-        if (type == nullptr) return fail(fmt::format("there is no component \"{0}\"", engine::Printable(typeName, 64)));
+        if (type == nullptr)
+            return fail(
+                fmt::format("there is no component \"{0}\"", engine::Printable(typeName, 64)));
         if (step.kind == StepKind::Call) {
             const engine::MethodInfo* method = type->FindMethod(name);
             if (method == nullptr)
-                return fail(fmt::format("{0} has no method \"{1}\"", typeName, engine::Printable(name, 64)));
+                return fail(fmt::format("{0} has no method \"{1}\"", typeName,
+                                        engine::Printable(name, 64)));
             if (method->params.size() != step.values.size())
                 return fail(fmt::format("{0}.{1} takes {2} argument(s), {3} given", typeName, name,
                                         method->params.size(), step.values.size()));
         } else if (type->FindField(name) == nullptr) {
-            return fail(fmt::format("{0} has no field \"{1}\"", typeName, engine::Printable(name, 64)));
+            return fail(
+                fmt::format("{0} has no field \"{1}\"", typeName, engine::Printable(name, 64)));
         }
     }
     return {};

@@ -32,7 +32,21 @@ namespace app {
 enum class When { Frame, GameTime, RealTime };
 
 /// What a step does; the parser and the runner both go by it.
-enum class StepKind { Key, Button, Axis, Touch, Drag, Click, Call, Set, Send, Expect, Dump, Log, Quit };
+enum class StepKind {
+    Key,
+    Button,
+    Axis,
+    Touch,
+    Drag,
+    Click,
+    Call,
+    Set,
+    Send,
+    Expect,
+    Dump,
+    Log,
+    Quit
+};
 
 /// A step as it is written: its name in a script and the usage shown for a bad line.
 struct StepName {
@@ -52,7 +66,7 @@ struct ScriptStep {
     double at = 0;  // frame number, or seconds
     StepKind kind = StepKind::Log;
     std::string command;
-    std::vector<std::string> words;  // the command's arguments, unparsed
+    std::vector<std::string> words;      // the command's arguments, unparsed
     std::vector<nlohmann::json> values;  // JSON arguments where the command takes them
 };
 

@@ -54,21 +54,25 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
         if (screenshotRun) wo.fitDesktop = false;  // the picture has the size asked for
         window = std::make_unique<frontend::Window>(wo);
     } catch (const frontend::WindowError& e) {
-        std::fprintf(stderr,
-                     "hunt4x4: the game cannot open its window: %s.\n"
-                     "Run it without a window instead: hunt4x4 --headless --scene NAME (see --help).\n",
-                     e.what());
+        std::fprintf(
+            stderr,
+            "hunt4x4: the game cannot open its window: %s.\n"
+            "Run it without a window instead: hunt4x4 --headless --scene NAME (see --help).\n",
+            e.what());
         return 2;
     }
 
     // The screen is the window's from the start: behaviours created by the scene load read it.
     const frontend::ScreenMapping screen = window->mapping();
-    if (auto* render = engine.GetSystem<engine::RenderSystem>()) render->SetScreenSize(screen.pixelWidth, screen.pixelHeight);
-    if (auto* ui = engine.GetSystem<engine::UiSystem>()) ui->SetScreenSize(screen.pixelWidth, screen.pixelHeight);
+    if (auto* render = engine.GetSystem<engine::RenderSystem>())
+        render->SetScreenSize(screen.pixelWidth, screen.pixelHeight);
+    if (auto* ui = engine.GetSystem<engine::UiSystem>())
+        ui->SetScreenSize(screen.pixelWidth, screen.pixelHeight);
 
     const std::string scene = StartScene(runtime.scenes(), options.scene);
     if (scene.empty()) {
-        engine::Log::Error("no scene to start: the build list names no scene file that exists; give --scene");
+        engine::Log::Error(
+            "no scene to start: the build list names no scene file that exists; give --scene");
         return 2;
     }
     if (!CheckSceneExists(runtime.scenes(), scene)) return 2;
@@ -112,7 +116,9 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
             failedScreenshot = !frontend::WritePng(options.screenshotPath, fe->Capture());
         }
         if (fe->TakeScreenshotRequest()) {
-            frontend::WritePng(frontend::ScreenshotFolder() / frontend::ScreenshotName(std::time(nullptr)), fe->Capture());
+            frontend::WritePng(
+                frontend::ScreenshotFolder() / frontend::ScreenshotName(std::time(nullptr)),
+                fe->Capture());
         }
         fe->Present(dt);
         const auto afterDraw = Clock::now();
@@ -123,13 +129,17 @@ int RunWindowed(const RunOptions& options, const WindowedSetup& setup) {
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double perFrame = frame > 0 ? 1000.0 / static_cast<double>(frame) : 0;
-    engine::Log::Info("drew {0} frames in {1:.2f} s: {2:.2f} ms per frame, game logic {3:.2f} ms, drawing {4:.2f} ms; "
-                      "{5} behaviour failure(s), {6} scene error(s)",
-                      frame, wall, wall * perFrame, logicSeconds * perFrame, drawSeconds * perFrame,
-                      engine.failureCount(), runtime.scenes().loadErrors());
+    engine::Log::Info(
+        "drew {0} frames in {1:.2f} s: {2:.2f} ms per frame, game logic {3:.2f} ms, drawing "
+        "{4:.2f} ms; "
+        "{5} behaviour failure(s), {6} scene error(s)",
+        frame, wall, wall * perFrame, logicSeconds * perFrame, drawSeconds * perFrame,
+        engine.failureCount(), runtime.scenes().loadErrors());
     if (!screenshotRun) RememberWindow(*window);
     fe.reset();
-    return engine.failureCount() == 0 && runtime.scenes().loadErrors() == 0 && !failedScreenshot ? 0 : 1;
+    return engine.failureCount() == 0 && runtime.scenes().loadErrors() == 0 && !failedScreenshot
+               ? 0
+               : 1;
 }
 
 }  // namespace app

@@ -17,7 +17,8 @@ struct WindowedSetup {
 
 /// The scene a windowed run opens: `requested` when given, else the first scene of the build
 /// list whose file exists. Empty when there is none.
-[[nodiscard]] std::string StartScene(const engine::SceneManager& scenes, const std::string& requested);
+[[nodiscard]] std::string StartScene(const engine::SceneManager& scenes,
+                                     const std::string& requested);
 
 /// Exit codes: 0 the player closed the window or the game quit; 1 a behaviour failed, a scene
 /// load reported an error or the screenshot could not be written; 2 the run could not start

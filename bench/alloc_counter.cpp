@@ -8,7 +8,9 @@ namespace {
 std::atomic<std::size_t> g_allocations{0};
 }
 
-std::size_t bench::AllocationCount() noexcept { return g_allocations.load(std::memory_order_relaxed); }
+std::size_t bench::AllocationCount() noexcept {
+    return g_allocations.load(std::memory_order_relaxed);
+}
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);

@@ -45,8 +45,9 @@ void BM_AdvanceSources(benchmark::State& state) {
     for (auto _ : state) audio.Advance(kFrame);
     state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - before) /
                                          static_cast<double>(state.iterations());
-    state.counters["ns_per_source"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_source"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Log::SetConsoleEnabled(true);
 }
 BENCHMARK(BM_AdvanceSources)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
@@ -79,8 +80,9 @@ void BM_MixFrame(benchmark::State& state) {
         audio.Mix(out, 44100, 2);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["realtime_share"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kFrame, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_share"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFrame,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Log::SetConsoleEnabled(true);
 }
 BENCHMARK(BM_MixFrame)->Arg(200)->Unit(benchmark::kMicrosecond);

@@ -21,7 +21,9 @@ public:
 class Tagged : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Tagged>& t) {
-        t.Field(ENGINE_NAMED(&Tagged::speed)).Field(ENGINE_NAMED(&Tagged::target)).Field(ENGINE_NAMED(&Tagged::label));
+        t.Field(ENGINE_NAMED(&Tagged::speed))
+            .Field(ENGINE_NAMED(&Tagged::target))
+            .Field(ENGINE_NAMED(&Tagged::label));
     }
     float speed = 0;
     Ref<Transform> target;
@@ -37,10 +39,11 @@ void BM_FrameDispatch(benchmark::State& state) {
     engine.Frame(0.001f);  // the Start pass
     const std::size_t before = bench::AllocationCount();
     for (auto _ : state) engine.Frame(0.001f);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations());
-    state.counters["ns_per_behaviour"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - before) /
+                                         static_cast<double>(state.iterations());
+    state.counters["ns_per_behaviour"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Log::SetConsoleEnabled(true);
 }
 BENCHMARK(BM_FrameDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -58,8 +61,10 @@ void WriteFiles(const std::filesystem::path& dir, int sceneObjects) {
     std::ofstream scene(dir / "big.json");
     scene << R"({"objects": [)";
     for (int i = 0; i < sceneObjects; ++i) {
-        scene << (i ? "," : "") << R"({"name": "O)" << i << R"(", "position": [)" << i << R"(, 0, 0],
-            "components": [{"type": "BenchTagged", "speed": )" << i << R"(, "target": "O0", "label": "x"}]})";
+        scene << (i ? "," : "") << R"({"name": "O)" << i << R"(", "position": [)" << i
+              << R"(, 0, 0],
+            "components": [{"type": "BenchTagged", "speed": )"
+              << i << R"(, "target": "O0", "label": "x"}]})";
     }
     scene << "]}";
     std::ofstream(dir / "build.json") << R"({"scenes": ["big"]})";
@@ -80,7 +85,8 @@ void BM_InstantiateTemplate(benchmark::State& state) {
             engine.CreateScene("bench");
             auto prefab = engine.assets().Find<Template>("Prop");
             state.ResumeTiming();
-            for (int i = 0; i < 10000; ++i) Instantiate(prefab, Vec3(static_cast<float>(i), 0, 0), math::Identity());
+            for (int i = 0; i < 10000; ++i)
+                Instantiate(prefab, Vec3(static_cast<float>(i), 0, 0), math::Identity());
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -99,7 +105,8 @@ void BM_LoadSceneFile(benchmark::State& state) {
         state.PauseTiming();
         {
             Engine engine;
-            auto& scenes = engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
+            auto& scenes =
+                engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
             state.ResumeTiming();
             if (!scenes.LoadSceneNow("big")) state.SkipWithError("the scene did not load");
             state.PauseTiming();

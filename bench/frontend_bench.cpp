@@ -44,8 +44,9 @@ void AddHerd(Engine& engine, int count) {
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
     for (int i = 0; i < count; ++i) {
         GameObject& animal = CreateObject("Animal");
-        animal.transform().SetPosition({-40.0f + 80.0f * static_cast<float>(i % side) / static_cast<float>(side), 2.0f,
-                                        -5.0f + 80.0f * static_cast<float>(i / side) / static_cast<float>(side)});
+        animal.transform().SetPosition(
+            {-40.0f + 80.0f * static_cast<float>(i % side) / static_cast<float>(side), 2.0f,
+             -5.0f + 80.0f * static_cast<float>(i / side) / static_cast<float>(side)});
         auto& body = animal.AddComponent<MeshFilter>();
         body.mesh = MeshPrimitive::Capsule;
         body.radius = 0.4f;

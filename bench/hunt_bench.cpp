@@ -15,9 +15,9 @@
 
 #include "app/autoplay.hpp"
 #include "app/runtime.hpp"
+#include "bench/raw_herd.hpp"
 #include "engine/core/log.hpp"
 #include "engine/settings/settings_store.hpp"
-#include "bench/raw_herd.hpp"
 
 namespace {
 
@@ -144,12 +144,17 @@ void BM_HuntHerdFrame(benchmark::State& state) {
         HuntRun run(root, false);
         RunFrames(state, run);
     }
-    state.counters["us_per_animal"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * herd,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_animal"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * herd,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     fs::remove_all(root);
 }
-BENCHMARK(BM_HuntHerdFrame)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuntHerdFrame)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -205,6 +210,10 @@ void BM_HuntHerdVersusRawBullet(benchmark::State& state) {
     }
     fs::remove_all(root);
 }
-BENCHMARK(BM_HuntHerdVersusRawBullet)->Arg(1000)->Arg(5000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuntHerdVersusRawBullet)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

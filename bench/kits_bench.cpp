@@ -31,8 +31,10 @@ struct DrivingLevel {
     explicit DrivingLevel(int carIndex) {
         testing_support::RegisterEngineTypes();
         kits::RegisterVehicleTypes(TypeRegistry::Global());
-        input = testing_support::InstallModules(engine, {.input = true, .physics = true,
-                                                         .render = true, .audio = true,
+        input = testing_support::InstallModules(engine, {.input = true,
+                                                         .physics = true,
+                                                         .render = true,
+                                                         .audio = true,
                                                          .templates = true,
                                                          .sounds = game::AddGameSounds})
                     .input;

@@ -24,12 +24,8 @@ constexpr int kGroupHerd = 1 << 7;
 constexpr int kGroupStandingHerd = 1 << 8;
 constexpr int kHerd = kGroupHerd | kGroupStandingHerd;
 
-btVector3 Bt(const Vec3& v) {
-    return {v.x, v.y, v.z};
-}
-btQuaternion Bt(const Quat& q) {
-    return {q.x, q.y, q.z, q.w};
-}
+btVector3 Bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+btQuaternion Bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 
 std::unique_ptr<btCollisionShape> ShapeOf(const Collider& c, Vec3& center) {
     const Vec3 s = glm::abs(c.transform().lossyScale());
@@ -39,7 +35,8 @@ std::unique_ptr<btCollisionShape> ShapeOf(const Collider& c, Vec3& center) {
     }
     if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
         center = sphere->center() * s;
-        return std::make_unique<btSphereShape>(sphere->radius() * std::max(s.x, std::max(s.y, s.z)));
+        return std::make_unique<btSphereShape>(sphere->radius() *
+                                               std::max(s.x, std::max(s.y, s.z)));
     }
     if (const auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
         center = cap->center() * s;
@@ -104,16 +101,17 @@ struct RawHerd::Impl {
         }
         if (!data) return;
         const float lo = data->minHeight(), hi = std::max(data->maxHeight(), lo + 1e-3f);
-        auto hf = std::make_unique<btHeightfieldTerrainShape>(data->resolution(), data->resolution(),
-                                                              data->heights().data(), lo, hi, 1, false);
+        auto hf = std::make_unique<btHeightfieldTerrainShape>(
+            data->resolution(), data->resolution(), data->heights().data(), lo, hi, 1, false);
         hf->setLocalScaling(btVector3(data->cellSizeX(), 1, data->cellSizeZ()));
         hf->buildAccelerator();
         terrainOrigin = tc.transform().position();
         const Vec3 size = data->size();
         auto o = std::make_unique<btCollisionObject>();
         o->setCollisionShape(hf.get());
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(),
-                                         Bt(terrainOrigin) + btVector3(size.x / 2, (lo + hi) / 2, size.z / 2)));
+        o->setWorldTransform(
+            btTransform(btQuaternion::getIdentity(),
+                        Bt(terrainOrigin) + btVector3(size.x / 2, (lo + hi) / 2, size.z / 2)));
         o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         world.addCollisionObject(o.get(), kGroupTerrain, btBroadphaseProxy::AllFilter);
         o->setActivationState(ISLAND_SLEEPING);
@@ -150,9 +148,10 @@ struct RawHerd::Impl {
             Vec3 center;
             std::unique_ptr<btCollisionShape> shape = ShapeOf(*c, center);
             if (!shape) continue;
-            const Vec3 local = &c->transform() == &root ? center
-                                                        : c->transform().localPosition() + center;
-            a.shape->addChildShape(btTransform(btQuaternion::getIdentity(), Bt(local)), shape.get());
+            const Vec3 local =
+                &c->transform() == &root ? center : c->transform().localPosition() + center;
+            a.shape->addChildShape(btTransform(btQuaternion::getIdentity(), Bt(local)),
+                                   shape.get());
             shapes.push_back(std::move(shape));
         }
         a.mass = rb->mass();
@@ -172,7 +171,8 @@ struct RawHerd::Impl {
 
     void AddBody(Animal& a) {
         if (a.kinematic) {
-            a.body->setCollisionFlags(a.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            a.body->setCollisionFlags(a.body->getCollisionFlags() |
+                                      btCollisionObject::CF_KINEMATIC_OBJECT);
             a.body->setMassProps(0, btVector3(0, 0, 0));
             a.body->forceActivationState(DISABLE_DEACTIVATION);
             world.addRigidBody(a.body.get(), kGroupStandingHerd,
@@ -180,7 +180,8 @@ struct RawHerd::Impl {
                                    btBroadphaseProxy::KinematicFilter ^ kGroupTerrain ^ kHerd);
             return;
         }
-        a.body->setCollisionFlags(a.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        a.body->setCollisionFlags(a.body->getCollisionFlags() &
+                                  ~btCollisionObject::CF_KINEMATIC_OBJECT);
         a.body->setMassProps(a.mass, a.inertia);
         a.body->forceActivationState(ACTIVE_TAG);
         int mask = btBroadphaseProxy::AllFilter ^ kHerd;
@@ -204,7 +205,8 @@ struct RawHerd::Impl {
     }
 
     float Ground(const btVector3& p) const {
-        return terrainOrigin.y + terrain->SampleHeight(p.x() - terrainOrigin.x, p.z() - terrainOrigin.z);
+        return terrainOrigin.y +
+               terrain->SampleHeight(p.x() - terrainOrigin.x, p.z() - terrainOrigin.z);
     }
 
     void Wander(Animal& a, float dt) {
@@ -262,13 +264,9 @@ RawHerd::RawHerd(const Engine& level, Mode mode, unsigned seed)
     : impl_(std::make_unique<Impl>(level, mode, seed)) {}
 RawHerd::~RawHerd() = default;
 
-void RawHerd::Frame(float dt) {
-    impl_->Frame(dt);
-}
+void RawHerd::Frame(float dt) { impl_->Frame(dt); }
 
-int RawHerd::animals() const noexcept {
-    return static_cast<int>(impl_->herd.size());
-}
+int RawHerd::animals() const noexcept { return static_cast<int>(impl_->herd.size()); }
 
 int RawHerd::contacts() const noexcept {
     int n = 0;

@@ -58,7 +58,8 @@ void BM_Visibility1000MovingRenderersTwoCameras(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         step += 0.5f;
-        for (Transform* t : scene.boxes) t->SetPosition(t->position() + Vec3(step > 50 ? -0.5f : 0.5f, 0, 0));
+        for (Transform* t : scene.boxes)
+            t->SetPosition(t->position() + Vec3(step > 50 ? -0.5f : 0.5f, 0, 0));
         if (step > 100) step = 0;
         state.ResumeTiming();
         scene.render.UpdateVisibility();

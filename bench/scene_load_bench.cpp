@@ -18,7 +18,9 @@ namespace {
 
 class Prop : public Behaviour {
 public:
-    static void Reflect(TypeBuilder<Prop>& t) { t.Field(ENGINE_NAMED(&Prop::speed)).Field(ENGINE_NAMED(&Prop::tip)); }
+    static void Reflect(TypeBuilder<Prop>& t) {
+        t.Field(ENGINE_NAMED(&Prop::speed)).Field(ENGINE_NAMED(&Prop::tip));
+    }
     float speed = 0;
     Ref<Transform> tip;
 };
@@ -34,8 +36,8 @@ std::filesystem::path WriteForest(int objects) {
                             R"({"type": "CapsuleCollider", "radius": 0.3, "height": 4})"};
     for (int i = 0; i < objects; ++i) {
         const int x = 3 * (i % 300), z = 3 * (i / 300);  // 3 units apart, as a dense forest
-        scene << (i ? "," : "") << R"({"name": "P)" << i << R"(", "position": [)" << x << ", 0, " << z
-              << R"(], "components": [)" << shapes[i % 3]
+        scene << (i ? "," : "") << R"({"name": "P)" << i << R"(", "position": [)" << x << ", 0, "
+              << z << R"(], "components": [)" << shapes[i % 3]
               << R"(, {"type": "BenchProp", "speed": )" << i << R"(, "tip": "P)" << i
               << R"(/Tip"}], "children": [{"name": "Tip", "position": [0, 2, 0]}]})";
     }
@@ -63,7 +65,8 @@ void BM_SceneLoad(benchmark::State& state) {
         {
             Engine engine;
             PhysicsWorld& world = InstallPhysics(engine);
-            auto& scenes = engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
+            auto& scenes =
+                engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
             state.ResumeTiming();
             if (!scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
             world.SyncTransforms();  // the props in the physics world, ready for the first step
@@ -77,7 +80,12 @@ void BM_SceneLoad(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     Log::SetConsoleEnabled(true);
 }
-BENCHMARK(BM_SceneLoad)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SceneLoad)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The same scene unloaded by the scene manager (it goes at the end of the frame).
 void BM_SceneUnload(benchmark::State& state) {
@@ -90,7 +98,8 @@ void BM_SceneUnload(benchmark::State& state) {
         {
             Engine engine;
             PhysicsWorld& world = InstallPhysics(engine);
-            auto& scenes = engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
+            auto& scenes =
+                engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
             if (!scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
             engine.CreateScene("empty");
             engine.Frame(0.01f);
@@ -109,6 +118,11 @@ void BM_SceneUnload(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     Log::SetConsoleEnabled(true);
 }
-BENCHMARK(BM_SceneUnload)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SceneUnload)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace

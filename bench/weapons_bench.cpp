@@ -45,7 +45,8 @@ GameObject& PlayerOnHuntTerrain(Engine& engine, const Quat& rotation) {
     engine.SetActiveScene(engine.CreateScene("bench"));
     HuntTerrain(engine);
     const float y = engine.assets().Find<TerrainData>("hunt")->SampleHeight(90, 235);
-    return Instantiate(engine.assets().Find<Template>("PlayerFPS"), Vec3(90, y + 0.2f, 235), rotation);
+    return Instantiate(engine.assets().Find<Template>("PlayerFPS"), Vec3(90, y + 0.2f, 235),
+                       rotation);
 }
 
 void Drive(kits::FirstPersonMotor& motor) {

@@ -123,9 +123,7 @@ void CarServiceCamera::Hold() {
     endTime = startTime + autoRotateDelay;
 }
 
-void TouchRotate::Reflect(TypeBuilder<TouchRotate>& t) {
-    t.Field(ENGINE_NAMED(&TouchRotate::csc));
-}
+void TouchRotate::Reflect(TypeBuilder<TouchRotate>& t) { t.Field(ENGINE_NAMED(&TouchRotate::csc)); }
 
 void TouchRotate::Update() {
     // The wheel turns where the drags turn: one camera path for both.
@@ -161,9 +159,7 @@ void MouseOrbitImproved::Reflect(TypeBuilder<MouseOrbitImproved>& t) {
         .Field(ENGINE_NAMED(&MouseOrbitImproved::delay), FieldRole::Code);
 }
 
-void MouseOrbitImproved::Awake() {
-    own_ = &transform();
-}
+void MouseOrbitImproved::Awake() { own_ = &transform(); }
 
 void MouseOrbitImproved::Start() {
     const Vec3 e = transform().eulerAngles();
@@ -212,13 +208,9 @@ void MouseOrbitImproved::Update() {
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 
-void CamFixTo::Reflect(TypeBuilder<CamFixTo>& t) {
-    t.Field(ENGINE_NAMED(&CamFixTo::target));
-}
+void CamFixTo::Reflect(TypeBuilder<CamFixTo>& t) { t.Field(ENGINE_NAMED(&CamFixTo::target)); }
 
-void CamFixTo::Start() {
-    own_ = &transform();
-}
+void CamFixTo::Start() { own_ = &transform(); }
 
 void CamFixTo::LateUpdate() {
     if (!target) return;
@@ -231,12 +223,8 @@ void DriverCamera::Reflect(TypeBuilder<DriverCamera>& t) {
     t.Field(ENGINE_NAMED(&DriverCamera::meshes));
 }
 
-void DriverCamera::OnEnable() {
-    ShowMeshes(false);
-}
-void DriverCamera::OnDisable() {
-    ShowMeshes(true);
-}
+void DriverCamera::OnEnable() { ShowMeshes(false); }
+void DriverCamera::OnDisable() { ShowMeshes(true); }
 
 void DriverCamera::ShowMeshes(bool active) {
     for (const Ref<Transform>& mesh : meshes) {
@@ -246,9 +234,7 @@ void DriverCamera::ShowMeshes(bool active) {
 
 void LookAtCamera::Reflect(TypeBuilder<LookAtCamera>&) {}
 
-void LookAtCamera::Start() {
-    transform().SetLocalScale(Vec3(-1, 1, 1));
-}
+void LookAtCamera::Start() { transform().SetLocalScale(Vec3(-1, 1, 1)); }
 
 void LookAtCamera::Update() {
     if (Camera* camera = Camera::main().Get()) transform().LookAt(camera->transform().position());

@@ -73,15 +73,9 @@ void ColorSetting::SetColor(int num) {
         return;
     }
     switch (carColorEntity[static_cast<std::size_t>(num)].colorState) {
-        case ColorState::ClosedByAds:
-            OpenDialog(&GarageGUIController::dialogShowVideo);
-            return;
-        case ColorState::ClosedByTime:
-            OpenDialog(&GarageGUIController::dialogTimeRemain);
-            return;
-        default:
-            Paint(num);
-            Settings::SetInt(keys::CarColor(carNum), num);
+        case ColorState::ClosedByAds: OpenDialog(&GarageGUIController::dialogShowVideo); return;
+        case ColorState::ClosedByTime: OpenDialog(&GarageGUIController::dialogTimeRemain); return;
+        default: Paint(num); Settings::SetInt(keys::CarColor(carNum), num);
     }
 }
 

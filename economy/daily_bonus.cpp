@@ -68,10 +68,8 @@ void DailyBonus::Update() {
         GameObject* main = FindWithTag("MAIN");
         GarageController* garage =
             main != nullptr ? main->GetComponent<GarageController>() : nullptr;
-        if (garage != nullptr)
-            garage->OpenedTimeColor();
-        else
-            Log::Warning("DailyBonus: no garage controller on the MAIN object");
+        if (garage != nullptr) garage->OpenedTimeColor();
+        else Log::Warning("DailyBonus: no garage controller on the MAIN object");
     }
 }
 

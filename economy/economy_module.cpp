@@ -3,9 +3,9 @@
 #include "economy/cameras.hpp"
 #include "economy/color_setting.hpp"
 #include "economy/daily_bonus.hpp"
+#include "economy/game_car_list.hpp"
 #include "economy/garage_controller.hpp"
 #include "economy/garage_gui_controller.hpp"
-#include "economy/game_car_list.hpp"
 #include "economy/player_money.hpp"
 #include "economy/ui_widgets.hpp"
 

@@ -32,7 +32,8 @@ std::array<Key, GameOptions::kActions.size()> GameOptions::DefaultKeys() noexcep
 
 std::array<Key, kPadButtonCount> GameOptions::DefaultPad() noexcept {
     std::array<Key, kPadButtonCount> out{};
-    for (int b = 0; b < kPadButtonCount; ++b) out[static_cast<std::size_t>(b)] = DefaultPadKey(static_cast<PadButton>(b));
+    for (int b = 0; b < kPadButtonCount; ++b)
+        out[static_cast<std::size_t>(b)] = DefaultPadKey(static_cast<PadButton>(b));
     return out;
 }
 
@@ -58,7 +59,8 @@ GameOptions GameOptions::Load() {
     GameOptions o;
     o.musicVolume = Stored(kMusicVolume, o.musicVolume, 0, 1);
     o.effectsVolume = Stored(kEffectsVolume, o.effectsVolume, 0, 1);
-    o.mouseSensitivity = Stored(kMouseSensitivity, o.mouseSensitivity, kMinSensitivity, kMaxSensitivity);
+    o.mouseSensitivity =
+        Stored(kMouseSensitivity, o.mouseSensitivity, kMinSensitivity, kMaxSensitivity);
     o.invertY = Settings::GetInt(kInvertY, 0) == 1;
     for (std::size_t i = 0; i < kActions.size(); ++i) {
         const std::string name = Settings::GetString(KeyOption(kActions[i]), "");
@@ -66,8 +68,8 @@ GameOptions GameOptions::Load() {
         if (const auto key = ParseKey(name); key && *key != Key::None) o.Bind(i, *key);
     }
     for (int b = 0; b < kPadButtonCount; ++b) {
-        const std::string name =
-            Settings::GetString(std::string(kPadPrefix) + std::string(PadButtonName(static_cast<PadButton>(b))), "");
+        const std::string name = Settings::GetString(
+            std::string(kPadPrefix) + std::string(PadButtonName(static_cast<PadButton>(b))), "");
         if (name == "None") {
             o.pad[static_cast<std::size_t>(b)] = Key::None;
         } else if (const auto key = ParseKey(name); key && *key != Key::None) {
@@ -85,8 +87,9 @@ void GameOptions::Save() const {
     for (std::size_t i = 0; i < kActions.size(); ++i)
         Settings::SetString(KeyOption(kActions[i]), KeyName(keys[i]));
     for (int b = 0; b < kPadButtonCount; ++b)
-        Settings::SetString(std::string(kPadPrefix) + std::string(PadButtonName(static_cast<PadButton>(b))),
-                            KeyName(pad[static_cast<std::size_t>(b)]));
+        Settings::SetString(
+            std::string(kPadPrefix) + std::string(PadButtonName(static_cast<PadButton>(b))),
+            KeyName(pad[static_cast<std::size_t>(b)]));
 }
 
 void GameOptions::Bind(std::size_t action, Key key) noexcept {
@@ -104,9 +107,11 @@ void GameOptions::Apply() const {
     }
     InputSystem* input = InputSystem::Current();
     if (input == nullptr) return;
-    const float scale = kMouseScale * std::clamp(mouseSensitivity, kMinSensitivity, kMaxSensitivity);
+    const float scale =
+        kMouseScale * std::clamp(mouseSensitivity, kMinSensitivity, kMaxSensitivity);
     input->DefineAxis({.name = "Mouse X", .source = AxisSource::MouseX, .scale = scale});
-    input->DefineAxis({.name = "Mouse Y", .source = AxisSource::MouseY, .scale = invertY ? -scale : scale});
+    input->DefineAxis(
+        {.name = "Mouse Y", .source = AxisSource::MouseY, .scale = invertY ? -scale : scale});
     input->ResetKeyMap();
     for (std::size_t i = 0; i < kActions.size(); ++i) {
         if (keys[i] != kActions[i].key) input->SwapKeyMeaning(keys[i], kActions[i].key);

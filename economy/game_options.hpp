@@ -44,7 +44,7 @@ struct GameOptions {
     float effectsVolume = 1.0f;
     float mouseSensitivity = 1.0f;
     bool invertY = false;
-    std::array<engine::Key, kActions.size()> keys = DefaultKeys();  // physical key per action
+    std::array<engine::Key, kActions.size()> keys = DefaultKeys();        // physical key per action
     std::array<engine::Key, engine::kPadButtonCount> pad = DefaultPad();  // key per pad button
 
     [[nodiscard]] static std::array<engine::Key, kActions.size()> DefaultKeys() noexcept;

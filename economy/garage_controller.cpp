@@ -163,9 +163,7 @@ void GarageController::OnBtnSelect() {
     LoadingManager::LoadScene(kHuntLevel);
 }
 
-void GarageController::OnBtnFreeCoins() {
-    guiController->ShowDialogFreeCoins();
-}
+void GarageController::OnBtnFreeCoins() { guiController->ShowDialogFreeCoins(); }
 
 void GarageController::OnBtnShowRewardedVideo() {
     AdsManager* ads = AdsManager::Instance();

@@ -45,18 +45,10 @@ void GarageGUIController::SetPrice(int price) {
     if (Text* label = priceLbl.Get()) label->text = prefacePrice + std::to_string(price);
 }
 
-void GarageGUIController::ShowDialogBuying() {
-    Show(dialogBuying, true);
-}
-void GarageGUIController::ShowDialogNoMoney() {
-    Show(dialogNoMoney, true);
-}
-void GarageGUIController::ShowDialogFreeCoins() {
-    Show(dialogFreeCoins, true);
-}
-void GarageGUIController::ShowDialogNoVideo() {
-    Show(dialogNoVideo, true);
-}
+void GarageGUIController::ShowDialogBuying() { Show(dialogBuying, true); }
+void GarageGUIController::ShowDialogNoMoney() { Show(dialogNoMoney, true); }
+void GarageGUIController::ShowDialogFreeCoins() { Show(dialogFreeCoins, true); }
+void GarageGUIController::ShowDialogNoVideo() { Show(dialogNoVideo, true); }
 
 void GarageGUIController::ShowMoney(const std::string& message) {
     for (const Ref<Text>& widget : moneyTxt) {

@@ -40,9 +40,7 @@ void PlayerMoney::Start() {
     ShowMoney();
 }
 
-void PlayerMoney::AddMoney(int _money, bool sound) {
-    AddMoneyWith(_money, sound, SettingsBatch{});
-}
+void PlayerMoney::AddMoney(int _money, bool sound) { AddMoneyWith(_money, sound, SettingsBatch{}); }
 
 void PlayerMoney::AddMoneyWith(int _money, bool sound, const SettingsBatch& also) {
     const long long sum = static_cast<long long>(money) + _money;

@@ -31,17 +31,19 @@ bool TakeWord(std::string_view& text, std::string_view word) {
 }  // namespace
 
 bool IsCatalogueKey(std::string_view key) {
-    for (const char* fixed : {kMoney, kVersionCode, kSelectedCarIndex, kPlayTime, kMoneyPack, kPlayerLevel,
-                              kPrivacyPrompt, kGdpr}) {
+    for (const char* fixed : {kMoney, kVersionCode, kSelectedCarIndex, kPlayTime, kMoneyPack,
+                              kPlayerLevel, kPrivacyPrompt, kGdpr}) {
         if (key == fixed) return true;
     }
     std::string_view rest = key;
     if (TakeWord(rest, "CarColor")) return TakeNumber(rest) && rest.empty();
     rest = key;
     if (TakeWord(rest, "Car")) return TakeNumber(rest) && rest == "Open";
-    for (std::string_view prefix : {std::string_view("ColorState_"), std::string_view("LastPlayTime_")}) {
+    for (std::string_view prefix :
+         {std::string_view("ColorState_"), std::string_view("LastPlayTime_")}) {
         rest = key;
-        if (TakeWord(rest, prefix)) return TakeNumber(rest) && TakeWord(rest, "_") && TakeNumber(rest) && rest.empty();
+        if (TakeWord(rest, prefix))
+            return TakeNumber(rest) && TakeWord(rest, "_") && TakeNumber(rest) && rest.empty();
     }
     return false;
 }

@@ -75,9 +75,7 @@ void ButtonHide::Awake() {
     if (ScreenText* text = GetComponent<ScreenText>()) text->SetEnabled(false);
 }
 
-void ButtonHide::Start() {
-    Invoke("UnhideButton", hideTime);
-}
+void ButtonHide::Start() { Invoke("UnhideButton", hideTime); }
 
 void ButtonHide::UnhideButton() {
     if (ScreenText* text = GetComponent<ScreenText>()) text->SetEnabled(true);

@@ -20,19 +20,22 @@ constexpr const char* kDefaultSuffix = "H4tZ8wLp3N";
 
 // A configured value must be 10 letters or digits; anything else falls back to the default.
 // The value itself is never logged: it is a secret, or the name of the key that holds one.
-std::string TenAlphanumeric(const engine::BuildConfig& config, const char* key, const char* fallback,
-                            bool mustNotBeAKey) {
+std::string TenAlphanumeric(const engine::BuildConfig& config, const char* key,
+                            const char* fallback, bool mustNotBeAKey) {
     std::string value = config.GetString(key, fallback);
-    const bool ok = value.size() == 10 &&
-                    std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c); });
+    const bool ok =
+        value.size() == 10 &&
+        std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c); });
     if (!ok) {
-        engine::Log::Warning("the build configuration's {0} must be 10 letters or digits; the default is used", key);
+        engine::Log::Warning(
+            "the build configuration's {0} must be 10 letters or digits; the default is used", key);
         return fallback;
     }
     // The verify string stored under a key the game uses for something else would overwrite it.
     if (mustNotBeAKey && keys::IsCatalogueKey(value)) {
-        engine::Log::Warning("the build configuration's {0} names a key the game already uses; the default is used",
-                             key);
+        engine::Log::Warning(
+            "the build configuration's {0} names a key the game already uses; the default is used",
+            key);
         return fallback;
     }
     return value;
@@ -73,7 +76,8 @@ std::string Utilities::VerifyFieldFrom(const engine::BuildConfig& config) {
 }
 
 const std::string& Utilities::randomString() {
-    static const std::string suffix = TenAlphanumeric(engine::BuildConfig::Current(), "randomString", kDefaultSuffix, false);
+    static const std::string suffix =
+        TenAlphanumeric(engine::BuildConfig::Current(), "randomString", kDefaultSuffix, false);
     return suffix;
 }
 

@@ -77,8 +77,9 @@ AudioOutput::AudioOutput(engine::Engine& engine) : engine_(engine) {
     want.channels = 2;
     want.samples = 1024;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device_ == 0) {
         engine::Log::Info("no sound output ({0}); the game runs on silently", SDL_GetError());
         return;
@@ -99,7 +100,8 @@ AudioOutput::~AudioOutput() {
 
 double AudioOutput::queuedSeconds() const {
     if (device_ == 0) return 0;
-    const double bytesPerSecond = static_cast<double>(rate_) * channels_ * static_cast<double>(sizeof(float));
+    const double bytesPerSecond =
+        static_cast<double>(rate_) * channels_ * static_cast<double>(sizeof(float));
     return static_cast<double>(SDL_GetQueuedAudioSize(device_)) / bytesPerSecond;
 }
 
@@ -151,8 +153,10 @@ void AudioOutput::Feed(double seconds) {
     } else {
         std::fill(mix.begin(), mix.end(), 0.0f);
     }
-    if (SDL_QueueAudio(device_, buffer_.data(), static_cast<Uint32>(buffer_.size() * sizeof(float))) != 0) {
-        engine::Log::Warning("sound output failed ({0}); the game runs on silently", SDL_GetError());
+    if (SDL_QueueAudio(device_, buffer_.data(),
+                       static_cast<Uint32>(buffer_.size() * sizeof(float))) != 0) {
+        engine::Log::Warning("sound output failed ({0}); the game runs on silently",
+                             SDL_GetError());
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }

@@ -63,8 +63,10 @@ Key KeyFromScancode(SDL_Scancode sc) noexcept {
 // -- Screen mapping --------------------------------------------------------------------------
 
 Vec2 ScreenMapping::Scale() const noexcept {
-    return {windowWidth > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(windowWidth) : 1.0f,
-            windowHeight > 0 ? static_cast<float>(pixelHeight) / static_cast<float>(windowHeight) : 1.0f};
+    return {
+        windowWidth > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(windowWidth) : 1.0f,
+        windowHeight > 0 ? static_cast<float>(pixelHeight) / static_cast<float>(windowHeight)
+                         : 1.0f};
 }
 
 Vec2 ScreenMapping::ToScreen(float x, float y) const noexcept {
@@ -111,7 +113,8 @@ bool DeviceInput::Handle(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             // Auto-repeat is not a new press.
-            if (e.key.repeat == 0) Key(KeyFromScancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+            if (e.key.repeat == 0)
+                Key(KeyFromScancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
             return true;
 
         case SDL_MOUSEMOTION:
@@ -121,7 +124,8 @@ bool DeviceInput::Handle(const SDL_Event& e) {
                 pointer_ += Vec2(static_cast<float>(e.motion.xrel) * s.x,
                                  -static_cast<float>(e.motion.yrel) * s.y);
             } else {
-                pointer_ = screen_.ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                pointer_ = screen_.ToScreen(static_cast<float>(e.motion.x),
+                                            static_cast<float>(e.motion.y));
             }
             input_.QueueMouseMove(pointer_);
             return true;
@@ -136,7 +140,8 @@ bool DeviceInput::Handle(const SDL_Event& e) {
             if (button < 0) return true;
             if (!captured_) {
                 // The press lands where it happened, even without a motion event before it.
-                const Vec2 at = screen_.ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                const Vec2 at = screen_.ToScreen(static_cast<float>(e.button.x),
+                                                 static_cast<float>(e.button.y));
                 if (at != pointer_) {
                     pointer_ = at;
                     input_.QueueMouseMove(pointer_);
@@ -148,32 +153,21 @@ bool DeviceInput::Handle(const SDL_Event& e) {
 
         case SDL_MOUSEWHEEL:
             if (e.wheel.which == SDL_TOUCH_MOUSEID) return true;
-            input_.QueueMouseWheel(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
-                                                                                                 : e.wheel.y));
+            input_.QueueMouseWheel(static_cast<float>(
+                e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y));
             return true;
 
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-            OnFinger(e.tfinger);
-            return true;
+        case SDL_FINGERMOTION: OnFinger(e.tfinger); return true;
 
-        case SDL_CONTROLLERDEVICEADDED:
-            OpenController(e.cdevice.which);
-            return true;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            CloseController(e.cdevice.which);
-            return true;
-        case SDL_CONTROLLERAXISMOTION:
-            OnControllerAxis(e.caxis);
-            return true;
+        case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); return true;
+        case SDL_CONTROLLERDEVICEREMOVED: CloseController(e.cdevice.which); return true;
+        case SDL_CONTROLLERAXISMOTION: OnControllerAxis(e.caxis); return true;
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-            OnControllerButton(e.cbutton);
-            return true;
+        case SDL_CONTROLLERBUTTONUP: OnControllerButton(e.cbutton); return true;
 
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -186,7 +180,9 @@ void DeviceInput::OnFinger(const SDL_TouchFingerEvent& e) {
         if (it != fingers_.end()) return;  // already down: SDL repeats nothing, ignore doubles
         // The smallest id no finger holds now, as fingers are numbered on a phone.
         int id = 0;
-        while (std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; })) ++id;
+        while (std::any_of(fingers_.begin(), fingers_.end(),
+                           [id](const Finger& f) { return f.id == id; }))
+            ++id;
         fingers_.push_back({e.fingerId, id, at});
         input_.QueueTouch(id, TouchPhase::Began, at);
         return;
@@ -212,7 +208,8 @@ void DeviceInput::OpenController(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
     if (c == nullptr) {
-        engine::Log::Warning("the game controller {0} cannot be opened: {1}", deviceIndex, SDL_GetError());
+        engine::Log::Warning("the game controller {0} cannot be opened: {1}", deviceIndex,
+                             SDL_GetError());
         return;
     }
     const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));

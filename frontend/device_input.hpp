@@ -107,7 +107,7 @@ private:
     std::array<bool, engine::kKeyCount> held_{};
     std::vector<Finger> fingers_;
     std::vector<Pad> pads_;
-    std::array<float, kPadAxisCount> axes_{};  // last value queued, to skip repeats
+    std::array<float, kPadAxisCount> axes_{};     // last value queued, to skip repeats
     bool fire1Held_ = false, fire2Held_ = false;  // by a controller's triggers
     std::array<bool, engine::kPadButtonCount> padHeld_{};
 };

@@ -39,8 +39,8 @@ float Wrap(float a) noexcept {
 
 }  // namespace
 
-void FillPolygon(const engine::Rect& rect, FillMethod method, int origin, bool clockwise, float amount,
-                 std::vector<Vec2>& out) {
+void FillPolygon(const engine::Rect& rect, FillMethod method, int origin, bool clockwise,
+                 float amount, std::vector<Vec2>& out) {
     out.clear();
     amount = std::clamp(std::isnan(amount) ? 0.0f : amount, 0.0f, 1.0f);
     if (amount <= 0 || rect.width <= 0 || rect.height <= 0) return;
@@ -51,10 +51,12 @@ void FillPolygon(const engine::Rect& rect, FillMethod method, int origin, bool c
         const bool fromFar = (origin & 1) == 1;  // right or top
         if (method == FillMethod::Horizontal) {
             const float w = rect.width * amount;
-            if (fromFar) a.x = hi.x - w; else b.x = lo.x + w;
+            if (fromFar) a.x = hi.x - w;
+            else b.x = lo.x + w;
         } else {
             const float h = rect.height * amount;
-            if (fromFar) a.y = hi.y - h; else b.y = lo.y + h;
+            if (fromFar) a.y = hi.y - h;
+            else b.y = lo.y + h;
         }
         out = {a, {b.x, a.y}, b, {a.x, b.y}};
         return;
@@ -77,8 +79,8 @@ void FillPolygon(const engine::Rect& rect, FillMethod method, int origin, bool c
             break;
         }
         case FillMethod::Radial180: {
-            const std::array<Vec2, 4> edges = {Vec2{mid.x, lo.y}, Vec2{lo.x, mid.y}, Vec2{mid.x, hi.y},
-                                               Vec2{hi.x, mid.y}};
+            const std::array<Vec2, 4> edges = {Vec2{mid.x, lo.y}, Vec2{lo.x, mid.y},
+                                               Vec2{mid.x, hi.y}, Vec2{hi.x, mid.y}};
             const std::array<float, 4> start = {0, -kHalfPi, kPi, kHalfPi};
             pivot = edges[static_cast<std::size_t>(o)];
             span = kPi;
@@ -115,7 +117,8 @@ void FillPolygon(const engine::Rect& rect, FillMethod method, int origin, bool c
     // At most six stops: a plain insertion sort (std::sort's small-range path trips GCC's
     // bounds analysis on a fixed array).
     for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = i; j > 0 && stops[j - 1] > stops[j]; --j) std::swap(stops[j - 1], stops[j]);
+        for (std::size_t j = i; j > 0 && stops[j - 1] > stops[j]; --j)
+            std::swap(stops[j - 1], stops[j]);
     }
 
     out.push_back(pivot);

@@ -30,7 +30,8 @@ double FrameTimer::worstMs() const noexcept {
 void FrameTimer::Format(char* out, std::size_t size) const noexcept {
     if (size == 0) return;
     const double ms = averageMs();
-    std::snprintf(out, size, "%.1f ms  %.0f fps  worst %.1f ms", ms, ms > 0 ? 1000.0 / ms : 0.0, worstMs());
+    std::snprintf(out, size, "%.1f ms  %.0f fps  worst %.1f ms", ms, ms > 0 ? 1000.0 / ms : 0.0,
+                  worstMs());
 }
 
 void FrameTimer::Draw() const {
@@ -39,7 +40,8 @@ void FrameTimer::Draw() const {
     ImDrawList* list = ImGui::GetForegroundDrawList();
     const ImVec2 at(8, 8);
     const ImVec2 size = ImGui::CalcTextSize(line);
-    list->AddRectFilled(ImVec2(at.x - 4, at.y - 3), ImVec2(at.x + size.x + 4, at.y + size.y + 3), IM_COL32(0, 0, 0, 170), 3);
+    list->AddRectFilled(ImVec2(at.x - 4, at.y - 3), ImVec2(at.x + size.x + 4, at.y + size.y + 3),
+                        IM_COL32(0, 0, 0, 170), 3);
     list->AddText(at, IM_COL32(255, 255, 160, 255), line);
 }
 

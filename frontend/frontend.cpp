@@ -35,9 +35,7 @@ bool Frontend::PollEvents() {
 
 void Frontend::HandleEvent(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            return;
+        case SDL_QUIT: quit_ = true; return;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input_) input_->ReleaseAll();
             return;
@@ -49,8 +47,7 @@ void Frontend::HandleEvent(const SDL_Event& e) {
                 if (e.key.keysym.scancode == SDL_SCANCODE_TAB) pointerFreed_ = !pointerFreed_;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     if (input_) input_->Handle(e);
 }
@@ -58,8 +55,10 @@ void Frontend::HandleEvent(const SDL_Event& e) {
 void Frontend::BeforeFrame() {
     const ScreenMapping m = window_.mapping();
     if (m.pixelWidth != screen_.pixelWidth || m.pixelHeight != screen_.pixelHeight) {
-        if (auto* render = engine_.GetSystem<engine::RenderSystem>()) render->SetScreenSize(m.pixelWidth, m.pixelHeight);
-        if (auto* ui = engine_.GetSystem<engine::UiSystem>()) ui->SetScreenSize(m.pixelWidth, m.pixelHeight);
+        if (auto* render = engine_.GetSystem<engine::RenderSystem>())
+            render->SetScreenSize(m.pixelWidth, m.pixelHeight);
+        if (auto* ui = engine_.GetSystem<engine::UiSystem>())
+            ui->SetScreenSize(m.pixelWidth, m.pixelHeight);
     }
     screen_ = m;
     if (input_) input_->SetScreen(m);
@@ -70,7 +69,8 @@ void Frontend::UpdateCapture() {
     const bool onFoot = scan_.playerOnFoot;
     if (onFoot && !wasOnFoot_) pointerFreed_ = false;  // a new walk starts captured
     wasOnFoot_ = onFoot;
-    const bool want = onFoot && !pointerFreed_ && window_.focused() && engine_.clock().timeScale > 0.01f;
+    const bool want =
+        onFoot && !pointerFreed_ && window_.focused() && engine_.clock().timeScale > 0.01f;
     if (want == captured_) return;
     if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) != 0) {
         engine::Log::Warning("the pointer cannot be captured: {0}", SDL_GetError());
@@ -97,12 +97,16 @@ void Frontend::Draw(float seconds) {
     hud_->EndFrame();
     if (profiling_) {
         glFinish();
-        hudMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - hudStart).count();
+        hudMs_ =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - hudStart)
+                .count();
     }
     if (physics != nullptr) physics->EndPresent();
 }
 
-Picture Frontend::Capture() const { return ReadBackBuffer(std::max(screen_.pixelWidth, 1), std::max(screen_.pixelHeight, 1)); }
+Picture Frontend::Capture() const {
+    return ReadBackBuffer(std::max(screen_.pixelWidth, 1), std::max(screen_.pixelHeight, 1));
+}
 
 void Frontend::Present(double seconds) {
     window_.Swap();

@@ -36,11 +36,13 @@ constexpr float kFontSizes[] = {16, 26, 42, 68, 110};
 constexpr float kDefaultTextPixels = 16;  // a text of font size 0
 
 // Latin-1, dashes, quotes, the ellipsis, the euro sign and arrows: what the game's texts use.
-constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2030, 0x203A,
-                                    0x20AC, 0x20AC, 0x2190, 0x2193, 0x2212, 0x2212, 0};
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC,
+                                    0x20AC, 0x2190, 0x2193, 0x2212, 0x2212, 0};
 
 ImU32 ToImColor(const Color& c, float alpha = 1) {
-    auto channel = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto channel = [](float v) {
+        return static_cast<ImU32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     return IM_COL32(channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha));
 }
 
@@ -51,9 +53,9 @@ ImU32 ToImColor(const Color& c, float alpha = 1) {
 
 std::string FindFontFile() {
     if (const char* env = std::getenv("HUNT4X4_FONT"); env != nullptr && *env != '\0') return env;
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                             "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                             "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {
+    for (const char* path :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+          "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) return path;
     }
@@ -80,12 +82,14 @@ HudRenderer::HudRenderer(engine::Engine& engine, const std::string& fontFile) : 
         if (fonts_.size() == std::size(kFontSizes)) {
             trueType_ = true;
         } else {
-            engine::Log::Warning("the font {0} cannot be read; texts use the built-in font", fontFile);
+            engine::Log::Warning("the font {0} cannot be read; texts use the built-in font",
+                                 fontFile);
             io.Fonts->Clear();
             fonts_.clear();
         }
     } else {
-        engine::Log::Info("no TrueType font found (install fonts-dejavu-core); texts use the built-in font");
+        engine::Log::Info(
+            "no TrueType font found (install fonts-dejavu-core); texts use the built-in font");
     }
     if (fonts_.empty()) fonts_.push_back(io.Fonts->AddFontDefault());
 
@@ -161,7 +165,8 @@ void HudRenderer::Layout(const ImFont* font, float pixels, std::string_view text
     const char* const end = p + text.size();
     const float scale = pixels / font->FontSize;
     for (;;) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* eol =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (eol == nullptr) eol = end;
         if (wrapWidth > 0 && p < eol) {
             const char* s = p;
@@ -183,7 +188,8 @@ void HudRenderer::Layout(const ImFont* font, float pixels, std::string_view text
 }
 
 void HudRenderer::DrawText(ImDrawList* list, std::string_view text, float pixels, unsigned color,
-                           float x0, float y0, float x1, float y1, TextAnchor alignment, bool wrap) {
+                           float x0, float y0, float x1, float y1, TextAnchor alignment,
+                           bool wrap) {
     if (text.empty() || pixels < 1 || (color & IM_COL32_A_MASK) == 0) return;
     const ImFont* font = FontFor(pixels);
     Layout(font, pixels, text, wrap ? std::max(x1 - x0, 1.0f) : 0, lines_);
@@ -194,7 +200,8 @@ void HudRenderer::DrawText(ImDrawList* list, std::string_view text, float pixels
     float y = std::round(y0 + ((y1 - y0) - blockHeight) * row);
     for (const TextLine& line : lines_) {
         const float x = std::round(x0 + ((x1 - x0) - line.width) * column);
-        if (line.end > line.begin) list->AddText(font, pixels, ImVec2(x, y), color, line.begin, line.end);
+        if (line.end > line.begin)
+            list->AddText(font, pixels, ImVec2(x, y), color, line.begin, line.end);
         y += pixels;
     }
 }
@@ -204,7 +211,8 @@ float HudRenderer::BestFit(std::string_view text, float minPixels, float maxPixe
     auto fits = [&](float pixels) {
         Layout(FontFor(pixels), pixels, text, width, lines_);
         if (static_cast<float>(lines_.size()) * pixels > height) return false;
-        return std::all_of(lines_.begin(), lines_.end(), [&](const TextLine& l) { return l.width <= width + 0.5f; });
+        return std::all_of(lines_.begin(), lines_.end(),
+                           [&](const TextLine& l) { return l.width <= width + 0.5f; });
     };
     int lo = static_cast<int>(std::floor(std::max(minPixels, 1.0f)));
     int hi = static_cast<int>(std::floor(std::max(maxPixels, static_cast<float>(lo))));
@@ -225,8 +233,9 @@ float HudRenderer::BestFit(std::string_view text, float minPixels, float maxPixe
 
 void HudRenderer::DrawFan(ImDrawList* list, const Rect& rect, GLuint texture, unsigned color) {
     if (polygon_.size() < 3) return;
-    const ImTextureID id = texture != 0 ? reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture))
-                                        : ImGui::GetIO().Fonts->TexID;
+    const ImTextureID id = texture != 0
+                               ? reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture))
+                               : ImGui::GetIO().Fonts->TexID;
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
     list->PushTextureID(id);
     const auto n = static_cast<int>(polygon_.size());
@@ -235,7 +244,7 @@ void HudRenderer::DrawFan(ImDrawList* list, const Rect& rect, GLuint texture, un
     for (const Vec2& p : polygon_) {
         // Render textures keep OpenGL's rows, bottom first: v grows upward like y.
         const ImVec2 uv = texture != 0 ? ImVec2((p.x - rect.x) / std::max(rect.width, 1e-3f),
-                                                 (p.y - rect.y) / std::max(rect.height, 1e-3f))
+                                                (p.y - rect.y) / std::max(rect.height, 1e-3f))
                                        : white;
         list->PrimWriteVtx(ImVec2(p.x, Top(p.y)), uv, color);
     }
@@ -250,14 +259,17 @@ void HudRenderer::DrawFan(ImDrawList* list, const Rect& rect, GLuint texture, un
 void HudRenderer::DrawPicture(ImDrawList* list, const Rect& rect, GLuint texture, unsigned color) {
     if ((color & IM_COL32_A_MASK) == 0 || rect.width <= 0 || rect.height <= 0) return;
     if (texture == 0) {
-        list->AddRectFilled(ImVec2(rect.x, Top(rect.yMax())), ImVec2(rect.xMax(), Top(rect.y)), color);
+        list->AddRectFilled(ImVec2(rect.x, Top(rect.yMax())), ImVec2(rect.xMax(), Top(rect.y)),
+                            color);
         return;
     }
     const float side = std::min(rect.width, rect.height);
     const Vec2 c = rect.center();
-    const ImVec2 p0(c.x - side * 0.5f, Top(c.y + side * 0.5f)), p1(c.x + side * 0.5f, Top(c.y - side * 0.5f));
-    list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)), p0, p1,
-                          ImVec2(0, 1), ImVec2(1, 0), color, side * 0.5f, ImDrawFlags_RoundCornersAll);
+    const ImVec2 p0(c.x - side * 0.5f, Top(c.y + side * 0.5f)),
+        p1(c.x + side * 0.5f, Top(c.y - side * 0.5f));
+    list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)), p0,
+                          p1, ImVec2(0, 1), ImVec2(1, 0), color, side * 0.5f,
+                          ImDrawFlags_RoundCornersAll);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -277,14 +289,16 @@ void HudRenderer::DrawImage(ImDrawList* list, const engine::UiSystem::DrawItem& 
             pixels = BestFit(text->text, static_cast<float>(text->minSize) * unit,
                              static_cast<float>(text->maxSize) * unit, r.width, r.height);
         }
-        DrawText(list, text->text, pixels, color, r.x, Top(r.yMax()), r.xMax(), Top(r.y), text->alignment, true);
+        DrawText(list, text->text, pixels, color, r.x, Top(r.yMax()), r.xMax(), Top(r.y),
+                 text->alignment, true);
         return;
     }
     const auto* image = dynamic_cast<const engine::Image*>(g);
     if (image == nullptr || (color & IM_COL32_A_MASK) == 0) return;
     const GLuint texture = image->sprite.empty() ? 0 : pictures.TextureOf(image->sprite);
     if (image->imageType == engine::ImageType::Filled && image->fillAmount() < 1.0f) {
-        FillPolygon(r, image->fillMethod, image->fillOrigin, image->fillClockwise, image->fillAmount(), polygon_);
+        FillPolygon(r, image->fillMethod, image->fillOrigin, image->fillClockwise,
+                    image->fillAmount(), polygon_);
         DrawFan(list, r, texture, color);
         return;
     }
@@ -294,15 +308,20 @@ void HudRenderer::DrawImage(ImDrawList* list, const engine::UiSystem::DrawItem& 
 // ---------------------------------------------------------------------------------------------
 // Legacy screen-space elements
 
-void HudRenderer::DrawLegacy(ImDrawList* list, const SceneScan& scan, const SceneRenderer& pictures) {
+void HudRenderer::DrawLegacy(ImDrawList* list, const SceneScan& scan,
+                             const SceneRenderer& pictures) {
     if (engine_.GetSystem<engine::UiSystem>() == nullptr) return;  // placed in screen fractions
     legacy_.clear();
-    for (const engine::ScreenPicture* p : scan.screenPictures) legacy_.push_back({p->transform().position().z, nullptr, p});
-    for (const engine::ScreenText* t : scan.screenTexts) legacy_.push_back({t->transform().position().z, t, nullptr});
-    std::stable_sort(legacy_.begin(), legacy_.end(), [](const Legacy& a, const Legacy& b) { return a.z < b.z; });
+    for (const engine::ScreenPicture* p : scan.screenPictures)
+        legacy_.push_back({p->transform().position().z, nullptr, p});
+    for (const engine::ScreenText* t : scan.screenTexts)
+        legacy_.push_back({t->transform().position().z, t, nullptr});
+    std::stable_sort(legacy_.begin(), legacy_.end(),
+                     [](const Legacy& a, const Legacy& b) { return a.z < b.z; });
     for (const Legacy& e : legacy_) {
         if (e.picture != nullptr) {
-            const GLuint texture = e.picture->texture.empty() ? 0 : pictures.TextureOf(e.picture->texture);
+            const GLuint texture =
+                e.picture->texture.empty() ? 0 : pictures.TextureOf(e.picture->texture);
             DrawPicture(list, e.picture->GetScreenRect(), texture, ToImColor(e.picture->color));
             continue;
         }
@@ -318,7 +337,8 @@ void HudRenderer::DrawLegacy(ImDrawList* list, const SceneScan& scan, const Scen
         const Vec2 at = t.ScreenPosition();
         const float x0 = at.x - width * static_cast<float>(a % 3) * 0.5f;
         const float y0 = Top(at.y) - height * static_cast<float>(a / 3) * 0.5f;
-        DrawText(list, t.text, pixels, ToImColor(t.color), x0, y0, x0 + width, y0 + height, t.anchor, false);
+        DrawText(list, t.text, pixels, ToImColor(t.color), x0, y0, x0 + width, y0 + height,
+                 t.anchor, false);
     }
 }
 
@@ -330,7 +350,8 @@ void HudRenderer::DrawBackdrops(ImDrawList* list) {
     if (ui == nullptr) return;
     for (const engine::GuiCommand& c : ui->guiDrawList().commands()) {
         if (c.kind != engine::GuiCommandKind::Backdrop) continue;
-        list->AddRectFilled(ImVec2(c.rect.x, c.rect.y), ImVec2(c.rect.x + c.rect.width, c.rect.y + c.rect.height),
+        list->AddRectFilled(ImVec2(c.rect.x, c.rect.y),
+                            ImVec2(c.rect.x + c.rect.width, c.rect.y + c.rect.height),
                             ToImColor(c.style.textColor));
     }
 }
@@ -346,31 +367,32 @@ void HudRenderer::DrawGui(ImDrawList* list) {
     for (const engine::GuiCommand& c : gui.commands()) {
         const std::string_view text = gui.TextOf(c);
         const ImVec2 p0(c.rect.x, c.rect.y), p1(c.rect.x + c.rect.width, c.rect.y + c.rect.height);
-        const float pixels = c.style.fontSize > 0 ? static_cast<float>(c.style.fontSize) : kDefaultTextPixels;
+        const float pixels =
+            c.style.fontSize > 0 ? static_cast<float>(c.style.fontSize) : kDefaultTextPixels;
         const float pad = c.kind == engine::GuiCommandKind::Label ? 0.0f : 4.0f;
         switch (c.kind) {
-            case engine::GuiCommandKind::Label:
-                break;
+            case engine::GuiCommandKind::Label: break;
             case engine::GuiCommandKind::Fill:
                 list->AddRectFilled(p0, p1, ToImColor(c.style.textColor));
                 continue;
-            case engine::GuiCommandKind::Backdrop:
-                continue;  // drawn first, under everything
+            case engine::GuiCommandKind::Backdrop: continue;  // drawn first, under everything
             case engine::GuiCommandKind::Box:
                 list->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 140), 3);
                 list->AddRect(p0, p1, IM_COL32(255, 255, 255, 60), 3);
                 break;
             case engine::GuiCommandKind::Button: {
-                const bool over = pointer.x >= p0.x && pointer.x < p1.x && pointer.y >= p0.y && pointer.y < p1.y;
-                const ImU32 fill = over ? (held ? IM_COL32(30, 30, 30, 220) : IM_COL32(85, 85, 85, 220))
-                                        : IM_COL32(55, 55, 55, 210);
+                const bool over =
+                    pointer.x >= p0.x && pointer.x < p1.x && pointer.y >= p0.y && pointer.y < p1.y;
+                const ImU32 fill =
+                    over ? (held ? IM_COL32(30, 30, 30, 220) : IM_COL32(85, 85, 85, 220))
+                         : IM_COL32(55, 55, 55, 210);
                 list->AddRectFilled(p0, p1, fill, 4);
                 list->AddRect(p0, p1, IM_COL32(255, 255, 255, 90), 4);
                 break;
             }
         }
-        DrawText(list, text, pixels, ToImColor(c.style.textColor), p0.x + pad, p0.y + pad, p1.x - pad, p1.y - pad,
-                 c.style.alignment, c.style.wordWrap);
+        DrawText(list, text, pixels, ToImColor(c.style.textColor), p0.x + pad, p0.y + pad,
+                 p1.x - pad, p1.y - pad, c.style.alignment, c.style.wordWrap);
     }
 }
 

@@ -78,14 +78,15 @@ private:
     void DrawText(ImDrawList* list, std::string_view text, float pixels, unsigned color, float x0,
                   float y0, float x1, float y1, engine::TextAnchor alignment, bool wrap);
     /// The largest size from `minPixels` to `maxPixels` at which the text fits its box.
-    [[nodiscard]] float BestFit(std::string_view text, float minPixels, float maxPixels, float width,
-                                float height);
+    [[nodiscard]] float BestFit(std::string_view text, float minPixels, float maxPixels,
+                                float width, float height);
     /// A picture (a render texture as a disc, else a plain rectangle) in a screen rectangle.
     void DrawPicture(ImDrawList* list, const engine::Rect& rect, GLuint texture, unsigned color);
     /// A fan of screen points (y up) around points[0], textured by position in `rect` when
     /// `texture` is set.
     void DrawFan(ImDrawList* list, const engine::Rect& rect, GLuint texture, unsigned color);
-    void DrawImage(ImDrawList* list, const engine::UiSystem::DrawItem& item, const SceneRenderer& pictures);
+    void DrawImage(ImDrawList* list, const engine::UiSystem::DrawItem& item,
+                   const SceneRenderer& pictures);
     void DrawLegacy(ImDrawList* list, const SceneScan& scan, const SceneRenderer& pictures);
     void DrawGui(ImDrawList* list);
     /// The immediate-mode backdrops of this frame, under everything else.
@@ -104,7 +105,7 @@ private:
     std::vector<engine::Vec2> polygon_;
     struct Legacy {
         float z;
-        const engine::ScreenText* text;        // one of the two is set
+        const engine::ScreenText* text;  // one of the two is set
         const engine::ScreenPicture* picture;
     };
     std::vector<Legacy> legacy_;

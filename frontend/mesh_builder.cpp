@@ -25,13 +25,14 @@ void AddQuad(MeshData& m, const Vec3 (&corners)[4], const Vec3& normal) {
 }
 
 /// A ring of `slices` + 1 vertices (the seam doubled for texture coordinates) at height y.
-void AddRing(MeshData& m, float radius, float y, const Vec3& normalBase, float normalRadial, float v,
-             int slices) {
+void AddRing(MeshData& m, float radius, float y, const Vec3& normalBase, float normalRadial,
+             float v, int slices) {
     for (int s = 0; s <= slices; ++s) {
         const float a = kTau * static_cast<float>(s) / static_cast<float>(slices);
         const Vec3 dir{std::cos(a), 0, std::sin(a)};
         const Vec3 n = engine::math::Normalized(normalBase + dir * normalRadial);
-        m.vertices.push_back({dir * radius + Vec3(0, y, 0), n,
+        m.vertices.push_back({dir * radius + Vec3(0, y, 0),
+                              n,
                               {static_cast<float>(s) / static_cast<float>(slices), v}});
     }
 }
@@ -53,7 +54,8 @@ void AddCap(MeshData& m, float radius, float y, float up, int slices) {
     for (int s = 0; s <= slices; ++s) {
         const float a = kTau * static_cast<float>(s) / static_cast<float>(slices);
         const Vec3 dir{std::cos(a), 0, std::sin(a)};
-        m.vertices.push_back({dir * radius + Vec3(0, y, 0), n, {0.5f + dir.x * 0.5f, 0.5f + dir.z * 0.5f}});
+        m.vertices.push_back(
+            {dir * radius + Vec3(0, y, 0), n, {0.5f + dir.x * 0.5f, 0.5f + dir.z * 0.5f}});
     }
     for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(slices); ++s) {
         for (std::uint32_t i : {centre, centre + 1 + s, centre + 2 + s}) m.indices.push_back(i);
@@ -104,7 +106,8 @@ void OrientTriangles(MeshData& m) {
         const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
         // In the left-handed frame a triangle seen from its front has its cross product
         // pointing away from the viewer, against the normals.
-        if (glm::dot(face, a.normal + b.normal + c.normal) > 0) std::swap(m.indices[i + 1], m.indices[i + 2]);
+        if (glm::dot(face, a.normal + b.normal + c.normal) > 0)
+            std::swap(m.indices[i + 1], m.indices[i + 2]);
     }
 }
 
@@ -114,9 +117,9 @@ MeshData BuildBox() {
     m.indices.reserve(36);
     // Each face: outward normal n and two axes u, v across it.
     const Vec3 faces[6][3] = {
-        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
     };
     for (const auto& f : faces) {
         const Vec3 c = f[0] * 0.5f, u = f[1] * 0.5f, v = f[2] * 0.5f;
@@ -162,7 +165,8 @@ MeshData BuildCylinder(int slices) {
 
 MeshData BuildPlane() {
     MeshData m;
-    const Vec3 corners[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
+    const Vec3 corners[4] = {
+        {-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
     AddQuad(m, corners, {0, 1, 0});
     OrientTriangles(m);
     return m;
@@ -170,7 +174,8 @@ MeshData BuildPlane() {
 
 MeshData BuildQuad() {
     MeshData m;
-    const Vec3 corners[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    const Vec3 corners[4] = {
+        {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
     AddQuad(m, corners, {0, 0, -1});
     OrientTriangles(m);
     return m;
@@ -179,7 +184,8 @@ MeshData BuildQuad() {
 MeshData BuildHeightfield(std::span<const float> heights, int resolution, float cellX, float cellZ,
                           int maxSide) {
     MeshData m;
-    if (resolution < 2 || heights.size() < static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution)) {
+    if (resolution < 2 || heights.size() < static_cast<std::size_t>(resolution) *
+                                               static_cast<std::size_t>(resolution)) {
         return m;
     }
     const int step = std::max(1, (resolution - 2) / std::max(maxSide - 1, 1) + 1);
@@ -188,15 +194,20 @@ MeshData BuildHeightfield(std::span<const float> heights, int resolution, float 
     auto h = [&](int x, int z) {
         x = std::clamp(x, 0, side - 1) * step;
         z = std::clamp(z, 0, side - 1) * step;
-        return heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(resolution) + static_cast<std::size_t>(x)];
+        return heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(resolution) +
+                       static_cast<std::size_t>(x)];
     };
     const Vec3 rock{0.72f, 0.68f, 0.64f};
     m.vertices.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
     for (int z = 0; z < side; ++z) {
         for (int x = 0; x < side; ++x) {
             // Central differences; one-sided at the edges.
-            const float sx = (h(x + 1, z) - h(x - 1, z)) / (dx * static_cast<float>(std::min(x + 1, side - 1) - std::max(x - 1, 0)));
-            const float sz = (h(x, z + 1) - h(x, z - 1)) / (dz * static_cast<float>(std::min(z + 1, side - 1) - std::max(z - 1, 0)));
+            const float sx =
+                (h(x + 1, z) - h(x - 1, z)) /
+                (dx * static_cast<float>(std::min(x + 1, side - 1) - std::max(x - 1, 0)));
+            const float sz =
+                (h(x, z + 1) - h(x, z - 1)) /
+                (dz * static_cast<float>(std::min(z + 1, side - 1) - std::max(z - 1, 0)));
             const Vec3 n = glm::normalize(Vec3(-sx, 1, -sz));
             const float flat = std::clamp((n.y - 0.65f) / 0.25f, 0.0f, 1.0f);
             m.vertices.push_back({{static_cast<float>(x) * dx, h(x, z), static_cast<float>(z) * dz},
@@ -227,12 +238,14 @@ float PlaneNoise(float x, float z, float scale, std::uint32_t seed) {
     const float tx = fx - ix, tz = fz - iz;
     auto hash = [seed](float a, float b) {
         auto h = static_cast<std::uint32_t>(static_cast<std::int32_t>(a)) * 374761393u +
-                 static_cast<std::uint32_t>(static_cast<std::int32_t>(b)) * 668265263u + seed * 2246822519u;
+                 static_cast<std::uint32_t>(static_cast<std::int32_t>(b)) * 668265263u +
+                 seed * 2246822519u;
         h = (h ^ (h >> 13)) * 1274126177u;
         return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
     };
     const float sx = tx * tx * (3 - 2 * tx), sz = tz * tz * (3 - 2 * tz);
-    const float a = hash(ix, iz), b = hash(ix + 1, iz), c = hash(ix, iz + 1), d = hash(ix + 1, iz + 1);
+    const float a = hash(ix, iz), b = hash(ix + 1, iz), c = hash(ix, iz + 1),
+                d = hash(ix + 1, iz + 1);
     return glm::mix(glm::mix(a, b, sx), glm::mix(c, d, sx), sz);
 }
 
@@ -240,18 +253,22 @@ float PlaneNoise(float x, float z, float scale, std::uint32_t seed) {
 
 Vec3 TerrainCover(const Vec3& position, const Vec3& normal, float height) {
     const float slope = 1.0f - normal.y;
-    const float patches = 0.65f * PlaneNoise(position.x, position.z, 38, 1) + 0.35f * PlaneNoise(position.x, position.z, 13, 2);
+    const float patches = 0.65f * PlaneNoise(position.x, position.z, 38, 1) +
+                          0.35f * PlaneNoise(position.x, position.z, 13, 2);
     const float dry = glm::smoothstep(0.64f, 0.82f, patches * 0.85f + height * 0.2f);
-    const float dirt = glm::smoothstep(0.72f, 0.86f, PlaneNoise(position.x, position.z, 21, 3) + slope * 0.9f);
-    const float rock = glm::smoothstep(0.16f, 0.34f, slope + (PlaneNoise(position.x, position.z, 9, 4) - 0.5f) * 0.1f);
+    const float dirt =
+        glm::smoothstep(0.72f, 0.86f, PlaneNoise(position.x, position.z, 21, 3) + slope * 0.9f);
+    const float rock = glm::smoothstep(
+        0.16f, 0.34f, slope + (PlaneNoise(position.x, position.z, 9, 4) - 0.5f) * 0.1f);
     return {dry, dirt * (1.0f - rock), rock};
 }
 
-MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, float cellX, float cellZ,
-                               int x0, int z0, int cells, int step, float skirt) {
+MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, float cellX,
+                               float cellZ, int x0, int z0, int cells, int step, float skirt) {
     MeshData m;
     if (resolution < 2 || step < 1 || cells < 1 ||
-        heights.size() < static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution)) {
+        heights.size() <
+            static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution)) {
         return m;
     }
     const int last = resolution - 1;
@@ -261,11 +278,14 @@ MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, f
     auto h = [&](int x, int z) {
         x = std::clamp(x, 0, last);
         z = std::clamp(z, 0, last);
-        return heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(resolution) + static_cast<std::size_t>(x)];
+        return heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(resolution) +
+                       static_cast<std::size_t>(x)];
     };
     auto normal = [&](int x, int z) {
-        const float sx = (h(x + 1, z) - h(x - 1, z)) / (cellX * static_cast<float>(std::min(x + 1, last) - std::max(x - 1, 0)));
-        const float sz = (h(x, z + 1) - h(x, z - 1)) / (cellZ * static_cast<float>(std::min(z + 1, last) - std::max(z - 1, 0)));
+        const float sx = (h(x + 1, z) - h(x - 1, z)) /
+                         (cellX * static_cast<float>(std::min(x + 1, last) - std::max(x - 1, 0)));
+        const float sz = (h(x, z + 1) - h(x, z - 1)) /
+                         (cellZ * static_cast<float>(std::min(z + 1, last) - std::max(z - 1, 0)));
         return glm::normalize(Vec3(-sx, 1, -sz));
     };
     // Sample columns and rows of this level: every step-th, and always the chunk's far edges.
@@ -274,17 +294,21 @@ MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, f
     xs.push_back(x1);
     for (int z = z0; z < z1; z += step) zs.push_back(z);
     zs.push_back(z1);
-    const auto nx = static_cast<std::uint32_t>(xs.size()), nz = static_cast<std::uint32_t>(zs.size());
+    const auto nx = static_cast<std::uint32_t>(xs.size()),
+               nz = static_cast<std::uint32_t>(zs.size());
     const float u = 1.0f / static_cast<float>(last);
     float lo = heights.front(), hi = lo;
-    for (float v : heights.first(static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution))) {
+    for (float v : heights.first(static_cast<std::size_t>(resolution) *
+                                 static_cast<std::size_t>(resolution))) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
     auto vertex = [&](int x, int z, float drop) {
         const Vec3 p{static_cast<float>(x) * cellX, h(x, z), static_cast<float>(z) * cellZ};
         const Vec3 n = normal(x, z);
-        return MeshVertex{{p.x, p.y - drop, p.z}, n, {static_cast<float>(x) * u, static_cast<float>(z) * u},
+        return MeshVertex{{p.x, p.y - drop, p.z},
+                          n,
+                          {static_cast<float>(x) * u, static_cast<float>(z) * u},
                           TerrainCover(p, n, hi > lo ? (p.y - lo) / (hi - lo) : 0.0f)};
     };
     m.vertices.reserve(static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz) +
@@ -338,12 +362,15 @@ MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, f
 void WeldVertices(MeshData& mesh) {
     if (mesh.indices.empty()) return;
     std::vector<unsigned int> remap(mesh.vertices.size());
-    const std::size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
-                                                           mesh.vertices.data(), mesh.vertices.size(), sizeof(MeshVertex));
+    const std::size_t unique =
+        meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
+                                    mesh.vertices.data(), mesh.vertices.size(), sizeof(MeshVertex));
     std::vector<MeshVertex> vertices(unique);
-    meshopt_remapVertexBuffer(vertices.data(), mesh.vertices.data(), mesh.vertices.size(), sizeof(MeshVertex), remap.data());
+    meshopt_remapVertexBuffer(vertices.data(), mesh.vertices.data(), mesh.vertices.size(),
+                              sizeof(MeshVertex), remap.data());
     std::vector<std::uint32_t> indices(mesh.indices.size());
-    meshopt_remapIndexBuffer(indices.data(), mesh.indices.data(), mesh.indices.size(), remap.data());
+    meshopt_remapIndexBuffer(indices.data(), mesh.indices.data(), mesh.indices.size(),
+                             remap.data());
     meshopt_optimizeVertexCache(mesh.indices.data(), indices.data(), indices.size(), unique);
     mesh.vertices = std::move(vertices);
 }
@@ -354,8 +381,9 @@ MeshData SimplifyFlat(const MeshData& mesh, float share) {
     std::vector<unsigned int> remap(mesh.vertices.size());
     std::vector<Vec3> positions(mesh.vertices.size());
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i) positions[i] = mesh.vertices[i].position;
-    const std::size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
-                                                           positions.data(), positions.size(), sizeof(Vec3));
+    const std::size_t unique =
+        meshopt_generateVertexRemap(remap.data(), mesh.indices.data(), mesh.indices.size(),
+                                    positions.data(), positions.size(), sizeof(Vec3));
     std::vector<Vec3> welded(unique);
     std::vector<Vec3> colors(unique);
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
@@ -364,11 +392,13 @@ MeshData SimplifyFlat(const MeshData& mesh, float share) {
     }
     std::vector<unsigned int> indices(mesh.indices.size());
     for (std::size_t i = 0; i < mesh.indices.size(); ++i) indices[i] = remap[mesh.indices[i]];
-    const auto target = static_cast<std::size_t>(static_cast<float>(indices.size()) * share) / 3 * 3;
+    const auto target =
+        static_cast<std::size_t>(static_cast<float>(indices.size()) * share) / 3 * 3;
     std::vector<unsigned int> out(indices.size());
     float error = 0;
-    const std::size_t count = meshopt_simplifySloppy(out.data(), indices.data(), indices.size(), &welded[0].x, unique,
-                                                     sizeof(Vec3), std::max<std::size_t>(target, 3), 0.05f, &error);
+    const std::size_t count =
+        meshopt_simplifySloppy(out.data(), indices.data(), indices.size(), &welded[0].x, unique,
+                               sizeof(Vec3), std::max<std::size_t>(target, 3), 0.05f, &error);
     if (count < 3 || count >= indices.size()) return mesh;
     MeshData m;
     m.vertices.reserve(count);
@@ -381,7 +411,8 @@ MeshData SimplifyFlat(const MeshData& mesh, float share) {
         // The original winding: front faces have their cross product against the normal.
         n = -n / len;
         const auto base = static_cast<std::uint32_t>(m.vertices.size());
-        for (unsigned int k : {out[i], out[i + 1], out[i + 2]}) m.vertices.push_back({welded[k], n, {0, 0}, colors[k]});
+        for (unsigned int k : {out[i], out[i + 1], out[i + 2]})
+            m.vertices.push_back({welded[k], n, {0, 0}, colors[k]});
         for (std::uint32_t k = 0; k < 3; ++k) m.indices.push_back(base + k);
     }
     return m.indices.empty() ? mesh : m;

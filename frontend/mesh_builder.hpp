@@ -55,15 +55,17 @@ struct MeshData {
 /// Ground cover at a point of a terrain, as weights 0..1: dry grass, dirt, rock (grass is what
 /// is left). From the slope (`normal`), the height (0 lowest .. 1 highest) and patches of noise
 /// over the plane.
-[[nodiscard]] engine::Vec3 TerrainCover(const engine::Vec3& position, const engine::Vec3& normal, float height);
+[[nodiscard]] engine::Vec3 TerrainCover(const engine::Vec3& position, const engine::Vec3& normal,
+                                        float height);
 
 /// One square of a grid of heights (as BuildHeightfield) from sample (x0, z0), `cells` cells
 /// on a side (clamped to the grid), every `step`-th sample: a level of detail. Normals come from
 /// the full grid, so levels shade alike. Each edge carries a skirt hanging `skirt` units down,
 /// which hides the gaps where a neighbour of another level meets it. Vertex colours carry the
 /// ground cover (TerrainCover).
-[[nodiscard]] MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, float cellX,
-                                             float cellZ, int x0, int z0, int cells, int step, float skirt);
+[[nodiscard]] MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution,
+                                             float cellX, float cellZ, int x0, int z0, int cells,
+                                             int step, float skirt);
 
 /// A coarser copy of a flat-shaded mesh for drawing far away: corners that share a position are
 /// welded, the surface is simplified to about `share` of its triangles, and each triangle gets

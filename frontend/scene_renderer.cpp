@@ -94,17 +94,17 @@ void main() {
 
 // Shared by the lit programs: the sun's shadow (one tap, which the map's linear comparison
 // filters over four texels), faded out toward the map's edge.
-#define HUNT_SHADOW_GLSL \
-    "uniform sampler2DShadow uShadowMap;\n" \
-    "uniform int uShadowed;\n" \
-    "uniform vec2 uShadowTexel;\n" \
-    "float Shadow(vec3 s) {\n" \
-    "    if (uShadowed == 0) return 1.0;\n" \
-    "    vec2 e = min(s.xy, 1.0 - s.xy);\n" \
+#define HUNT_SHADOW_GLSL                                        \
+    "uniform sampler2DShadow uShadowMap;\n"                     \
+    "uniform int uShadowed;\n"                                  \
+    "uniform vec2 uShadowTexel;\n"                              \
+    "float Shadow(vec3 s) {\n"                                  \
+    "    if (uShadowed == 0) return 1.0;\n"                     \
+    "    vec2 e = min(s.xy, 1.0 - s.xy);\n"                     \
     "    float edge = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);\n" \
-    "    if (edge <= 0.0 || s.z >= 1.0) return 1.0;\n" \
-    "    float v = texture(uShadowMap, s);\n" \
-    "    return mix(1.0, v, edge);\n" \
+    "    if (edge <= 0.0 || s.z >= 1.0) return 1.0;\n"          \
+    "    float v = texture(uShadowMap, s);\n"                   \
+    "    return mix(1.0, v, edge);\n"                           \
     "}\n"
 
 constexpr const char* kMeshFragment = "#version 330 core\n" HUNT_SHADOW_GLSL R"(
@@ -356,15 +356,19 @@ SceneRenderer::SceneRenderer(engine::Engine& engine)
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, position)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, uv)));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, color)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
+                          reinterpret_cast<void*>(offsetof(TextVertex, position)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
+                          reinterpret_cast<void*>(offsetof(TextVertex, uv)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
+                          reinterpret_cast<void*>(offsetof(TextVertex, color)));
     glBindVertexArray(0);
 
     MakeDetailTexture();
     shadowMap_ = gl::Texture(gl::NewTexture());
     glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -385,7 +389,8 @@ SceneRenderer::SceneRenderer(engine::Engine& engine)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     batches_.reserve(64);
-    if (render_ == nullptr) engine::Log::Warning("the window found no render system: it draws nothing");
+    if (render_ == nullptr)
+        engine::Log::Warning("the window found no render system: it draws nothing");
 }
 
 SceneRenderer::~SceneRenderer() = default;
@@ -400,20 +405,26 @@ std::unique_ptr<SceneRenderer::GpuMesh> SceneRenderer::Upload(const MeshData& da
     mesh->indexCount = static_cast<GLsizei>(data.indices.size());
     glBindVertexArray(mesh->vao.get());
     glBindBuffer(GL_ARRAY_BUFFER, mesh->vertices.get());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                  data.vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->indices.get());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
     const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     // Per-instance attributes: pointed into the instance buffer at each draw.
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.get());
     for (GLuint a = 4; a <= 9; ++a) {
@@ -425,26 +436,30 @@ std::unique_ptr<SceneRenderer::GpuMesh> SceneRenderer::Upload(const MeshData& da
 }
 
 int SceneRenderer::DetailFor(const View& view, const Vec3& centre, float radius) noexcept {
-    const float distance = view.orthographic ? 1.0f : std::max(glm::distance(centre, view.position), 1e-3f);
+    const float distance =
+        view.orthographic ? 1.0f : std::max(glm::distance(centre, view.position), 1e-3f);
     const float pixels = 2.0f * radius * view.pixelsPerUnit / distance;
     return pixels >= kDetailPixels[0] ? 0 : (pixels >= kDetailPixels[1] ? 1 : 2);
 }
 
 const SceneRenderer::GpuMesh* SceneRenderer::CapsuleMesh(float radius, float height, int detail) {
     // Millimetres: capsules of one size share one mesh per level of detail.
-    const auto r = static_cast<std::uint32_t>(std::lround(std::fabs(radius) * 1000.0f)) & 0x3fffffffu;
+    const auto r =
+        static_cast<std::uint32_t>(std::lround(std::fabs(radius) * 1000.0f)) & 0x3fffffffu;
     const auto h = static_cast<std::uint32_t>(std::lround(std::fabs(height) * 1000.0f));
-    const std::uint64_t key = (static_cast<std::uint64_t>(r) << 32 | static_cast<std::uint64_t>(detail) << 62) | h;
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(r) << 32 | static_cast<std::uint64_t>(detail) << 62) | h;
     for (auto& c : capsules_) {
         if (c.key == key) {
             c.lastFrame = frame_;
             return c.mesh.get();
         }
     }
-    capsules_.push_back({key,
-                         Upload(BuildCapsule(static_cast<float>(r) / 1000.0f, static_cast<float>(h) / 1000.0f,
-                                             kSlices[detail], kStacks[detail])),
-                         frame_});
+    capsules_.push_back(
+        {key,
+         Upload(BuildCapsule(static_cast<float>(r) / 1000.0f, static_cast<float>(h) / 1000.0f,
+                             kSlices[detail], kStacks[detail])),
+         frame_});
     return capsules_.back().mesh.get();
 }
 
@@ -463,9 +478,9 @@ SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) 
             TerrainChunk chunk;
             for (int lod = 0; lod < 4; ++lod) {
                 const int step = 1 << lod;
-                const MeshData mesh = BuildHeightfieldChunk(data->heights(), data->resolution(), data->cellSizeX(),
-                                                            data->cellSizeZ(), x0, z0, kChunkCells, step,
-                                                            skirtBase * static_cast<float>(step));
+                const MeshData mesh = BuildHeightfieldChunk(
+                    data->heights(), data->resolution(), data->cellSizeX(), data->cellSizeZ(), x0,
+                    z0, kChunkCells, step, skirtBase * static_cast<float>(step));
                 if (lod == 0) chunk.local = mesh.bounds();
                 chunk.lods[lod] = Upload(mesh);
             }
@@ -477,10 +492,12 @@ SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) 
     return terrains_.back().get();
 }
 
-const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::ModelMesh(const engine::MeshFilter& filter,
-                                                                                    bool far) {
+const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::ModelMesh(
+    const engine::MeshFilter& filter, bool far) {
     const engine::ModelData* data = filter.modelData.get();
-    if (data == nullptr || filter.part < 0 || static_cast<std::size_t>(filter.part) >= data->meshes.size()) return nullptr;
+    if (data == nullptr || filter.part < 0 ||
+        static_cast<std::size_t>(filter.part) >= data->meshes.size())
+        return nullptr;
     ModelMeshes* entry = nullptr;
     for (ModelMeshes& m : models_) {
         if (m.data.lock().get() == data) entry = &m;
@@ -496,7 +513,8 @@ const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::Model
         for (const engine::ModelPrimitive& p : data->meshes[part].primitives) {
             MeshData mesh;
             mesh.vertices.reserve(p.vertices.size());
-            for (const engine::ModelVertex& v : p.vertices) mesh.vertices.push_back({v.position, v.normal, v.uv, v.color});
+            for (const engine::ModelVertex& v : p.vertices)
+                mesh.vertices.push_back({v.position, v.normal, v.uv, v.color});
             mesh.indices = p.indices;
             OrientTriangles(mesh);
             MeshData coarse = SimplifyFlat(mesh, kFarShare);
@@ -513,7 +531,8 @@ namespace {
 
 /// Hash of a lattice point: 0..1.
 float Hash(int x, int y, int seed) {
-    auto h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+    auto h = static_cast<std::uint32_t>(x) * 374761393u +
+             static_cast<std::uint32_t>(y) * 668265263u +
              static_cast<std::uint32_t>(seed) * 2147483647u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
@@ -526,7 +545,9 @@ float TiledNoise(float u, float v, int period, int seed) {
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    auto at = [&](int i, int j) { return Hash(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto at = [&](int i, int j) {
+        return Hash(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    };
     const float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
     return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
 }
@@ -559,13 +580,15 @@ void SceneRenderer::MakeDetailTexture() {
             for (int c = 0; c < 4; ++c) {
                 pixels[(static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4 +
                        static_cast<std::size_t>(c)] =
-                    static_cast<std::uint8_t>(std::lround(std::clamp(values[c], 0.0f, 1.0f) * 255.0f));
+                    static_cast<std::uint8_t>(
+                        std::lround(std::clamp(values[c], 0.0f, 1.0f) * 255.0f));
             }
         }
     }
     detail_ = gl::Texture(gl::NewTexture());
     glBindTexture(GL_TEXTURE_2D, detail_.get());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -603,7 +626,8 @@ void SceneRenderer::BakeTopDown(TerrainMeshes& t) {
     t.topDown = gl::Texture(gl::NewTexture());
     glBindTexture(GL_TEXTURE_2D, t.topDown.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kSize, kSize, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kSize, kSize, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -638,7 +662,8 @@ void SceneRenderer::EvictUnused() {
 // ---------------------------------------------------------------------------------------------
 // Render targets
 
-SceneRenderer::Target* SceneRenderer::TargetFor(const std::shared_ptr<engine::RenderTexture>& texture) {
+SceneRenderer::Target* SceneRenderer::TargetFor(
+    const std::shared_ptr<engine::RenderTexture>& texture) {
     Target* target = nullptr;
     for (const auto& t : targets_) {
         if (t->asset.lock() == texture) target = t.get();
@@ -673,10 +698,12 @@ SceneRenderer::Target* SceneRenderer::TargetFor(const std::shared_ptr<engine::Re
     glGenFramebuffers(1, &fbo);
     target->fbo = gl::Framebuffer(fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->color.get(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->color.get(),
+                           0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        engine::Log::Error("the render texture {0} ({1} x {2}) cannot be drawn into", target->name, w, h);
+        engine::Log::Error("the render texture {0} ({1} x {2}) cannot be drawn into", target->name,
+                           w, h);
     }
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -727,7 +754,8 @@ void SceneRenderer::Draw(int screenWidth, int screenHeight, const SceneScan& sca
             const Vec3 p = l->transform().position();
             const int i = pointCount_++ * 4;
             const float cosHalf = l->type == engine::LightType::Spot
-                                      ? std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * engine::math::kDeg2Rad)
+                                      ? std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f *
+                                                 engine::math::kDeg2Rad)
                                       : -2.0f;
             const float values[3][4] = {{p.x, p.y, p.z, std::max(l->range, 1e-3f)},
                                         {color.x, color.y, color.z, 0},
@@ -745,23 +773,26 @@ void SceneRenderer::Draw(int screenWidth, int screenHeight, const SceneScan& sca
         const engine::Camera* c = ref.Get();
         if (c != nullptr && c->isActiveAndEnabled()) order_.push_back(c);
     }
-    std::stable_sort(order_.begin(), order_.end(), [](const engine::Camera* a, const engine::Camera* b) {
-        const bool at = a->targetTexture != nullptr, bt = b->targetTexture != nullptr;
-        if (at != bt) return at;
-        return a->depth < b->depth;
-    });
+    std::stable_sort(
+        order_.begin(), order_.end(), [](const engine::Camera* a, const engine::Camera* b) {
+            const bool at = a->targetTexture != nullptr, bt = b->targetTexture != nullptr;
+            if (at != bt) return at;
+            return a->depth < b->depth;
+        });
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     shadowReady_ = false;
     if (shadows_ && haveSun) {
         const engine::Camera* main = engine::Camera::main().Get();
-        if (main != nullptr && main->isActiveAndEnabled() && !main->targetTexture && !main->orthographic) {
+        if (main != nullptr && main->isActiveAndEnabled() && !main->targetTexture &&
+            !main->orthographic) {
             DrawShadowMap(*main);
         }
     }
     if (profiling_) glFinish();
     const auto t1 = Clock::now();
-    for (const engine::Camera* camera : order_) DrawCamera(*camera, screenWidth, screenHeight, scan);
+    for (const engine::Camera* camera : order_)
+        DrawCamera(*camera, screenWidth, screenHeight, scan);
     stats_.cameras = static_cast<int>(order_.size());
     if (profiling_) {
         glFinish();
@@ -790,8 +821,10 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
     const engine::Vec4 r = glm::clamp(camera.rect, engine::Vec4(0), engine::Vec4(1));
     const int x = static_cast<int>(std::lround(r.x * static_cast<float>(targetWidth)));
     const int y = static_cast<int>(std::lround(r.y * static_cast<float>(targetHeight)));
-    const int w = std::min(static_cast<int>(std::lround(r.z * static_cast<float>(targetWidth))), targetWidth - x);
-    const int h = std::min(static_cast<int>(std::lround(r.w * static_cast<float>(targetHeight))), targetHeight - y);
+    const int w = std::min(static_cast<int>(std::lround(r.z * static_cast<float>(targetWidth))),
+                           targetWidth - x);
+    const int h = std::min(static_cast<int>(std::lround(r.w * static_cast<float>(targetHeight))),
+                           targetHeight - y);
     if (w <= 0 || h <= 0) return;
     glViewport(x, y, w, h);
     glScissor(x, y, w, h);
@@ -803,8 +836,9 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
         const float hidden = std::log(1.0f / kFogCutoff) / environment_.fogDensity;
         if (hidden < camera.farClipPlane) {
             const float n = std::max(camera.nearClipPlane, 1e-3f);
-            projection = glm::perspectiveLH_NO(std::clamp(camera.fieldOfView, 1e-3f, 179.0f) * engine::math::kDeg2Rad,
-                                               camera.aspect(), n, std::max(hidden, n + 1.0f));
+            projection = glm::perspectiveLH_NO(
+                std::clamp(camera.fieldOfView, 1e-3f, 179.0f) * engine::math::kDeg2Rad,
+                camera.aspect(), n, std::max(hidden, n + 1.0f));
         }
     }
     View view{projection * camera.worldToCameraMatrix(), camera.transform().position(),
@@ -823,11 +857,8 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         }
-        case engine::CameraClearFlags::Depth:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            break;
-        case engine::CameraClearFlags::Nothing:
-            break;
+        case engine::CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case engine::CameraClearFlags::Nothing: break;
     }
 
     Collect(view);
@@ -846,7 +877,8 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
 void SceneRenderer::Emit(const GpuMesh* mesh, GLuint texture, Pass pass, const glm::mat4& model,
                          const Color& color, const Color& emission, bool unlit) {
     const std::uint64_t key = (static_cast<std::uint64_t>(mesh->id) << 32) |
-                              (static_cast<std::uint64_t>(texture) << 2) | static_cast<std::uint64_t>(pass);
+                              (static_cast<std::uint64_t>(texture) << 2) |
+                              static_cast<std::uint64_t>(pass);
     auto [it, added] = batchIndex_.try_emplace(key, batches_.size());
     if (added) {
         batches_.push_back({});
@@ -877,50 +909,64 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
         // Too small to see (a far tree or rock a pixel or two across): not drawn.
         if (!view.orthographic && !shadowPass) {
             const float distance = std::max(glm::distance(bounds.center, view.position), 1e-3f);
-            if (2.0f * glm::length(bounds.extents) * view.pixelsPerUnit < kMinPixels * distance) continue;
+            if (2.0f * glm::length(bounds.extents) * view.pixelsPerUnit < kMinPixels * distance)
+                continue;
         }
 
-        const engine::Material* material = r->materials.empty() ? nullptr : r->materials.begin()->get();
+        const engine::Material* material =
+            r->materials.empty() ? nullptr : r->materials.begin()->get();
         const Color base = material != nullptr ? material->color : Color::White();
         const Color emission = material != nullptr ? material->emissionColor : Color::Black();
         const bool unlit = material != nullptr && material->shader == engine::ShaderKind::Unlit;
-        const bool transparent = material != nullptr && material->shader == engine::ShaderKind::Transparent;
+        const bool transparent =
+            material != nullptr && material->shader == engine::ShaderKind::Transparent;
         const glm::mat4& world = r->transform().localToWorld();
 
         if (const auto* sprite = dynamic_cast<const engine::SpriteRenderer*>(r)) {
             if (shadowPass) continue;
-            const GLuint texture = material != nullptr && !material->mainTexture.empty() ? TextureOf(material->mainTexture) : 0;
+            const GLuint texture = material != nullptr && !material->mainTexture.empty()
+                                       ? TextureOf(material->mainTexture)
+                                       : 0;
             const Vec3 scale{sprite->size.x * (sprite->flipX ? -1.0f : 1.0f),
                              sprite->size.y * (sprite->flipY ? -1.0f : 1.0f), 1.0f};
-            const Color tint{sprite->color.r * base.r, sprite->color.g * base.g, sprite->color.b * base.b,
-                             sprite->color.a * base.a};
+            const Color tint{sprite->color.r * base.r, sprite->color.g * base.g,
+                             sprite->color.b * base.b, sprite->color.a * base.a};
             const GLuint picture = sprite->sprite.empty() ? texture : TextureOf(sprite->sprite);
-            Emit(quad_.get(), picture, Pass::TwoSided, glm::scale(world, scale), tint, emission, true);
+            Emit(quad_.get(), picture, Pass::TwoSided, glm::scale(world, scale), tint, emission,
+                 true);
             continue;
         }
         const auto* meshRenderer = dynamic_cast<const engine::MeshRenderer*>(r);
-        const engine::MeshFilter* filter = meshRenderer != nullptr ? meshRenderer->meshFilter() : nullptr;
+        const engine::MeshFilter* filter =
+            meshRenderer != nullptr ? meshRenderer->meshFilter() : nullptr;
         if (filter == nullptr) continue;
 
         const glm::mat4 at = glm::translate(world, filter->center);
         if (filter->mesh == engine::MeshPrimitive::Model) {
             // Parts less than about a hundred pixels across draw their coarse copy.
-            const bool far = !shadowPass && DetailFor(view, bounds.center, glm::length(bounds.extents)) > 0;
+            const bool far =
+                !shadowPass && DetailFor(view, bounds.center, glm::length(bounds.extents)) > 0;
             const auto* prims = ModelMesh(*filter, far);
             if (prims == nullptr) continue;
             for (std::size_t p = 0; p < prims->size(); ++p) {
-                const engine::Material* m = p < r->materials.size() ? r->materials[p].get() : nullptr;
+                const engine::Material* m =
+                    p < r->materials.size() ? r->materials[p].get() : nullptr;
                 const bool clear = m != nullptr && m->shader == engine::ShaderKind::Transparent;
                 const bool flat = m != nullptr && m->shader == engine::ShaderKind::Unlit;
                 if (shadowPass && (clear || flat)) continue;
-                const GLuint texture = !shadowPass && m != nullptr && !m->mainTexture.empty() ? TextureOf(m->mainTexture) : 0;
+                const GLuint texture = !shadowPass && m != nullptr && !m->mainTexture.empty()
+                                           ? TextureOf(m->mainTexture)
+                                           : 0;
                 Emit((*prims)[p].get(), texture, clear ? Pass::Transparent : Pass::Opaque, at,
-                     m != nullptr ? m->color : Color::White(), m != nullptr ? m->emissionColor : Color::Black(), flat);
+                     m != nullptr ? m->color : Color::White(),
+                     m != nullptr ? m->emissionColor : Color::Black(), flat);
             }
             continue;
         }
         if (shadowPass && (transparent || unlit)) continue;
-        const GLuint texture = !shadowPass && material != nullptr && !material->mainTexture.empty() ? TextureOf(material->mainTexture) : 0;
+        const GLuint texture = !shadowPass && material != nullptr && !material->mainTexture.empty()
+                                   ? TextureOf(material->mainTexture)
+                                   : 0;
         const float d = 2.0f * std::fabs(filter->radius);
         const GpuMesh* mesh = nullptr;
         glm::mat4 model = at;
@@ -934,7 +980,8 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
                 model = glm::scale(at, Vec3(d));
                 break;
             case engine::MeshPrimitive::Cylinder:
-                mesh = cylinders_[DetailFor(view, bounds.center, glm::length(bounds.extents))].get();
+                mesh =
+                    cylinders_[DetailFor(view, bounds.center, glm::length(bounds.extents))].get();
                 model = glm::scale(at, Vec3(d, filter->height, d));
                 break;
             case engine::MeshPrimitive::Plane:
@@ -951,25 +998,29 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
                 if (terrain == nullptr) break;
                 // The mesh is in the heightfield's own units; the filter's size stretches it.
                 const Vec3 own = terrain->data->size();
-                const glm::mat4 stretch = glm::scale(at, Vec3(own.x > 0 ? filter->size.x / own.x : 1.0f,
-                                                              own.y > 0 ? filter->size.y / own.y : 1.0f,
-                                                              own.z > 0 ? filter->size.z / own.z : 1.0f));
+                const glm::mat4 stretch =
+                    glm::scale(at, Vec3(own.x > 0 ? filter->size.x / own.x : 1.0f,
+                                        own.y > 0 ? filter->size.y / own.y : 1.0f,
+                                        own.z > 0 ? filter->size.z / own.z : 1.0f));
                 if (view.topDown) {
                     // Seen from straight above: one quad of the baked picture, under everything.
                     if (terrain->topDown.get() == 0) BakeTopDown(*terrain);
-                    const glm::mat4 quad = glm::scale(glm::translate(stretch, Vec3(own.x * 0.5f, terrain->data->minHeight(), own.z * 0.5f)),
-                                                      Vec3(own.x, 1.0f, own.z));
-                    Emit(plane_.get(), terrain->topDown.get(), Pass::Opaque, quad, Color::White(), Color::Black(), true);
+                    const glm::mat4 quad = glm::scale(
+                        glm::translate(
+                            stretch, Vec3(own.x * 0.5f, terrain->data->minHeight(), own.z * 0.5f)),
+                        Vec3(own.x, 1.0f, own.z));
+                    Emit(plane_.get(), terrain->topDown.get(), Pass::Opaque, quad, Color::White(),
+                         Color::Black(), true);
                 } else {
                     terrainDraws_.push_back({terrain, stretch, base});
                 }
                 break;
             }
-            case engine::MeshPrimitive::Model:
-                break;
+            case engine::MeshPrimitive::Model: break;
         }
         if (mesh == nullptr) continue;
-        Emit(mesh, texture, transparent ? Pass::Transparent : Pass::Opaque, model, base, emission, unlit);
+        Emit(mesh, texture, transparent ? Pass::Transparent : Pass::Opaque, model, base, emission,
+             unlit);
     }
 }
 
@@ -980,7 +1031,8 @@ engine::Bounds Transformed(const glm::mat4& m, const engine::Bounds& local) noex
     engine::Bounds out;
     out.center = Vec3(m * engine::Vec4(local.center, 1.0f));
     for (int row = 0; row < 3; ++row) {
-        out.extents[row] = std::fabs(m[0][row]) * local.extents.x + std::fabs(m[1][row]) * local.extents.y +
+        out.extents[row] = std::fabs(m[0][row]) * local.extents.x +
+                           std::fabs(m[1][row]) * local.extents.y +
                            std::fabs(m[2][row]) * local.extents.z;
     }
     return out;
@@ -992,11 +1044,14 @@ void SceneRenderer::DrawTerrains(const View& view) {
     if (terrainDraws_.empty()) return;
     const GLuint program = terrainProgram_.get();
     glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE,
+                       glm::value_ptr(shadowMatrix_));
     SetLighting(program, view);
     glUniform1i(glGetUniformLocation(program, "uShadowed"), view.shadowed ? 1 : 0);
-    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kShadowSize, 1.0f / kShadowSize);
+    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kShadowSize,
+                1.0f / kShadowSize);
     glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
     glUniform1i(glGetUniformLocation(program, "uDetail"), 0);
     glActiveTexture(GL_TEXTURE1);
@@ -1019,7 +1074,8 @@ void SceneRenderer::DrawTerrains(const View& view) {
         glUniformMatrix3fv(normalAt, 1, GL_FALSE, glm::value_ptr(normal));
         // The material's colour against the grass it was made for: a tint of 1 keeps the blend.
         const Vec3 grass(0.33f, 0.52f, 0.2f);
-        glUniform3f(tintAt, std::clamp(d.tint.r / grass.x, 0.5f, 1.5f), std::clamp(d.tint.g / grass.y, 0.5f, 1.5f),
+        glUniform3f(tintAt, std::clamp(d.tint.r / grass.x, 0.5f, 1.5f),
+                    std::clamp(d.tint.g / grass.y, 0.5f, 1.5f),
                     std::clamp(d.tint.b / grass.z, 0.5f, 1.5f));
         for (const TerrainChunk& c : d.terrain->chunks) {
             const engine::Bounds b = Transformed(d.model, c.local);
@@ -1056,13 +1112,16 @@ void SceneRenderer::DrawShadowMap(const engine::Camera& camera) {
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     constexpr float kDepth = 300;
-    const glm::mat4 projection = glm::orthoLH_NO(c.x - kShadowRadius, c.x + kShadowRadius, c.y - kShadowRadius,
-                                                 c.y + kShadowRadius, c.z - kDepth * 0.5f, c.z + kDepth * 0.5f);
+    const glm::mat4 projection =
+        glm::orthoLH_NO(c.x - kShadowRadius, c.x + kShadowRadius, c.y - kShadowRadius,
+                        c.y + kShadowRadius, c.z - kDepth * 0.5f, c.z + kDepth * 0.5f);
     const glm::mat4 lightViewProjection = projection * lightView;
-    const glm::mat4 bias = glm::translate(glm::mat4(1.0f), Vec3(0.5f)) * glm::scale(glm::mat4(1.0f), Vec3(0.5f));
+    const glm::mat4 bias =
+        glm::translate(glm::mat4(1.0f), Vec3(0.5f)) * glm::scale(glm::mat4(1.0f), Vec3(0.5f));
     shadowMatrix_ = bias * lightViewProjection;
 
-    const View view{lightViewProjection, centre + toLight * kDepth, static_cast<std::uint32_t>(camera.cullingMask), 1.0f, true};
+    const View view{lightViewProjection, centre + toLight * kDepth,
+                    static_cast<std::uint32_t>(camera.cullingMask), 1.0f, true};
     Collect(view, true);
     staging_.clear();
     for (Batch& b : batches_) {
@@ -1079,12 +1138,14 @@ void SceneRenderer::DrawShadowMap(const engine::Camera& camera) {
     const std::size_t bytes = staging_.size() * sizeof(Instance);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.get());
     if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging_.data());
 
     const GLuint program = depthProgram_.get();
     glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
@@ -1096,7 +1157,8 @@ void SceneRenderer::DrawShadowMap(const engine::Camera& camera) {
         if (b.instances.empty() || b.pass != Pass::Opaque) continue;
         glBindVertexArray(b.mesh->vao.get());
         for (GLuint i = 0; i < 4; ++i) {
-            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(b.offset + i * 16));
+            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(b.offset + i * 16));
         }
         const auto count = static_cast<GLsizei>(b.instances.size());
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
@@ -1119,7 +1181,8 @@ void SceneRenderer::SetLighting(GLuint program, const View& view) {
     glUniform1i(glGetUniformLocation(program, "uPointCount"), pointCount_);
     glUniform4fv(glGetUniformLocation(program, "uPointPosition"), kMaxPointLights, pointPosition_);
     glUniform4fv(glGetUniformLocation(program, "uPointColor"), kMaxPointLights, pointColor_);
-    glUniform4fv(glGetUniformLocation(program, "uPointDirection"), kMaxPointLights, pointDirection_);
+    glUniform4fv(glGetUniformLocation(program, "uPointDirection"), kMaxPointLights,
+                 pointDirection_);
     const Color& f = environment_.fogColor;
     glUniform4f(glGetUniformLocation(program, "uFog"), f.r, f.g, f.b,
                 environment_.fog ? std::max(environment_.fogDensity, 0.0f) : 0.0f);
@@ -1138,7 +1201,8 @@ void SceneRenderer::DrawBatches(const View& view, bool transparent) {
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.get());
         // Orphaned each time, so the driver never waits for the previous view's draws.
         if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+                     GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging_.data());
     } else if (staging_.empty()) {
         return;
@@ -1146,12 +1210,15 @@ void SceneRenderer::DrawBatches(const View& view, bool transparent) {
 
     const GLuint program = meshProgram_.get();
     glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(view.viewProjection));
     SetLighting(program, view);
     glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE,
+                       glm::value_ptr(shadowMatrix_));
     glUniform1i(glGetUniformLocation(program, "uShadowed"), view.shadowed ? 1 : 0);
-    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kShadowSize, 1.0f / kShadowSize);
+    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kShadowSize,
+                1.0f / kShadowSize);
     glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
@@ -1180,10 +1247,13 @@ void SceneRenderer::DrawBatches(const View& view, bool transparent) {
         glBindVertexArray(b.mesh->vao.get());
         const auto stride = static_cast<GLsizei>(sizeof(Instance));
         for (GLuint i = 0; i < 4; ++i) {
-            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(b.offset + i * 16));
+            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(b.offset + i * 16));
         }
-        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(b.offset + offsetof(Instance, color)));
-        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(b.offset + offsetof(Instance, emission)));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(b.offset + offsetof(Instance, color)));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(b.offset + offsetof(Instance, emission)));
         glUniform1i(textured, b.texture != 0 ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         const auto count = static_cast<GLsizei>(b.instances.size());
@@ -1205,7 +1275,8 @@ void SceneRenderer::DrawSky(const glm::mat4& viewProjection) {
     const GLuint program = skyProgram_.get();
     glUseProgram(program);
     const glm::mat4 inverse = glm::inverse(viewProjection);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uInverseViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(inverse));
     const Vec3 horizon = environment_.fog ? Rgb(environment_.fogColor) : Vec3(0.70f, 0.80f, 0.90f);
     Uniform(program, "uZenith", Vec3(0.20f, 0.40f, 0.78f));
     Uniform(program, "uHorizon", horizon);
@@ -1240,7 +1311,8 @@ void SceneRenderer::DrawTexts(const View& view, const SceneScan& scan) {
     for (const engine::TextMesh* t : scan.textMeshes) {
         if ((view.mask & LayerBit(t->gameObject().layer())) == 0 || t->text.empty()) continue;
         // A line is characterSize × fontSize tenths of a world unit tall (13 without a size).
-        const float lineHeight = t->characterSize * static_cast<float>(t->fontSize > 0 ? t->fontSize : 13) * 0.1f;
+        const float lineHeight =
+            t->characterSize * static_cast<float>(t->fontSize > 0 ? t->fontSize : 13) * 0.1f;
         const float s = lineHeight / fontPixels;
         const char* begin = t->text.data();
         const char* end = begin + t->text.size();
@@ -1249,7 +1321,8 @@ void SceneRenderer::DrawTexts(const View& view, const SceneScan& scan) {
         float blockWidth = 0;
         int lines = 0;
         for (const char* p = begin; p <= end;) {
-            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* eol =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (eol == nullptr) eol = end;
             blockWidth = std::max(blockWidth, font_->CalcTextSizeA(fontPixels, 1e30f, 0, p, eol).x);
             ++lines;
@@ -1264,7 +1337,8 @@ void SceneRenderer::DrawTexts(const View& view, const SceneScan& scan) {
 
         float lineTop = 0;
         for (const char* p = begin; p <= end;) {
-            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* eol =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (eol == nullptr) eol = end;
             const float lineWidth = font_->CalcTextSizeA(fontPixels, 1e30f, 0, p, eol).x;
             float pen = (blockWidth - lineWidth) * column - blockWidth * column;
@@ -1279,9 +1353,12 @@ void SceneRenderer::DrawTexts(const View& view, const SceneScan& scan) {
                     const float x0 = (pen + g->X0) * s, x1 = (pen + g->X1) * s;
                     const float y0 = (blockHeight * row - lineTop - g->Y0) * s;
                     const float y1 = (blockHeight * row - lineTop - g->Y1) * s;
-                    const Vec3 corners[4] = {Vec3(world * engine::Vec4(x0, y0, 0, 1)), Vec3(world * engine::Vec4(x1, y0, 0, 1)),
-                                             Vec3(world * engine::Vec4(x1, y1, 0, 1)), Vec3(world * engine::Vec4(x0, y1, 0, 1))};
-                    const float uvs[4][2] = {{g->U0, g->V0}, {g->U1, g->V0}, {g->U1, g->V1}, {g->U0, g->V1}};
+                    const Vec3 corners[4] = {Vec3(world * engine::Vec4(x0, y0, 0, 1)),
+                                             Vec3(world * engine::Vec4(x1, y0, 0, 1)),
+                                             Vec3(world * engine::Vec4(x1, y1, 0, 1)),
+                                             Vec3(world * engine::Vec4(x0, y1, 0, 1))};
+                    const float uvs[4][2] = {
+                        {g->U0, g->V0}, {g->U1, g->V0}, {g->U1, g->V1}, {g->U0, g->V1}};
                     for (int i : {0, 1, 2, 0, 2, 3}) {
                         TextVertex v{};
                         std::memcpy(v.position, &corners[i].x, sizeof(v.position));
@@ -1306,7 +1383,8 @@ void SceneRenderer::DrawTexts(const View& view, const SceneScan& scan) {
 
     const GLuint program = textProgram_.get();
     glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
+                       glm::value_ptr(view.viewProjection));
     glUniform1i(glGetUniformLocation(program, "uAtlas"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fontAtlas_);

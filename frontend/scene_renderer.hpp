@@ -55,7 +55,7 @@ struct RenderStats {
     int drawCalls = 0;
     int instances = 0;
     std::int64_t triangles = 0;
-    int terrainChunks = 0;      // drawn, over every camera
+    int terrainChunks = 0;  // drawn, over every camera
     std::int64_t shadowTriangles = 0;
     // Milliseconds, measured only while profiling (SetProfiling): the GPU is waited for after
     // each part, which a normal frame never does.
@@ -170,20 +170,23 @@ private:
     std::unique_ptr<GpuMesh> Upload(const MeshData& data);
     const GpuMesh* CapsuleMesh(float radius, float height, int detail);
     /// The level of detail for a box of `radius` (world units) around `centre`.
-    [[nodiscard]] static int DetailFor(const View& view, const engine::Vec3& centre, float radius) noexcept;
+    [[nodiscard]] static int DetailFor(const View& view, const engine::Vec3& centre,
+                                       float radius) noexcept;
     /// The chunks of a heightfield asset (in the asset's own units); none when the asset
     /// library has no terrain of that name.
     TerrainMeshes* TerrainOf(const std::string& name);
     /// The GPU meshes of a model's mesh, by primitive (the far copies with `far`); none when
     /// out of range.
-    const std::vector<std::unique_ptr<GpuMesh>>* ModelMesh(const engine::MeshFilter& filter, bool far);
+    const std::vector<std::unique_ptr<GpuMesh>>* ModelMesh(const engine::MeshFilter& filter,
+                                                           bool far);
     void MakeDetailTexture();
     void BakeTopDown(TerrainMeshes& t);
     void DrawShadowMap(const engine::Camera& camera);
     void CollectShadowCasters(const engine::Frustum& frustum);
     void DrawTerrains(const View& view);
     Target* TargetFor(const std::shared_ptr<engine::RenderTexture>& texture);
-    void DrawCamera(const engine::Camera& camera, int screenWidth, int screenHeight, const SceneScan& scan);
+    void DrawCamera(const engine::Camera& camera, int screenWidth, int screenHeight,
+                    const SceneScan& scan);
     void Collect(const View& view, bool shadowPass = false);
     void Emit(const GpuMesh* mesh, GLuint texture, Pass pass, const glm::mat4& model,
               const engine::Color& color, const engine::Color& emission, bool unlit);

@@ -23,7 +23,8 @@ void Visit(const engine::GameObject& o, SceneScan& scan) {
             scan.textMeshes.push_back(static_cast<const engine::TextMesh*>(c.get()));
         }
     }
-    for (const engine::Transform* child : o.transform().children()) Visit(child->gameObject(), scan);
+    for (const engine::Transform* child : o.transform().children())
+        Visit(child->gameObject(), scan);
 }
 
 }  // namespace

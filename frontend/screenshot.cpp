@@ -48,13 +48,15 @@ Picture ReadPng(const std::filesystem::path& file) {
     int channels = 0;
     unsigned char* data = stbi_load(file.string().c_str(), &p.width, &p.height, &channels, 3);
     if (data == nullptr) return {};
-    p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
+    p.rgb.assign(data,
+                 data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
     stbi_image_free(data);
     return p;
 }
 
 std::filesystem::path ScreenshotFolder() {
-    if (const char* env = std::getenv("XDG_PICTURES_DIR"); env != nullptr && *env == '/') return env;
+    if (const char* env = std::getenv("XDG_PICTURES_DIR"); env != nullptr && *env == '/')
+        return env;
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
         std::error_code ec;
         std::filesystem::path pictures = std::filesystem::path(home) / "Pictures";

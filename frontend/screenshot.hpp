@@ -16,7 +16,9 @@ struct Picture {
 
     /// The pixel at column x, row y (row 0 at the top).
     [[nodiscard]] const std::uint8_t* At(int x, int y) const noexcept {
-        return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(x)) *
+                                3;
     }
 };
 

@@ -38,14 +38,15 @@ Window::Window(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     int width = options.width, height = options.height;
-    if (SDL_Rect usable{}; options.fitDesktop && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-                           usable.h > 0) {
+    if (SDL_Rect usable{}; options.fitDesktop && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+                           usable.w > 0 && usable.h > 0) {
         // Room for the window's frame: a window a little smaller than the desktop, same shape.
         const double scale = std::min({1.0, usable.w * 0.95 / width, usable.h * 0.9 / height});
         width = std::max(320, static_cast<int>(width * scale));
         height = std::max(240, static_cast<int>(height * scale));
     }
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                    (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
@@ -63,7 +64,8 @@ Window::Window(const WindowOptions& options) {
     SDL_GL_MakeCurrent(window_, context_);
     if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
-    engine::Log::Info("window: OpenGL {0} on {1}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+    engine::Log::Info("window: OpenGL {0} on {1}",
+                      reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                       reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
@@ -82,7 +84,9 @@ ScreenMapping Window::mapping() const {
 
 bool Window::focused() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
-bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
 
 void Window::ToggleFullscreen() {
     if (SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {

@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::Log::SetConsoleEnabled(false);
     static const std::shared_ptr<const engine::Culture> cultures[] = {
-        engine::Culture::Open("C"), engine::Culture::Open("en_US.UTF-8"), engine::Culture::Open("de_DE.UTF-8")};
+        engine::Culture::Open("C"), engine::Culture::Open("en_US.UTF-8"),
+        engine::Culture::Open("de_DE.UTF-8")};
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (const auto& culture : cultures) {
         if (!culture) continue;

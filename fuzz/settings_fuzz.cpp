@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     engine::Log::SetConsoleEnabled(false);
     // Memory-backed when the machine has it: every write of the store waits for the disk.
-    static const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    static const fs::path base =
+        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     static const fs::path dir = base / ("hunt_fuzz_settings_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

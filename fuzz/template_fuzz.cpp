@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         (void)engine::SceneFiles::Read(text, "fuzz.json", true);
-    } catch (const engine::ParseError&) {
-    }
+    } catch (const engine::ParseError&) {}
     return 0;
 }

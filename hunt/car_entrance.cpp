@@ -10,13 +10,9 @@ void CarEntrance::Reflect(TypeBuilder<CarEntrance>& t) {
     t.Field(ENGINE_NAMED(&CarEntrance::playerTag), FieldRole::Code);
 }
 
-void CarEntrance::OnTriggerEnter(Collider& other) {
-    ShowEnterButton(other, true);
-}
+void CarEntrance::OnTriggerEnter(Collider& other) { ShowEnterButton(other, true); }
 
-void CarEntrance::OnTriggerExit(Collider& other) {
-    ShowEnterButton(other, false);
-}
+void CarEntrance::OnTriggerExit(Collider& other) { ShowEnterButton(other, false); }
 
 void CarEntrance::ShowEnterButton(const Collider& other, bool shown) {
     if (!other.gameObject().CompareTag(playerTag)) return;

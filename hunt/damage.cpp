@@ -6,9 +6,7 @@ namespace game {
 
 using namespace engine;
 
-void Damage::Reflect(TypeBuilder<Damage>& t) {
-    t.Field(ENGINE_NAMED(&Damage::rootObject));
-}
+void Damage::Reflect(TypeBuilder<Damage>& t) { t.Field(ENGINE_NAMED(&Damage::rootObject)); }
 
 void Damage::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag("PlayerFPS")) return;

@@ -52,9 +52,7 @@ void Enemy2::Reflect(TypeBuilder<Enemy2>& t) {
         .Method(ENGINE_NAMED(&Enemy2::FindPlayer));
 }
 
-LevelController* Enemy2::Controller() noexcept {
-    return LevelController::Current();
-}
+LevelController* Enemy2::Controller() noexcept { return LevelController::Current(); }
 
 // ---------------------------------------------------------------------------------------------
 // Creation and first frame
@@ -257,8 +255,6 @@ void Enemy2::PickAnimation() {
     CrossFade(currentAnimation);
 }
 
-void Enemy2::CrossFade(const std::string& state) {
-    animator_->CrossFade(state, 0);
-}
+void Enemy2::CrossFade(const std::string& state) { animator_->CrossFade(state, 0); }
 
 }  // namespace game

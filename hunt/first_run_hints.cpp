@@ -29,27 +29,26 @@ std::string FirstRunHints::TextOf(Hint hint, bool touch) {
         case kAim:
             return touch ? "Drag on the right to aim, ZOOM for the scope, FIRE to shoot"
                          : "Aim with the mouse - right button zooms (R / F), left button shoots";
-        case kCollect:
-            return "Walk into the animal you shot to collect it";
+        case kCollect: return "Walk into the animal you shot to collect it";
         case kPredators:
-            return "Careful: after your fourth kill wolves, bears and lions attack - keep your distance";
-        case kHintCount:
-            break;
+            return "Careful: after your fourth kill wolves, bears and lions attack - keep your "
+                   "distance";
+        case kHintCount: break;
     }
     return {};
 }
 
 void FirstRunHints::Start() {
     if (Text* t = hintText.Get()) t->text.clear();
-    for (int h = 0; h < kHintCount; ++h) done_[static_cast<std::size_t>(h)] = Settings::GetInt(kKeys[h], 0) == 1;
+    for (int h = 0; h < kHintCount; ++h)
+        done_[static_cast<std::size_t>(h)] = Settings::GetInt(kKeys[h], 0) == 1;
 }
 
 bool FirstRunHints::Due(Hint hint) const {
     const GameController2* c = GameController2::Instance();
     if (c == nullptr || c->playerDamaged) return false;
     switch (hint) {
-        case kDrive:
-            return c->playerInCar;
+        case kDrive: return c->playerInCar;
         case kGetOut: {
             if (!c->playerInCar) return false;
             if (drivingSince_ >= 0 && Time::RealTime() - drivingSince_ >= getOutAfter) return true;
@@ -64,14 +63,10 @@ bool FirstRunHints::Due(Hint hint) const {
             }
             return false;
         }
-        case kAim:
-            return !c->playerInCar;
-        case kCollect:
-            return c->kills > 0;
-        case kPredators:
-            return c->kills >= 3;
-        case kHintCount:
-            break;
+        case kAim: return !c->playerInCar;
+        case kCollect: return c->kills > 0;
+        case kPredators: return c->kills >= 3;
+        case kHintCount: break;
     }
     return false;
 }

@@ -17,9 +17,9 @@ public:
     static void Reflect(engine::TypeBuilder<FirstRunHints>& t);
 
     engine::Ref<engine::Text> hintText;
-    float seconds = 7;           // real seconds a hint stays
-    float getOutAfter = 25;      // real seconds of driving before the get-out hint
-    float getOutDistance = 90;   // or an animal this close to the car, world units
+    float seconds = 7;          // real seconds a hint stays
+    float getOutAfter = 25;     // real seconds of driving before the get-out hint
+    float getOutDistance = 90;  // or an animal this close to the car, world units
 
     // -- Set by code --------------------------------------------------------------------------
     std::string current;  // the stored key of the hint on screen, or empty
@@ -39,10 +39,10 @@ private:
     [[nodiscard]] bool Due(Hint hint) const;
     void Show(Hint hint);
 
-    int shown_ = -1;           // the hint on screen, or −1
+    int shown_ = -1;                       // the hint on screen, or −1
     std::array<bool, kHintCount> done_{};  // shown in an earlier run or this one (read once)
-    double until_ = -1;        // real time the hint on screen goes
-    double drivingSince_ = -1;  // real time the current drive began
+    double until_ = -1;                    // real time the hint on screen goes
+    double drivingSince_ = -1;             // real time the current drive began
 };
 
 }  // namespace game

@@ -14,9 +14,7 @@ void FloatingMessages::Reflect(TypeBuilder<FloatingMessages>& t) {
         .Field(ENGINE_NAMED(&FloatingMessages::myText), FieldRole::Code);
 }
 
-void FloatingMessages::Start() {
-    StartCoroutine(Life(), "Life");
-}
+void FloatingMessages::Start() { StartCoroutine(Life(), "Life"); }
 
 Routine FloatingMessages::Life() {
     myRectTransform = GetComponent<RectLayout>();

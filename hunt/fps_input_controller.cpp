@@ -91,8 +91,6 @@ int FPSInputController::ZoomLabelFontSize(float width) const noexcept {
     return static_cast<int>(static_cast<float>(font) * kScreenUnit * width);
 }
 
-void FPSInputController::SwitchGun() {
-    gunHanddle->SwitchGun();
-}
+void FPSInputController::SwitchGun() { gunHanddle->SwitchGun(); }
 
 }  // namespace game

@@ -74,9 +74,7 @@ GameController2::~GameController2() {
     ClearCurrent(*this);
 }
 
-GameController2* GameController2::Instance() noexcept {
-    return g_instance.Get();
-}
+GameController2* GameController2::Instance() noexcept { return g_instance.Get(); }
 
 int GameController2::StoredIndex(const std::string& key, int count, const char* what) {
     const int stored = Settings::GetInt(key, 0);
@@ -241,9 +239,7 @@ void GameController2::ShowFloatingMessage(const std::string& _message) {
 // ---------------------------------------------------------------------------------------------
 // The level seam: what the animals report
 
-void GameController2::AnimalKilled(Enemy2& /*animal*/) {
-    kills += 1;
-}
+void GameController2::AnimalKilled(Enemy2& /*animal*/) { kills += 1; }
 
 void GameController2::AnimalCollected(Enemy2& animal) {
     PlayerReward(animal.moneyAward);

@@ -74,12 +74,15 @@ public:
 
     // -- The level seam -----------------------------------------------------------------------
     [[nodiscard]] bool PlayerInCar() const override { return playerInCar; }
-    [[nodiscard]] engine::GameObject* OnFootPlayer() const override { return playerFirstPerson.Get(); }
+    [[nodiscard]] engine::GameObject* OnFootPlayer() const override {
+        return playerFirstPerson.Get();
+    }
     [[nodiscard]] engine::GameObject* PlayerCarObject() const override { return playerCar.Get(); }
     [[nodiscard]] bool AnimalsMayAttack() const override { return CanAttack(); }
     void AnimalKilled(Enemy2& animal) override;
     void AnimalCollected(Enemy2& animal) override;
-    [[nodiscard]] std::optional<engine::Vec3> RevivalPoint(engine::Ref<engine::Transform> player) override;
+    [[nodiscard]] std::optional<engine::Vec3> RevivalPoint(
+        engine::Ref<engine::Transform> player) override;
 
 private:
     void ShowFloatingMessage(const std::string& _message);

@@ -48,13 +48,9 @@ void GUIController2::ShowCarControls(bool show) {
     changeCamBtn->SetActive(show);
 }
 
-void GUIController2::ShowEnterExitCarBtn(bool show) {
-    enterExitBtn->SetActive(show);
-}
+void GUIController2::ShowEnterExitCarBtn(bool show) { enterExitBtn->SetActive(show); }
 
-void GUIController2::ShowMoney(const std::string& message) {
-    moneyTxt->text = message;
-}
+void GUIController2::ShowMoney(const std::string& message) { moneyTxt->text = message; }
 
 void GUIController2::ShowMoney(const std::string& message, Color clr) {
     moneyTxt->text = message;

@@ -30,13 +30,15 @@ std::string KindName(Animal kind) {
     const auto& names = EnumNames<Animal>::Get().values;
     const auto i = static_cast<std::size_t>(kind);
     std::string name = i < names.size() ? std::string(names[i]) : "Animal";
-    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     return name;
 }
 
 // One diagonal stroke of the marker as a row of small squares from `a` to `b`.
 void Stroke(Vec2 a, Vec2 b, float thick, const Color& color) {
-    const int steps = std::max(2, static_cast<int>(glm::length(b - a) / std::max(1.0f, thick * 0.5f)));
+    const int steps =
+        std::max(2, static_cast<int>(glm::length(b - a) / std::max(1.0f, thick * 0.5f)));
     for (int i = 0; i <= steps; ++i) {
         const Vec2 p = a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps));
         Gui::Fill(Rect{p.x - thick * 0.5f, p.y - thick * 0.5f, thick, thick}, color);
@@ -64,9 +66,7 @@ HitFeedback::~HitFeedback() {
     if (g_feedback.id() == id()) g_feedback = nullptr;
 }
 
-HitFeedback* HitFeedback::Current() noexcept {
-    return g_feedback.Get();
-}
+HitFeedback* HitFeedback::Current() noexcept { return g_feedback.Get(); }
 
 void HitFeedback::Report(const Enemy2& animal, Vec3 point, bool head) {
     if (HitFeedback* feedback = Current(); feedback != nullptr && feedback->isActiveAndEnabled())
@@ -89,7 +89,8 @@ void HitFeedback::OnHit(const Enemy2& animal, Vec3 point, bool head) {
     }
     if (killed) {
         ++kills;
-        ShowMessage(fmt::format(fmt::runtime(killFormat), KindName(animal.animal), animal.moneyAward));
+        ShowMessage(
+            fmt::format(fmt::runtime(killFormat), KindName(animal.animal), animal.moneyAward));
     }
 }
 
@@ -100,13 +101,12 @@ void HitFeedback::ShowMessage(const std::string& text) {
     messageUntil_ = Time::RealTime() + messageSeconds;
 }
 
-bool HitFeedback::markerShown() const {
-    return lastHit != 0 && Time::RealTime() < markerUntil_;
-}
+bool HitFeedback::markerShown() const { return lastHit != 0 && Time::RealTime() < markerUntil_; }
 
 void HitFeedback::Update() {
     const double now = Time::RealTime();
-    if (Text* line = messageText.Get(); line != nullptr && !line->text.empty() && now >= messageUntil_)
+    if (Text* line = messageText.Get();
+        line != nullptr && !line->text.empty() && now >= messageUntil_)
         line->text.clear();
     if (!predatorsWarned) {
         const GameController2* controller = GameController2::Instance();
@@ -127,8 +127,7 @@ void HitFeedback::OnGUI() {
     const float outer = size.y * markerSize * (kill ? 1.5f : 1.0f);
     const float inner = outer * 0.45f;
     const float thick = std::max(2.0f, std::round(size.y / (kill ? 240.0f : 360.0f)));
-    const Color& color =
-        kill ? kKillMarker : (lastHit == kHead ? kHeadMarker : kBodyMarker);
+    const Color& color = kill ? kKillMarker : (lastHit == kHead ? kHeadMarker : kBodyMarker);
     // Four short diagonal strokes around the crosshair's gap, drawn on a dark outline.
     for (const float pass : {1.0f, 0.0f}) {
         for (const Vec2 d : {Vec2(1, 1), Vec2(1, -1), Vec2(-1, 1), Vec2(-1, -1)}) {

@@ -22,20 +22,20 @@ public:
     ~HitFeedback() override;
 
     // -- Designer fields ----------------------------------------------------------------------
-    engine::TemplateRef puffTemplate;     // made at the point hit; none: no puff
+    engine::TemplateRef puffTemplate;       // made at the point hit; none: no puff
     engine::Ref<engine::Text> messageText;  // the kill and warning line; none: no line
-    float markerSeconds = 0.35f;   // real seconds the crosshair marker shows
-    float messageSeconds = 4.0f;   // real seconds a line shows
-    float puffSeconds = 0.4f;      // game seconds a puff lasts
-    float markerSize = 0.022f;     // half the marker's span, share of the screen height
+    float markerSeconds = 0.35f;            // real seconds the crosshair marker shows
+    float messageSeconds = 4.0f;            // real seconds a line shows
+    float puffSeconds = 0.4f;               // game seconds a puff lasts
+    float markerSize = 0.022f;              // half the marker's span, share of the screen height
     std::string killFormat = "{0} down! Walk into it to collect +{1}";
     std::string predatorMessage =
         "Predators hunt you now: wolves, bears and lions charge when you come near";
 
     // -- Set by code --------------------------------------------------------------------------
     int lastHit = 0;  // 0 none yet, 1 body, 2 head, 3 the killing shot
-    int hits = 0;   // hits on living animals in this level
-    int kills = 0;  // of them, the shots that killed
+    int hits = 0;     // hits on living animals in this level
+    int kills = 0;    // of them, the shots that killed
     bool predatorsWarned = false;
 
     /// The live feedback of the current level, or nullptr.

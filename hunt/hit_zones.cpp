@@ -23,18 +23,14 @@ void Hit(kits::HitHandler& zone, const RaycastHit& hit, const kits::Bullet& bull
 }
 }  // namespace
 
-void Hit_Body::Reflect(TypeBuilder<Hit_Body>& t) {
-    t.Base<kits::HitHandler>();
-}
+void Hit_Body::Reflect(TypeBuilder<Hit_Body>& t) { t.Base<kits::HitHandler>(); }
 
 void Hit_Body::OnHit(const RaycastHit& hit, const kits::Bullet& bullet) {
     Hit(*this, hit, bullet, bullet.damage, false);
     HitHandler::OnHit(hit, bullet);
 }
 
-void Hit_Head::Reflect(TypeBuilder<Hit_Head>& t) {
-    t.Base<kits::HitHandler>();
-}
+void Hit_Head::Reflect(TypeBuilder<Hit_Head>& t) { t.Base<kits::HitHandler>(); }
 
 void Hit_Head::OnHit(const RaycastHit& hit, const kits::Bullet& bullet) {
     Hit(*this, hit, bullet, kHeadMultiplier * bullet.damage, true);

@@ -12,9 +12,7 @@ LevelController* LevelController::Current() noexcept {
     return dynamic_cast<LevelController*>(g_current.Get());
 }
 
-void LevelController::SetCurrent(engine::Behaviour& owner) {
-    g_current = &owner;
-}
+void LevelController::SetCurrent(engine::Behaviour& owner) { g_current = &owner; }
 
 void LevelController::ClearCurrent(const engine::Behaviour& owner) noexcept {
     // A handle must not outlive its engine: the next engine may reuse the id.

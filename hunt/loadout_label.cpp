@@ -48,7 +48,8 @@ void LoadoutLabel::Update() {
     std::string line = Upper(car);
     if (gun != nullptr) {
         line += "  |  " + Upper(gunName);
-        line += reloading ? std::string("  reloading") : fmt::format("  {0}/{1}", rounds, gun->magazineSize);
+        line += reloading ? std::string("  reloading")
+                          : fmt::format("  {0}/{1}", rounds, gun->magazineSize);
     }
     text->text = line;
 }

@@ -24,17 +24,11 @@ std::vector<MiniMap*>& Registry() {
 }
 }  // namespace
 
-MiniMap::MiniMap() {
-    Registry().push_back(this);
-}
+MiniMap::MiniMap() { Registry().push_back(this); }
 
-MiniMap::~MiniMap() {
-    std::erase(Registry(), this);
-}
+MiniMap::~MiniMap() { std::erase(Registry(), this); }
 
-const std::vector<MiniMap*>& MiniMap::All() noexcept {
-    return Registry();
-}
+const std::vector<MiniMap*>& MiniMap::All() noexcept { return Registry(); }
 
 void MiniMap::Reflect(TypeBuilder<MiniMap>& t) {
     t.Field(ENGINE_NAMED(&MiniMap::playerFpsIndicatorTransform))

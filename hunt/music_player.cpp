@@ -31,17 +31,11 @@ void MusicPlayer::Update() {
     curClip = (curClip + 1) % audioClipGame.Count();
 }
 
-void MusicPlayer::PlayPauseMusic(bool play) {
-    PlayOver(audioClipPause, play);
-}
+void MusicPlayer::PlayPauseMusic(bool play) { PlayOver(audioClipPause, play); }
 
-void MusicPlayer::PlayLeaderboardMusic(bool play) {
-    PlayOver(audioClipLeaderboard, play);
-}
+void MusicPlayer::PlayLeaderboardMusic(bool play) { PlayOver(audioClipLeaderboard, play); }
 
-void MusicPlayer::MuteNatureSound(bool _mute) {
-    gameMusic->mute = _mute;
-}
+void MusicPlayer::MuteNatureSound(bool _mute) { gameMusic->mute = _mute; }
 
 void MusicPlayer::PlayOver(const std::shared_ptr<AudioClip>& clip, bool play) {
     if (play) {

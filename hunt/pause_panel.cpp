@@ -28,7 +28,8 @@ void PausePanel::Start() {
 void PausePanel::Update() {
     OptionsPanel* o = options.Get();
     // The options panel takes the pause panel's place while it shows.
-    if (GameObject* p = panel.Get(); p != nullptr && paused && !p->activeSelf() && (o == nullptr || !o->shown))
+    if (GameObject* p = panel.Get();
+        p != nullptr && paused && !p->activeSelf() && (o == nullptr || !o->shown))
         p->SetActive(true);
     if (!Input::GetKeyDown(Key::Escape)) return;
     if (o != nullptr && o->shown) {

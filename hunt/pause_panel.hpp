@@ -15,8 +15,8 @@ public:
     static void Reflect(engine::TypeBuilder<PausePanel>& t);
 
     engine::Ref<engine::GameObject> panel;  // the pause panel's screen object
-    engine::Ref<MusicPlayer> music;          // none: the music plays on
-    engine::Ref<OptionsPanel> options;       // none: no options button does anything
+    engine::Ref<MusicPlayer> music;         // none: the music plays on
+    engine::Ref<OptionsPanel> options;      // none: no options button does anything
 
     // -- Set by code --------------------------------------------------------------------------
     bool paused = false;

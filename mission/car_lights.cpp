@@ -51,8 +51,7 @@ void CarLights::Reflect(TypeBuilder<CarLights>& t) {
         .Field(ENGINE_NAMED(&CarLights::emergencyLightOn), FieldRole::Code)
         .Field(ENGINE_NAMED(&CarLights::time), FieldRole::Code)
         .Field(ENGINE_NAMED(&CarLights::lightOnMaterialInst), FieldRole::Code)
-        .Field(ENGINE_NAMED(&CarLights::lightOnMaterialPovorotInst),
-               FieldRole::Code)
+        .Field(ENGINE_NAMED(&CarLights::lightOnMaterialPovorotInst), FieldRole::Code)
         .Field(ENGINE_NAMED(&CarLights::lightOffMaterialInst), FieldRole::Code)
         .Field(ENGINE_NAMED(&CarLights::audioS), FieldRole::Code)
         .Method(ENGINE_NAMED(&CarLights::OnLeftLight))
@@ -195,9 +194,7 @@ void CarLights::FrontLight() {
     }
 }
 
-void CarLights::Horn() {
-    audioS->PlayOneShot(horn, 1);
-}
+void CarLights::Horn() { audioS->PlayOneShot(horn, 1); }
 
 void CarLights::RearMove(bool on) {
     Lamp(rearLight, on ? lightOnMaterialInst : lightOffMaterialInst);
@@ -244,31 +241,15 @@ void CarButtons::Reflect(TypeBuilder<CarButtons>& t) {
         .Method(ENGINE_NAMED(&CarButtons::OnBtnHorn));
 }
 
-void CarButtons::Start() {
-    curCar = GetComponent<GameController>()->playerCar;
-}
+void CarButtons::Start() { curCar = GetComponent<GameController>()->playerCar; }
 
-CarLights& CarButtons::Lights() const {
-    return *Ref<CarLights>(curCar->GetComponent<CarLights>());
-}
+CarLights& CarButtons::Lights() const { return *Ref<CarLights>(curCar->GetComponent<CarLights>()); }
 
-void CarButtons::OnBtnOnLeftLight() {
-    Lights().OnLeftLight();
-}
-void CarButtons::OnBtnOnRightLight() {
-    Lights().OnRightLight();
-}
-void CarButtons::OnBtnEmergencyLight() {
-    Lights().EmergencyLight();
-}
-void CarButtons::OnBtnOffLeftRightLight() {
-    Lights().OffLeftRightLight();
-}
-void CarButtons::OnBtnFrontLight() {
-    Lights().FrontLight();
-}
-void CarButtons::OnBtnHorn() {
-    Lights().Horn();
-}
+void CarButtons::OnBtnOnLeftLight() { Lights().OnLeftLight(); }
+void CarButtons::OnBtnOnRightLight() { Lights().OnRightLight(); }
+void CarButtons::OnBtnEmergencyLight() { Lights().EmergencyLight(); }
+void CarButtons::OnBtnOffLeftRightLight() { Lights().OffLeftRightLight(); }
+void CarButtons::OnBtnFrontLight() { Lights().FrontLight(); }
+void CarButtons::OnBtnHorn() { Lights().Horn(); }
 
 }  // namespace game

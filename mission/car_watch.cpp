@@ -44,13 +44,9 @@ void Perevorot::Reflect(TypeBuilder<Perevorot>& t) {
                   FieldRole::Code);
 }
 
-bool Perevorot::IsTriggered() noexcept {
-    return Engine::TryCurrent() != nullptr ? Flag() : false;
-}
+bool Perevorot::IsTriggered() noexcept { return Engine::TryCurrent() != nullptr ? Flag() : false; }
 
-void Perevorot::Awake() {
-    FindHud();
-}
+void Perevorot::Awake() { FindHud(); }
 
 void Perevorot::Start() {
     // The car may be created before the "MAIN" object of its level.
@@ -64,13 +60,9 @@ void Perevorot::FindHud() {
     }
 }
 
-void Perevorot::OnTriggerEnter(Collider& other) {
-    Touch(other);
-}
+void Perevorot::OnTriggerEnter(Collider& other) { Touch(other); }
 
-void Perevorot::OnTriggerStay(Collider& other) {
-    Touch(other);
-}
+void Perevorot::OnTriggerStay(Collider& other) { Touch(other); }
 
 void Perevorot::Touch(const Collider& other) {
     bool& triggered = Flag();
@@ -102,9 +94,7 @@ void DamageParts::Reflect(TypeBuilder<DamageParts>& t) {
         .Method(ENGINE_NAMED(&DamageParts::SetNoDamageParts));
 }
 
-void DamageParts::AddDamagePart(Ref<MeshFilter> part) {
-    deformMeshesList.push_back(part);
-}
+void DamageParts::AddDamagePart(Ref<MeshFilter> part) { deformMeshesList.push_back(part); }
 
 void DamageParts::SetDamageParts() {
     GameObject& self = gameObject();

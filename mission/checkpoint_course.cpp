@@ -28,9 +28,7 @@ void CheckCube::Reflect(TypeBuilder<CheckCube>& t) {
         .Method(ENGINE_NAMED(&CheckCube::ComeBack));
 }
 
-void CheckCube::OnEnable() {
-    Show(true);
-}
+void CheckCube::OnEnable() { Show(true); }
 
 void CheckCube::Start() {
     gameObject().AddComponent<AudioSource>().playOnAwake = false;
@@ -58,9 +56,7 @@ void CheckCube::OnTriggerEnter(Collider& other) {
     }
 }
 
-void CheckCube::Deactivate() {
-    gameObject().SetActive(false);
-}
+void CheckCube::Deactivate() { gameObject().SetActive(false); }
 
 void CheckCube::ComeBack() {
     CancelInvoke("Deactivate");
@@ -236,8 +232,6 @@ void CheckPoints::OnEnable() {
     }
 }
 
-void CheckPoints::GoldFind() {
-    goldFinded += 1;
-}
+void CheckPoints::GoldFind() { goldFinded += 1; }
 
 }  // namespace game

@@ -77,9 +77,7 @@ GameController::~GameController() {
     ClearCurrent(*this);
 }
 
-GameController* GameController::Instance() noexcept {
-    return g_instance.Get();
-}
+GameController* GameController::Instance() noexcept { return g_instance.Get(); }
 
 // ---------------------------------------------------------------------------------------------
 // Creation and first frame
@@ -146,7 +144,8 @@ void GameController::FindPlayerByAnimals(Ref<GameObject> player) {
 // Each frame
 
 void GameController::Update() {
-    if (!backKeyOwned_ && Input::GetKeyDown(Key::Escape) && !PauseOptions::BackKeyTaken()) SetPause();
+    if (!backKeyOwned_ && Input::GetKeyDown(Key::Escape) && !PauseOptions::BackKeyTaken())
+        SetPause();
     if (paused_) return;  // the car and the walker wait for the resume
     if (Input::GetKeyUp(Key::Q)) ExitFromCar();
     if (Input::GetKeyUp(Key::E)) EnterToCar();
@@ -293,9 +292,7 @@ void GameController::PlayerReward(int _reward) {
     guiCtrl->ShowFloatingMessage(fmt::format("+{0}", _reward));
 }
 
-void GameController::PlayerTakeAllCheckpoints() {
-    Invoke("PauseAfterCourse", kCourseEndPause);
-}
+void GameController::PlayerTakeAllCheckpoints() { Invoke("PauseAfterCourse", kCourseEndPause); }
 
 void GameController::PauseAfterCourse() {
     // The end of the course pauses the level; a level the player paused stays paused.
@@ -349,8 +346,6 @@ void GameController::AnimalCollected(Enemy2& animal) {
     StartCoroutine(Resurrection(Ref<GameObject>(animal.gameObject())), "Resurrection");
 }
 
-std::optional<Vec3> GameController::RevivalPoint(Ref<Transform> /*player*/) {
-    return std::nullopt;
-}
+std::optional<Vec3> GameController::RevivalPoint(Ref<Transform> /*player*/) { return std::nullopt; }
 
 }  // namespace game

@@ -19,9 +19,7 @@ constexpr float kPausedTimeScale = 1e-9f;
 constexpr float kWinLabelSeconds = 5;
 constexpr float kPauseDelay = 0.25f;
 
-void Show(const Ref<Transform>& element, bool shown) {
-    element->gameObject().SetActive(shown);
-}
+void Show(const Ref<Transform>& element, bool shown) { element->gameObject().SetActive(shown); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -58,9 +56,7 @@ void GUIController::SetTimer(float outTime) {
     timerT->gameObject().GetComponent<Timer>()->InitRaceTime(outTime);
 }
 
-void GUIController::StartCountdown() {
-    Show(countdown, true);
-}
+void GUIController::StartCountdown() { Show(countdown, true); }
 
 void GUIController::MissionComplete() {
     Timer* timer = timerT->gameObject().GetComponent<Timer>();
@@ -69,9 +65,7 @@ void GUIController::MissionComplete() {
     Invoke("HideWinLabels", kWinLabelSeconds);
 }
 
-void GUIController::ShowWinLabels() {
-    Show(labelYouWinT, true);
-}
+void GUIController::ShowWinLabels() { Show(labelYouWinT, true); }
 
 void GUIController::HideWinLabels() {
     Show(labelYouWinT, false);
@@ -86,9 +80,7 @@ void GUIController::SetMissionString(const std::string& preface, const std::stri
                                                   : fmt::format("{0} 0 {1}", preface, epilogue));
 }
 
-void GUIController::SetMissionString(const std::string& message) {
-    SetStatus(message);
-}
+void GUIController::SetMissionString(const std::string& message) { SetStatus(message); }
 
 void GUIController::UpdateMissionStatus(int value) {
     SetStatus(fmt::format("{0} {1} {2}", prefaceStr, value, epilogueStr));
@@ -145,9 +137,7 @@ void Paused::Reflect(TypeBuilder<Paused>& t) {
         .Method(ENGINE_NAMED(&Paused::Pause));
 }
 
-void Paused::Start() {
-    guiController->Unpaused();
-}
+void Paused::Start() { guiController->Unpaused(); }
 
 void Paused::Update() {
     if (Input::GetKeyDown(Key::Escape) && !PauseOptions::BackKeyTaken()) SetPause();

@@ -16,9 +16,7 @@ namespace game {
 using namespace engine;
 
 namespace {
-float LevelTime() {
-    return static_cast<float>(Time::SinceLevelLoad());
-}
+float LevelTime() { return static_cast<float>(Time::SinceLevelLoad()); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -76,9 +74,7 @@ void Timer::StartTimer() {
     startTime = LevelTime();
 }
 
-float Timer::GetTime() const {
-    return timeToWin - (LevelTime() - startTime);
-}
+float Timer::GetTime() const { return timeToWin - (LevelTime() - startTime); }
 
 void Timer::SaveTime() {
     isSaveTime = true;
@@ -137,9 +133,7 @@ void Countdown::Update() {
     Invoke("DisableText", disableTextTime);
 }
 
-void Countdown::DisableText() {
-    gameObject().SetActive(false);
-}
+void Countdown::DisableText() { gameObject().SetActive(false); }
 
 void Countdown::Beep(const std::string& sound) {
     AudioSource* audio = GetComponent<AudioSource>();

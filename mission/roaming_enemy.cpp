@@ -25,9 +25,7 @@ void Enemy::Reflect(TypeBuilder<Enemy>& t) {
         .Field(ENGINE_NAMED(&Enemy::timethink));
 }
 
-void Enemy::Start() {
-    Run();
-}
+void Enemy::Start() { Run(); }
 
 void Enemy::Run() {
     if (Transform* model = Myself.Get()) {

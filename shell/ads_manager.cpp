@@ -80,9 +80,7 @@ AdsManager::~AdsManager() {
     if (g_instance.id() == id()) g_instance = nullptr;
 }
 
-AdsManager* AdsManager::Instance() noexcept {
-    return g_instance.Get();
-}
+AdsManager* AdsManager::Instance() noexcept { return g_instance.Get(); }
 
 void AdsManager::Awake() {
     if (AdsManager* live = Instance(); live != nullptr && live != this) {
@@ -231,12 +229,9 @@ bool AdsManager::ShowAdsReward(int type) {
 
 bool AdsManager::TryNetwork(Ads network) {
     switch (network) {
-        case Ads::NetworkA:
-            return ShowNetworkAReward();
-        case Ads::NetworkB:
-            return ShowNetworkBReward();
-        case Ads::NetworkC:
-            return ShowNetworkCReward();
+        case Ads::NetworkA: return ShowNetworkAReward();
+        case Ads::NetworkB: return ShowNetworkBReward();
+        case Ads::NetworkC: return ShowNetworkCReward();
     }
     return false;
 }
@@ -277,12 +272,8 @@ bool AdsManager::ShowNetworkCReward() {
 
 void AdsManager::HandleShowResult(ShowResult result, const GrantPtr& grant) {
     switch (result) {
-        case ShowResult::Failed:
-            Log::Error("The ad failed to be shown.");
-            break;
-        case ShowResult::Skipped:
-            Log::Info("The ad was skipped before reaching the end.");
-            break;
+        case ShowResult::Failed: Log::Error("The ad failed to be shown."); break;
+        case ShowResult::Skipped: Log::Info("The ad was skipped before reaching the end."); break;
         case ShowResult::Finished:
             Log::Info("The ad was successfully shown.");
             Reward(grant);
@@ -290,9 +281,7 @@ void AdsManager::HandleShowResult(ShowResult result, const GrantPtr& grant) {
     }
 }
 
-void AdsManager::didCompleteRewardedVideo(const std::string&, int) {
-    Reward(playingC_);
-}
+void AdsManager::didCompleteRewardedVideo(const std::string&, int) { Reward(playingC_); }
 
 void AdsManager::didDismissRewardedVideo(const std::string& location) {
     playingC_ = nullptr;

@@ -62,7 +62,8 @@ Routine LoadingManager::LoadAsync(int levelNum) {
 Routine LoadingManager::Failed(int levelNum) {
     // The start-up scene leads to the menu; a menu that cannot load sends the player back there.
     const int back = levelNum == 1 ? 0 : 1;
-    Log::Error("the loading scene could not load scene {0}; going back to scene {1}", levelNum, back);
+    Log::Error("the loading scene could not load scene {0}; going back to scene {1}", levelNum,
+               back);
     if (Text* e = errorLbl.Get()) {
         e->text = back == 1 ? "This part of the game could not be loaded. Back to the menu..."
                             : "The menu could not be loaded. Starting over...";

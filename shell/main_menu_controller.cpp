@@ -102,9 +102,7 @@ void MainMenuController::OnStartBtn() {
     Invoke("LoadGameLevel", kLeaveDelay);
 }
 
-void MainMenuController::LoadGameLevel() {
-    ChangeTo(playLevelName);
-}
+void MainMenuController::LoadGameLevel() { ChangeTo(playLevelName); }
 
 void MainMenuController::OnGarageBtn() {
     if (leaving_) return;
@@ -224,18 +222,12 @@ void ExitByEscBtn::Update() {
     Exit();
 }
 
-void ExitByEscBtn::Exit() {
-    SceneManager::Get().LoadScene(levelName);
-}
+void ExitByEscBtn::Exit() { SceneManager::Get().LoadScene(levelName); }
 
 void DeveloperPageLink::Reflect(TypeBuilder<DeveloperPageLink>&) {}
 
-void DeveloperPageLink::OnMouseDown() {
-    OpenAddress(DeveloperPage());
-}
+void DeveloperPageLink::OnMouseDown() { OpenAddress(DeveloperPage()); }
 
-void DeveloperPageLink::OnPointerClick(const PointerEventData&) {
-    OpenAddress(DeveloperPage());
-}
+void DeveloperPageLink::OnPointerClick(const PointerEventData&) { OpenAddress(DeveloperPage()); }
 
 }  // namespace game

@@ -84,8 +84,9 @@ void OptionsPanel::SetEffectsVolume(float volume) {
 }
 
 void OptionsPanel::SetMouseSensitivity(float sensitivity) {
-    options_.mouseSensitivity = std::clamp(std::round(sensitivity * 100) / 100,
-                                           GameOptions::kMinSensitivity, GameOptions::kMaxSensitivity);
+    options_.mouseSensitivity =
+        std::clamp(std::round(sensitivity * 100) / 100, GameOptions::kMinSensitivity,
+                   GameOptions::kMaxSensitivity);
     Commit();
 }
 
@@ -152,30 +153,36 @@ void OptionsPanel::OnGUI() {
     const float control = frame.width - labelWidth - pad;
     Gui::Fill(frame, Color{0.04f, 0.06f, 0.04f, 0.94f});
     float y = frame.y + row * 0.5f;
-    Gui::Label(Rect{frame.x, y, frame.width, row}, "OPTIONS", Style(static_cast<int>(row * 0.62f), TextAnchor::MiddleCenter));
+    Gui::Label(Rect{frame.x, y, frame.width, row}, "OPTIONS",
+               Style(static_cast<int>(row * 0.62f), TextAnchor::MiddleCenter));
     y += row;
 
     auto label = [&](std::string_view text) {
         Gui::Label(Rect{frame.x + pad, y, labelWidth - pad, row * 0.9f}, text, Style(font));
     };
     // A value between a minus and a plus button.
-    auto stepper = [&](std::string_view name, const std::string& value, float current, float step, auto set) {
+    auto stepper = [&](std::string_view name, const std::string& value, float current, float step,
+                       auto set) {
         label(name);
         const float x = frame.x + labelWidth;
         const float button = std::min(control * 0.25f, row * 1.4f);
-        if (Gui::Button(Rect{x, y, button, row * 0.86f}, "-", Style(font, TextAnchor::MiddleCenter))) set(current - step);
-        Gui::Label(Rect{x + button, y, control - 2 * button, row * 0.86f}, value, Style(font, TextAnchor::MiddleCenter));
-        if (Gui::Button(Rect{x + control - button, y, button, row * 0.86f}, "+", Style(font, TextAnchor::MiddleCenter)))
+        if (Gui::Button(Rect{x, y, button, row * 0.86f}, "-",
+                        Style(font, TextAnchor::MiddleCenter)))
+            set(current - step);
+        Gui::Label(Rect{x + button, y, control - 2 * button, row * 0.86f}, value,
+                   Style(font, TextAnchor::MiddleCenter));
+        if (Gui::Button(Rect{x + control - button, y, button, row * 0.86f}, "+",
+                        Style(font, TextAnchor::MiddleCenter)))
             set(current + step);
         y += row;
     };
     const GameOptions o = options_;
-    stepper("Music volume", fmt::format("{0}%", std::lround(o.musicVolume * 100)), o.musicVolume, volumeStep,
-            [this](float v) { SetMusicVolume(v); });
-    stepper("Effects volume", fmt::format("{0}%", std::lround(o.effectsVolume * 100)), o.effectsVolume, volumeStep,
-            [this](float v) { SetEffectsVolume(v); });
-    stepper("Mouse sensitivity", fmt::format("{0:.1f}", o.mouseSensitivity), o.mouseSensitivity, sensitivityStep,
-            [this](float v) { SetMouseSensitivity(v); });
+    stepper("Music volume", fmt::format("{0}%", std::lround(o.musicVolume * 100)), o.musicVolume,
+            volumeStep, [this](float v) { SetMusicVolume(v); });
+    stepper("Effects volume", fmt::format("{0}%", std::lround(o.effectsVolume * 100)),
+            o.effectsVolume, volumeStep, [this](float v) { SetEffectsVolume(v); });
+    stepper("Mouse sensitivity", fmt::format("{0:.1f}", o.mouseSensitivity), o.mouseSensitivity,
+            sensitivityStep, [this](float v) { SetMouseSensitivity(v); });
     label("Invert mouse Y");
     if (Gui::Button(Rect{frame.x + labelWidth, y, control, row * 0.86f}, o.invertY ? "ON" : "OFF",
                     Style(font, TextAnchor::MiddleCenter)))
@@ -186,19 +193,21 @@ void OptionsPanel::OnGUI() {
     for (std::size_t i = 0; i < GameOptions::kActions.size(); ++i) {
         label(GameOptions::kActions[i].label);
         const int a = static_cast<int>(i);
-        const std::string key = capturing == a ? std::string("press a key") : std::string(KeyName(o.keys[i]));
-        if (Gui::Button(Rect{frame.x + labelWidth, y, half, row * 0.86f}, key, Style(font, TextAnchor::MiddleCenter))) {
+        const std::string key =
+            capturing == a ? std::string("press a key") : std::string(KeyName(o.keys[i]));
+        if (Gui::Button(Rect{frame.x + labelWidth, y, half, row * 0.86f}, key,
+                        Style(font, TextAnchor::MiddleCenter))) {
             capturing = a;
             capturingPad = -1;
         }
         const PadButton b = o.PadFor(i);
         // Walking and steering have the left stick when no button does them.
-        const std::string button = capturingPad == a ? std::string("press a button")
+        const std::string button = capturingPad == a       ? std::string("press a button")
                                    : b != PadButton::Count ? "pad " + std::string(ShortName(b))
                                    : i < 4                 ? std::string("pad: stick")
                                                            : std::string("pad: -");
-        if (Gui::Button(Rect{frame.x + labelWidth + half + pad * 0.5f, y, half, row * 0.86f}, button,
-                        Style(font, TextAnchor::MiddleCenter))) {
+        if (Gui::Button(Rect{frame.x + labelWidth + half + pad * 0.5f, y, half, row * 0.86f},
+                        button, Style(font, TextAnchor::MiddleCenter))) {
             capturingPad = a;
             capturing = -1;
         }

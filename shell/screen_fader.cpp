@@ -22,9 +22,7 @@ Color32 Color32::From(const Color& c) noexcept {
     return {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
 }
 
-Color Color32::ToColor() const noexcept {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
-}
+Color Color32::ToColor() const noexcept { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
 
 // ---------------------------------------------------------------------------------------------
 // ScreenFader
@@ -90,9 +88,7 @@ void ScreenFader::Settle(bool consent) {
     if (GameObject* p = panelPrivacy.Get()) p->SetActive(false);
 }
 
-void ScreenFader::ShowLogo() {
-    up = false;
-}
+void ScreenFader::ShowLogo() { up = false; }
 
 void ScreenFader::Update() {
     if (!go) return;

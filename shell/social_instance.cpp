@@ -22,9 +22,7 @@ std::vector<std::pair<int, SocialInstance::AuthResultDelegate>>& AuthListeners()
 }
 int g_nextListener = 1;
 
-const char* TrueFalse(bool b) {
-    return b ? "True" : "False";
-}
+const char* TrueFalse(bool b) { return b ? "True" : "False"; }
 
 // Whole seconds toward zero; none for NaN, infinities and values with no 64-bit form.
 std::optional<std::int64_t> WholeSeconds(double seconds, const std::string& board) {
@@ -64,9 +62,7 @@ SocialInstance::~SocialInstance() {
     if (g_instance.id() == id()) g_instance = nullptr;
 }
 
-SocialInstance* SocialInstance::Instance() noexcept {
-    return g_instance.Get();
-}
+SocialInstance* SocialInstance::Instance() noexcept { return g_instance.Get(); }
 
 int SocialInstance::AddAuthListener(AuthResultDelegate listener) {
     AuthListeners().emplace_back(g_nextListener, std::move(listener));
@@ -81,9 +77,7 @@ std::string SocialInstance::LeaderboardId() {
     return engine::BuildConfig::Current().GetString("leaderboardId", kDefaultLeaderboard);
 }
 
-GameServices* SocialInstance::Client() {
-    return GameServices::Current();
-}
+GameServices* SocialInstance::Client() { return GameServices::Current(); }
 
 bool SocialInstance::SignedIn() {
     GameServices* c = Client();

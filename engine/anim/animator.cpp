@@ -217,7 +217,8 @@ void Animator::CollectUpdating() {
     if (s == nullptr) return;
     for (const auto& c : o.components()) {
         auto* b = dynamic_cast<StateBehaviour*>(c.get());
-        if (b != nullptr && !b->IsDestroyed() && b->stateName == s->name) updating_.emplace_back(*b);
+        if (b != nullptr && !b->IsDestroyed() && b->stateName == s->name)
+            updating_.emplace_back(*b);
     }
 }
 

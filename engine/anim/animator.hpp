@@ -38,9 +38,9 @@ class AnimationSystem;
 /// One state of an animator, as the scene file gives it.
 struct AnimatorState {
     std::string name;
-    float length = 1;   // seconds at speed 1
+    float length = 1;  // seconds at speed 1
     bool loop = true;
-    float speed = 1;    // multiplies the animator's speed
+    float speed = 1;  // multiplies the animator's speed
 
     static void Reflect(RecordBuilder<AnimatorState>& r);
 };
@@ -111,8 +111,8 @@ private:
     friend class AnimationSystem;
 
     struct Clock {
-        int cycles = 0;    // completed passes of a looping state
-        float phase = 0;   // seconds into the current pass, at speed 1
+        int cycles = 0;   // completed passes of a looping state
+        float phase = 0;  // seconds into the current pass, at speed 1
     };
 
     [[nodiscard]] int IndexOf(std::string_view state) const noexcept;
@@ -136,12 +136,12 @@ private:
     bool begun_ = false;
     bool entered_ = false;  // the current state's OnStateEnter has gone out (the default's waits
                             // for the first step, when the object's behaviours are all awake)
-    std::uint64_t serial_ = 0;   // counts state entries: a callback's request supersedes the rest
-    int depth_ = 0;              // nested requests from callbacks
+    std::uint64_t serial_ = 0;  // counts state entries: a callback's request supersedes the rest
+    int depth_ = 0;             // nested requests from callbacks
     std::set<std::string, std::less<>> warned_;
     std::vector<Ref<StateBehaviour>> updating_;  // the current state's behaviours, for updates
     std::size_t updatingKey_ = 0;  // component count of the object when updating_ was gathered
-    bool listed_ = false;  // held by the animation system's list
+    bool listed_ = false;          // held by the animation system's list
 };
 
 }  // namespace engine

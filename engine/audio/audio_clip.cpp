@@ -15,8 +15,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<
 }
 
 std::shared_ptr<AudioClip> AudioClip::Generated(std::string name, std::int64_t frames,
-                                                int sampleRate, int channels,
-                                                Generator generate) {
+                                                int sampleRate, int channels, Generator generate) {
     return std::make_shared<AudioClip>(std::move(name), frames, sampleRate, channels,
                                        std::vector<float>{}, std::move(generate));
 }

@@ -7,8 +7,8 @@
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/audio/audio_system.hpp"
-#include "engine/audio/synth.hpp"
 #include "engine/audio/sounds.hpp"
+#include "engine/audio/synth.hpp"
 
 namespace engine {
 

@@ -64,9 +64,10 @@ bool AudioSource::CanPlay(const char* what) const {
         return false;
     }
     if (system_ == nullptr) {
-        Log::Warning("AudioSource on \"{0}\" plays without an AudioSystem (InstallAudio was not "
-                     "called): it will never end",
-                     gameObject().Path());
+        Log::Warning(
+            "AudioSource on \"{0}\" plays without an AudioSystem (InstallAudio was not "
+            "called): it will never end",
+            gameObject().Path());
     }
     return true;
 }
@@ -161,7 +162,8 @@ void AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vec3& p
 
 void AudioListener::Reflect(TypeBuilder<AudioListener>& t) {
     t.Property("pause", &AudioListener::ReadPause, &AudioListener::WritePause, FieldRole::Code)
-        .Property("volume", &AudioListener::ReadVolume, &AudioListener::WriteVolume, FieldRole::Code);
+        .Property("volume", &AudioListener::ReadVolume, &AudioListener::WriteVolume,
+                  FieldRole::Code);
 }
 
 void AudioListener::OnEnable() {
@@ -178,7 +180,8 @@ void AudioListener::SetPaused(bool paused) {
     if (AudioSystem* s = AudioSystem::Current()) {
         s->SetPaused(paused);
     } else {
-        Log::Warning("audio cannot be {0}: no AudioSystem is installed", paused ? "paused" : "resumed");
+        Log::Warning("audio cannot be {0}: no AudioSystem is installed",
+                     paused ? "paused" : "resumed");
     }
 }
 

@@ -38,12 +38,12 @@ public:
     float volume = 1;                 // 0..1
     float pitch = 1;                  // playback rate: 2 plays twice as fast; ≤ 0 holds still
     bool loop = false;
-    bool mute = false;         // a muted source plays on silently (its position advances)
-    bool playOnAwake = true;   // plays when enabled, if it has a clip
-    float spatialBlend = 0;    // 0 flat, 1 fully attenuated by the distance to the listener
-    float minDistance = 1;     // world units: full loudness up to here
-    float maxDistance = 500;   // world units: no further attenuation beyond
-    bool music = false;  // heard at the music volume rather than the effects volume
+    bool mute = false;                 // a muted source plays on silently (its position advances)
+    bool playOnAwake = true;           // plays when enabled, if it has a clip
+    float spatialBlend = 0;            // 0 flat, 1 fully attenuated by the distance to the listener
+    float minDistance = 1;             // world units: full loudness up to here
+    float maxDistance = 500;           // world units: no further attenuation beyond
+    bool music = false;                // heard at the music volume rather than the effects volume
     bool ignoreListenerPause = false;  // plays on through the global pause (interface clicks)
 
     void Awake() override;

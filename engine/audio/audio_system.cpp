@@ -10,8 +10,8 @@ namespace {
 
 // A mono clip into `kOut` output channels: the common case, kept tight.
 template <int kOut>
-void MixMono(const float* data, std::int64_t frames, double pos, double step, bool loop,
-             float gain, float* out, std::size_t outFrames) {
+void MixMono(const float* data, std::int64_t frames, double pos, double step, bool loop, float gain,
+             float* out, std::size_t outFrames) {
     const double end = static_cast<double>(frames);
     for (std::size_t f = 0; f < outFrames; ++f) {
         if (pos >= end) {
@@ -40,8 +40,10 @@ void MixVoice(const AudioVoice& voice, float gain, double rate, bool loop, std::
     const double step = rate * clip.frequency() / sampleRate;
     double pos = voice.position * clip.frequency();
     const std::size_t outFrames = out.size() / static_cast<std::size_t>(channels);
-    if (cc == 1 && channels == 1) return MixMono<1>(data, frames, pos, step, loop, gain, out.data(), outFrames);
-    if (cc == 1 && channels == 2) return MixMono<2>(data, frames, pos, step, loop, gain, out.data(), outFrames);
+    if (cc == 1 && channels == 1)
+        return MixMono<1>(data, frames, pos, step, loop, gain, out.data(), outFrames);
+    if (cc == 1 && channels == 2)
+        return MixMono<2>(data, frames, pos, step, loop, gain, out.data(), outFrames);
 
     // Any other layout: matching channels pass through, a mono clip spreads, several clip
     // channels fold into a mono output, and otherwise the clip's channels repeat.
@@ -165,8 +167,6 @@ void AudioSystem::Remove(AudioSource& source) {
 
 void AudioSystem::Add(AudioListener& listener) { listeners_.push_back(&listener); }
 
-void AudioSystem::Remove(AudioListener& listener) {
-    std::erase(listeners_, &listener);
-}
+void AudioSystem::Remove(AudioListener& listener) { std::erase(listeners_, &listener); }
 
 }  // namespace engine

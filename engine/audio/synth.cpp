@@ -100,7 +100,8 @@ void RenderLayer(const Layer& layer, std::uint64_t seed, double start, float gai
     const double lp0 = layer.lowpass;
     const double lp1 = layer.lowpassEnd > 0 ? double(layer.lowpassEnd) : lp0;
     const bool lpGlides = lp0 > 0 && lp1 != lp0;
-    const double lpGlide = lpGlides ? std::pow(lp1 / lp0, 1.0 / double(std::max<std::int64_t>(n - 1, 1))) : 1.0;
+    const double lpGlide =
+        lpGlides ? std::pow(lp1 / lp0, 1.0 / double(std::max<std::int64_t>(n - 1, 1))) : 1.0;
     const double hpA = layer.highpass > 0 ? OnePoleCoefficient(layer.highpass, sampleRate) : 0;
     const double decayStep = std::exp(-double(layer.decay) / sr);
     const double attackN = std::max(1.0, double(layer.attack) * sr);
@@ -119,7 +120,8 @@ void RenderLayer(const Layer& layer, std::uint64_t seed, double start, float gai
     for (std::int64_t i = 0; i < count; ++i) {
         const double t = double(i) / sr;
         double f = freq;
-        if (layer.vibratoDepth > 0) f *= 1.0 + layer.vibratoDepth * std::sin(kTwoPi * layer.vibratoHz * t);
+        if (layer.vibratoDepth > 0)
+            f *= 1.0 + layer.vibratoDepth * std::sin(kTwoPi * layer.vibratoHz * t);
         const double dt = f / sr;
 
         double x;
@@ -127,7 +129,8 @@ void RenderLayer(const Layer& layer, std::uint64_t seed, double start, float gai
             x = noise.Next();
         } else {
             double p = phase;
-            if (layer.fmIndex > 0) p = Wrap(p + layer.fmIndex * std::sin(kTwoPi * modPhase) / kTwoPi);
+            if (layer.fmIndex > 0)
+                p = Wrap(p + layer.fmIndex * std::sin(kTwoPi * modPhase) / kTwoPi);
             x = Oscillate(layer.wave, p, dt);
         }
         phase = Wrap(phase + dt);
@@ -184,10 +187,10 @@ private:
 constexpr std::array<int, 7> kMajor{0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<int, 7> kMinor{0, 2, 3, 5, 7, 8, 10};
 // Chord roots as scale degrees, one chord per bar.
-constexpr std::array<std::array<int, 4>, 4> kMajorProgressions{{
-    {0, 4, 5, 3}, {0, 5, 3, 4}, {0, 3, 4, 3}, {5, 3, 0, 4}}};
-constexpr std::array<std::array<int, 4>, 4> kMinorProgressions{{
-    {0, 5, 2, 6}, {0, 3, 4, 0}, {0, 6, 5, 4}, {0, 5, 3, 4}}};
+constexpr std::array<std::array<int, 4>, 4> kMajorProgressions{
+    {{0, 4, 5, 3}, {0, 5, 3, 4}, {0, 3, 4, 3}, {5, 3, 0, 4}}};
+constexpr std::array<std::array<int, 4>, 4> kMinorProgressions{
+    {{0, 5, 2, 6}, {0, 3, 4, 0}, {0, 6, 5, 4}, {0, 5, 3, 4}}};
 // Kick drum onsets over the eight eighths of a bar, as bit masks.
 constexpr std::array<unsigned, 4> kKickPatterns{0b00010001u, 0b00011001u, 0b01010001u, 0b00010101u};
 
@@ -211,7 +214,10 @@ float DegreeToMidi(int root, Scale scale, int degree) noexcept {
 BarNotes MelodyBar(SeededDice& dice, int chord, int& previous, float density, bool cadence) {
     std::vector<int> onsets;
     for (int slot = 0; slot < 8; ++slot) {
-        const float chance = slot == 0 ? 1.0f : slot == 4 ? 0.85f : slot % 2 == 0 ? 0.55f : density * 0.6f;
+        const float chance = slot == 0       ? 1.0f
+                             : slot == 4     ? 0.85f
+                             : slot % 2 == 0 ? 0.55f
+                                             : density * 0.6f;
         if (dice.Chance() < chance) onsets.push_back(slot);
     }
     if (cadence) onsets = {0, 2, 4};  // a phrase ends on a long note
@@ -271,7 +277,8 @@ void Render(const SoundRecipe& recipe, int sampleRate, std::span<float> out) {
 
     if (!recipe.loopable) {
         // A few milliseconds of fade at both ends: a cut waveform clicks.
-        const auto fade = std::min<std::size_t>(out.size() / 2, static_cast<std::size_t>(sampleRate / 200));
+        const auto fade =
+            std::min<std::size_t>(out.size() / 2, static_cast<std::size_t>(sampleRate / 200));
         for (std::size_t i = 0; i < fade; ++i) {
             const float g = static_cast<float>(i) / static_cast<float>(fade);
             out[i] *= std::min(1.0f, 4 * g);  // a quicker fade-in keeps the attack sharp
@@ -289,9 +296,10 @@ void Render(const SoundRecipe& recipe, int sampleRate, std::span<float> out) {
 std::shared_ptr<AudioClip> MakeClip(SoundRecipe recipe, int sampleRate) {
     const std::int64_t frames = FrameCount(recipe, sampleRate);
     std::string name = recipe.name;
-    return AudioClip::Generated(
-        std::move(name), frames, sampleRate, 1,
-        [recipe = std::move(recipe)](std::span<float> out, int rate) { Render(recipe, rate, out); });
+    return AudioClip::Generated(std::move(name), frames, sampleRate, 1,
+                                [recipe = std::move(recipe)](std::span<float> out, int rate) {
+                                    Render(recipe, rate, out);
+                                });
 }
 
 SoundRecipe Compose(const MusicRecipe& music) {
@@ -307,19 +315,22 @@ SoundRecipe Compose(const MusicRecipe& music) {
     recipe.loopable = true;
     recipe.peak = 0.8f;
 
-    const auto& progressions = music.scale == Scale::Major ? kMajorProgressions : kMinorProgressions;
+    const auto& progressions =
+        music.scale == Scale::Major ? kMajorProgressions : kMinorProgressions;
     const auto& progression = progressions[static_cast<std::size_t>(dice.Below(4))];
     const unsigned kicks = kKickPatterns[static_cast<std::size_t>(dice.Below(4))];
 
     // The melody: phrase A, A with a closing bar, a contrasting B, and A again.
     int line = 4;
     std::array<BarNotes, 4> phraseA, phraseA2, phraseB;
-    for (int b = 0; b < 4; ++b) phraseA[b] = MelodyBar(dice, progression[b], line, music.density, false);
+    for (int b = 0; b < 4; ++b)
+        phraseA[b] = MelodyBar(dice, progression[b], line, music.density, false);
     phraseA2 = phraseA;
     line = phraseA[2].empty() ? 4 : phraseA[2].back().degree;
     phraseA2[3] = MelodyBar(dice, progression[3], line, music.density, true);
     line = 6;
-    for (int b = 0; b < 4; ++b) phraseB[b] = MelodyBar(dice, progression[b], line, music.density, b == 3);
+    for (int b = 0; b < 4; ++b)
+        phraseB[b] = MelodyBar(dice, progression[b], line, music.density, b == 3);
     const int phrases = (bars + 3) / 4;
     auto phraseOf = [&](int p) -> const std::array<BarNotes, 4>& {
         if (phrases == 1) return phraseA2;
@@ -339,30 +350,50 @@ SoundRecipe Compose(const MusicRecipe& music) {
 
         for (const Note& note : phraseOf(bar / 4)[static_cast<std::size_t>(bar % 4)]) {
             const float len = eighth * static_cast<float>(note.slots) * 0.92f;
-            recipe.layers.push_back(Layer{
-                .wave = music.lead, .at = t0 + eighth * static_cast<float>(note.slot), .length = len,
-                .freq = MidiToHz(DegreeToMidi(melodyRoot, music.scale, note.degree)), .gain = 0.4f,
-                .attack = 0.01f, .decay = 1.2f, .release = 0.05f,
-                .vibratoHz = 5.5f, .vibratoDepth = note.slots >= 3 ? 0.004f : 0.0f,
-                .lowpass = music.leadBrightness});
+            recipe.layers.push_back(
+                Layer{.wave = music.lead,
+                      .at = t0 + eighth * static_cast<float>(note.slot),
+                      .length = len,
+                      .freq = MidiToHz(DegreeToMidi(melodyRoot, music.scale, note.degree)),
+                      .gain = 0.4f,
+                      .attack = 0.01f,
+                      .decay = 1.2f,
+                      .release = 0.05f,
+                      .vibratoHz = 5.5f,
+                      .vibratoDepth = note.slots >= 3 ? 0.004f : 0.0f,
+                      .lowpass = music.leadBrightness});
         }
 
         // Bass: root, fifth, root, and the octave or the fifth to lead into the next bar.
         for (int b = 0; b < 4; ++b) {
-            const int degree = b == 1 ? chord + 4 - 7 : b == 3 ? (phraseEnd ? chord + 4 - 7 : chord + 7) : chord;
-            recipe.layers.push_back(Layer{
-                .wave = music.bass, .at = t0 + beat * static_cast<float>(b), .length = beat * 0.85f,
-                .freq = MidiToHz(DegreeToMidi(bassRoot, music.scale, degree)), .gain = 0.45f,
-                .attack = 0.008f, .decay = 2.5f, .release = 0.06f, .lowpass = 900});
+            const int degree = b == 1   ? chord + 4 - 7
+                               : b == 3 ? (phraseEnd ? chord + 4 - 7 : chord + 7)
+                                        : chord;
+            recipe.layers.push_back(
+                Layer{.wave = music.bass,
+                      .at = t0 + beat * static_cast<float>(b),
+                      .length = beat * 0.85f,
+                      .freq = MidiToHz(DegreeToMidi(bassRoot, music.scale, degree)),
+                      .gain = 0.45f,
+                      .attack = 0.008f,
+                      .decay = 2.5f,
+                      .release = 0.06f,
+                      .lowpass = 900});
         }
 
         if (music.pad) {
             for (const int tone : {0, 2, 4}) {
                 recipe.layers.push_back(Layer{
-                    .wave = Wave::Triangle, .at = t0, .length = barLength * 0.98f,
+                    .wave = Wave::Triangle,
+                    .at = t0,
+                    .length = barLength * 0.98f,
                     .freq = MidiToHz(DegreeToMidi(music.rootMidi - 12, music.scale, chord + tone)),
-                    .gain = 0.09f, .attack = 0.3f, .release = 0.4f,
-                    .tremoloHz = 3.0f, .tremoloDepth = 0.25f, .lowpass = 1800});
+                    .gain = 0.09f,
+                    .attack = 0.3f,
+                    .release = 0.4f,
+                    .tremoloHz = 3.0f,
+                    .tremoloDepth = 0.25f,
+                    .lowpass = 1800});
             }
         }
 
@@ -371,22 +402,42 @@ SoundRecipe Compose(const MusicRecipe& music) {
         for (int slot = 0; slot < 8; ++slot) {
             const float at = t0 + eighth * static_cast<float>(slot);
             if ((kicks >> slot) & 1u) {
-                recipe.layers.push_back(Layer{.wave = Wave::Sine, .at = at, .length = 0.28f, .freq = 115,
-                                              .freqEnd = 42, .gain = 0.7f * d, .attack = 0.001f,
-                                              .decay = 9, .release = 0.03f});
+                recipe.layers.push_back(Layer{.wave = Wave::Sine,
+                                              .at = at,
+                                              .length = 0.28f,
+                                              .freq = 115,
+                                              .freqEnd = 42,
+                                              .gain = 0.7f * d,
+                                              .attack = 0.001f,
+                                              .decay = 9,
+                                              .release = 0.03f});
             }
             const bool snare = slot == 2 || slot == 6 || (phraseEnd && slot == 7);
             if (snare) {
-                recipe.layers.push_back(Layer{.wave = Wave::Noise, .at = at, .length = 0.18f,
-                                              .gain = 0.35f * d, .attack = 0.001f, .decay = 20,
-                                              .lowpass = 7000, .highpass = 1200});
-                recipe.layers.push_back(Layer{.wave = Wave::Triangle, .at = at, .length = 0.08f,
-                                              .freq = 185, .freqEnd = 160, .gain = 0.3f * d,
-                                              .attack = 0.001f, .decay = 30});
+                recipe.layers.push_back(Layer{.wave = Wave::Noise,
+                                              .at = at,
+                                              .length = 0.18f,
+                                              .gain = 0.35f * d,
+                                              .attack = 0.001f,
+                                              .decay = 20,
+                                              .lowpass = 7000,
+                                              .highpass = 1200});
+                recipe.layers.push_back(Layer{.wave = Wave::Triangle,
+                                              .at = at,
+                                              .length = 0.08f,
+                                              .freq = 185,
+                                              .freqEnd = 160,
+                                              .gain = 0.3f * d,
+                                              .attack = 0.001f,
+                                              .decay = 30});
             }
-            recipe.layers.push_back(Layer{.wave = Wave::Noise, .at = at, .length = 0.045f,
-                                          .gain = (slot % 2 == 0 ? 0.12f : 0.08f) * d, .attack = 0.001f,
-                                          .decay = 70, .highpass = 7000});
+            recipe.layers.push_back(Layer{.wave = Wave::Noise,
+                                          .at = at,
+                                          .length = 0.045f,
+                                          .gain = (slot % 2 == 0 ? 0.12f : 0.08f) * d,
+                                          .attack = 0.001f,
+                                          .decay = 70,
+                                          .highpass = 7000});
         }
     }
     return recipe;

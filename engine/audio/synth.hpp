@@ -87,8 +87,7 @@ struct MusicRecipe {
 void Render(const SoundRecipe& recipe, int sampleRate, std::span<float> out);
 
 /// A mono clip of the recipe, rendered on first request of its samples.
-[[nodiscard]] std::shared_ptr<AudioClip> MakeClip(SoundRecipe recipe,
-                                                  int sampleRate = kSampleRate);
+[[nodiscard]] std::shared_ptr<AudioClip> MakeClip(SoundRecipe recipe, int sampleRate = kSampleRate);
 
 /// Frequency in Hz of a MIDI note number (69 = A 440 Hz).
 [[nodiscard]] float MidiToHz(float note) noexcept;

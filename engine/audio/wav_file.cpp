@@ -80,9 +80,7 @@ std::vector<float> Decode(std::span<const std::uint8_t> bytes, const Format& for
     const std::uint8_t* p = bytes.data() + format.dataOffset;
     for (std::size_t i = 0; i < count; ++i, p += width) {
         switch (width) {
-            case 1:
-                out[i] = (static_cast<float>(p[0]) - 128.0f) / 128.0f;
-                break;
+            case 1: out[i] = (static_cast<float>(p[0]) - 128.0f) / 128.0f; break;
             case 2:
                 out[i] = static_cast<float>(static_cast<std::int16_t>(p[0] | p[1] << 8)) / 32768.0f;
                 break;

@@ -34,7 +34,8 @@ public:
     [[nodiscard]] std::vector<std::string> Names(std::string_view kind) const;
 
 private:
-    std::map<std::string, std::map<std::string, std::shared_ptr<Asset>, std::less<>>, std::less<>> assets_;
+    std::map<std::string, std::map<std::string, std::shared_ptr<Asset>, std::less<>>, std::less<>>
+        assets_;
     std::map<std::string, Loader, std::less<>> loaders_;
 };
 

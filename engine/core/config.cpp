@@ -21,7 +21,8 @@ bool BuildConfig::Load(const std::string& path) {
     path_ = path;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Log::Error("the build configuration {0} cannot be opened; built-in defaults are used", path);
+        Log::Error("the build configuration {0} cannot be opened; built-in defaults are used",
+                   path);
         return false;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -35,8 +36,8 @@ bool BuildConfig::LoadText(std::string_view text, const std::string& source) {
     try {
         j = ParseJsonText(text);
     } catch (const JsonTextError& e) {
-        Log::Error("the build configuration {0} is malformed ({1}); built-in defaults are used", path,
-                   e.what());
+        Log::Error("the build configuration {0} is malformed ({1}); built-in defaults are used",
+                   path, e.what());
         return false;
     }
     if (!j.is_object()) {
@@ -51,14 +52,16 @@ bool BuildConfig::LoadText(std::string_view text, const std::string& source) {
         } else if (value.is_number()) {
             values_[key] = value.dump();
         } else {
-            Log::Warning("{0}: \"{1}\" must be a string, a number or a boolean; it is ignored", path,
-                         Printable(key, 64));
+            Log::Warning("{0}: \"{1}\" must be a string, a number or a boolean; it is ignored",
+                         path, Printable(key, 64));
         }
     }
     return true;
 }
 
-void BuildConfig::Set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
+void BuildConfig::Set(std::string key, std::string value) {
+    values_[std::move(key)] = std::move(value);
+}
 
 bool BuildConfig::Has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
@@ -71,7 +74,8 @@ int BuildConfig::GetInt(std::string_view key, int fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     int v = 0;
-    const auto [p, ec] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), v);
+    const auto [p, ec] =
+        std::from_chars(it->second.data(), it->second.data() + it->second.size(), v);
     return ec == std::errc{} && p == it->second.data() + it->second.size() ? v : fallback;
 }
 

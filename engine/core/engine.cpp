@@ -164,7 +164,8 @@ void Engine::UnloadScene(Scene& scene) {
     std::erase_if(scene.roots_, [](const GameObject* o) { return o->destroyed_; });
     scene.loaded_ = false;
     sceneTable_.Remove(scene.id_);
-    sceneOrder_.erase(std::remove(sceneOrder_.begin(), sceneOrder_.end(), &scene), sceneOrder_.end());
+    sceneOrder_.erase(std::remove(sceneOrder_.begin(), sceneOrder_.end(), &scene),
+                      sceneOrder_.end());
     if (active_ == &scene) active_ = sceneOrder_.empty() ? nullptr : sceneOrder_.front();
 }
 
@@ -178,9 +179,10 @@ Scene* Engine::FindScene(Id id) const noexcept { return sceneTable_.Get(id); }
 // Objects
 
 GameObject& Engine::CreateObject(std::string name, Scene* scene) {
-    GameObject& object = BuildObject(std::move(name), scene != nullptr ? *scene
-                                                     : active_ != nullptr ? *active_
-                                                                          : CreateScene("Untitled"));
+    GameObject& object =
+        BuildObject(std::move(name), scene != nullptr     ? *scene
+                                     : active_ != nullptr ? *active_
+                                                          : CreateScene("Untitled"));
     GameObject* one = &object;
     FinishBuild(std::span<GameObject* const>(&one, 1));
     return object;
@@ -345,7 +347,8 @@ void Engine::Destroy(Component& component) {
     DestroyComponent(component);
     GameObject& owner = *component.object_;
     auto& list = owner.components_;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
     // Kept in place until the end of the frame so index loops over components stay valid.
     if (it != list.end()) pendingComponentCompaction_.push_back(owner.id_);
 }
@@ -447,7 +450,8 @@ GameObject* Engine::FindByPath(std::string_view path, const Scene* scene) const 
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
     const auto slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
-    const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     auto search = [&](const Scene& s) -> GameObject* {
         for (GameObject* root : s.roots_) {
             if (root->destroyed_ || root->name_ != head) continue;
@@ -482,7 +486,8 @@ List<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-bool Engine::CallMethod(Component& component, std::string_view method, std::span<const Value> args) {
+bool Engine::CallMethod(Component& component, std::string_view method,
+                        std::span<const Value> args) {
     if (component.type_ == nullptr) return false;
     const MethodInfo* m = component.type_->FindMethod(method);
     if (m == nullptr) return false;
@@ -518,7 +523,8 @@ void Engine::Suspend(Routine::Handle h, WaitKind kind, double seconds,
     e->leaf = h;
     e->wait.kind = kind;
     e->wait.condition = std::move(condition);
-    e->wait.until = kind == WaitKind::RealSeconds ? clock_.realTime + seconds : clock_.time + seconds;
+    e->wait.until =
+        kind == WaitKind::RealSeconds ? clock_.realTime + seconds : clock_.time + seconds;
     e->suspendedFrame = clock_.frameCount;
 }
 
@@ -704,7 +710,9 @@ float Range(float a, float b) { return Engine::Current().random().Range(a, b); }
 float Value() { return Engine::Current().random().Value(); }
 }  // namespace Random
 
-GameObject& CreateObject(std::string name) { return Engine::Current().CreateObject(std::move(name)); }
+GameObject& CreateObject(std::string name) {
+    return Engine::Current().CreateObject(std::move(name));
+}
 void Destroy(GameObject& object, float delay) { Engine::Current().Destroy(object, delay); }
 void Destroy(Component& component) { Engine::Current().Destroy(component); }
 GameObject* FindObject(std::string_view nameOrPath) { return Engine::Current().Find(nameOrPath); }

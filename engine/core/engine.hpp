@@ -42,9 +42,9 @@ struct GameClock {
     float unscaledDeltaTime = 0;  // real seconds this frame
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;
-    double time = 0;              // game seconds since start
-    double realTime = 0;          // real seconds since start
-    double levelLoadTime = 0;     // game time at which the current scene loaded
+    double time = 0;           // game seconds since start
+    double realTime = 0;       // real seconds since start
+    double levelLoadTime = 0;  // game time at which the current scene loaded
     std::int64_t frameCount = 0;
     bool inFixedStep = false;
 };
@@ -53,10 +53,10 @@ struct GameClock {
 class System {
 public:
     virtual ~System() = default;
-    virtual void BeginFrame() {}            // step 1
+    virtual void BeginFrame() {}             // step 1
     virtual void FixedStep(float /*dt*/) {}  // step 3, after the FixedUpdate callbacks
-    virtual void Render() {}                // step 7, before the interface pass
-    virtual void EndFrame() {}              // step 8, last
+    virtual void Render() {}                 // step 7, before the interface pass
+    virtual void EndFrame() {}               // step 8, last
 };
 
 struct EngineOptions {
@@ -195,7 +195,8 @@ public:
         std::vector<GameObject*>& stack = visitStack_;
         const std::size_t base = stack.size();  // a visit may start inside another one
         auto visitRoots = [&](const Scene& scene) {
-            for (auto it = scene.roots().rbegin(); it != scene.roots().rend(); ++it) stack.push_back(*it);
+            for (auto it = scene.roots().rbegin(); it != scene.roots().rend(); ++it)
+                stack.push_back(*it);
             while (stack.size() > base) {
                 GameObject* o = stack.back();
                 stack.pop_back();
@@ -205,7 +206,8 @@ public:
                     return true;
                 }
                 const auto& children = o->transform().children();
-                for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->gameObject());
+                for (auto it = children.rbegin(); it != children.rend(); ++it)
+                    stack.push_back(&(*it)->gameObject());
             }
             return false;
         };
@@ -255,7 +257,9 @@ public:
 
     [[nodiscard]] std::size_t objectCount() const noexcept { return objects_.LiveCount(); }
     /// Changes whenever a component that listens to visibility notices is added or destroyed.
-    [[nodiscard]] std::uint64_t visibilityListenerEpoch() const noexcept { return visibilityListenerEpoch_; }
+    [[nodiscard]] std::uint64_t visibilityListenerEpoch() const noexcept {
+        return visibilityListenerEpoch_;
+    }
 
 private:
     struct CallbackList {

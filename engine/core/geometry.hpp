@@ -13,10 +13,13 @@ struct Ray {
 
     Ray() = default;
     /// The direction is normalised; a zero direction stays zero.
-    Ray(const Vec3& from, const Vec3& towards) : origin(from), direction(math::Normalized(towards)) {}
+    Ray(const Vec3& from, const Vec3& towards)
+        : origin(from), direction(math::Normalized(towards)) {}
 
     /// The point `distance` world units along the ray.
-    [[nodiscard]] Vec3 GetPoint(float distance) const noexcept { return origin + direction * distance; }
+    [[nodiscard]] Vec3 GetPoint(float distance) const noexcept {
+        return origin + direction * distance;
+    }
 };
 
 /// An axis-aligned box: a centre and half its size on each axis, in world units.

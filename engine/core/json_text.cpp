@@ -43,9 +43,11 @@ public:
         }
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 4: syntax error …"
-        if (const auto bracket = what.find("] "); bracket != std::string::npos) what.erase(0, bracket + 2);
+        if (const auto bracket = what.find("] "); bracket != std::string::npos)
+            what.erase(0, bracket + 2);
         if (what.rfind("parse error", 0) == 0) {
-            if (const auto colon = what.find(": "); colon != std::string::npos) what.erase(0, colon + 2);
+            if (const auto colon = what.find(": "); colon != std::string::npos)
+                what.erase(0, colon + 2);
         }
         error_ = e.id == 406 ? "a number past the range of a double" : Printable(what);
         return false;
@@ -140,7 +142,8 @@ json ParseJsonText(std::string_view text, int maxDepth) {
         throw JsonTextError(fmt::format("{0}: arrays and objects nest deeper than {1} levels",
                                         TextPlace(text, TooDeepAt(text, maxDepth)), maxDepth));
     }
-    throw JsonTextError(fmt::format("{0}: {1}", TextPlace(text, builder.errorAt()), builder.error()));
+    throw JsonTextError(
+        fmt::format("{0}: {1}", TextPlace(text, builder.errorAt()), builder.error()));
 }
 
 }  // namespace engine

@@ -60,8 +60,8 @@ Quat Lerp(const Quat& a, const Quat& b, float t) noexcept {
     t = Clamp01(t);
     Quat target = b;
     if (glm::dot(a, b) < 0) target = -b;
-    const Quat r(a.w + (target.w - a.w) * t, a.x + (target.x - a.x) * t,
-                 a.y + (target.y - a.y) * t, a.z + (target.z - a.z) * t);
+    const Quat r(a.w + (target.w - a.w) * t, a.x + (target.x - a.x) * t, a.y + (target.y - a.y) * t,
+                 a.z + (target.z - a.z) * t);
     const float len = glm::length(r);
     return len < 1e-9f ? Identity() : r / len;
 }

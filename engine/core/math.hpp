@@ -66,7 +66,9 @@ inline constexpr Vec3 kRight{1, 0, 0};
     return v < lo ? lo : (v > hi ? hi : v);
 }
 /// a + (b − a)·t with t clamped to [0, 1].
-[[nodiscard]] inline float Lerp(float a, float b, float t) noexcept { return a + (b - a) * Clamp01(t); }
+[[nodiscard]] inline float Lerp(float a, float b, float t) noexcept {
+    return a + (b - a) * Clamp01(t);
+}
 [[nodiscard]] inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) noexcept {
     return a + (b - a) * Clamp01(t);
 }
@@ -94,7 +96,9 @@ inline constexpr Vec3 kRight{1, 0, 0};
 [[nodiscard]] Vec3 Normalized(const Vec3& v) noexcept;
 [[nodiscard]] inline float SqrMagnitude(const Vec3& v) noexcept { return glm::dot(v, v); }
 [[nodiscard]] inline float Magnitude(const Vec3& v) noexcept { return glm::length(v); }
-[[nodiscard]] inline float Distance(const Vec3& a, const Vec3& b) noexcept { return glm::length(a - b); }
+[[nodiscard]] inline float Distance(const Vec3& a, const Vec3& b) noexcept {
+    return glm::length(a - b);
+}
 /// Unsigned angle in degrees between two directions.
 [[nodiscard]] float Angle(const Vec3& from, const Vec3& to) noexcept;
 /// Signed angle in degrees from `from` to `to` about `axis`.

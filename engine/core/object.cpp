@@ -268,7 +268,8 @@ void Transform::SetSiblingIndex(int index) {
         auto it = std::find(list.begin(), list.end(), item);
         if (it == list.end()) return;
         list.erase(it);
-        const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+        const auto at =
+            static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
     };
     if (parent_ != nullptr) {

@@ -175,9 +175,9 @@ public:
     Component& operator=(const Component&) = delete;
 
     // Lifecycle callbacks, in the order they can first occur.
-    virtual void Awake() {}      // created: once, when the object is first active
-    virtual void OnEnable() {}   // became enabled and active
-    virtual void Start() {}      // first frame, before the first Update
+    virtual void Awake() {}        // created: once, when the object is first active
+    virtual void OnEnable() {}     // became enabled and active
+    virtual void Start() {}        // first frame, before the first Update
     virtual void FixedUpdate() {}  // every physics step
     virtual void Update() {}       // every frame
     virtual void LateUpdate() {}   // every frame, after all Updates and routines
@@ -346,8 +346,10 @@ constexpr std::uint32_t CallbackMaskOf() {
         mask |= kLateUpdateBit;
     if constexpr (!std::is_same_v<decltype(&T::OnGUI), decltype(&Component::OnGUI)>)
         mask |= kGuiBit;
-    if constexpr (!std::is_same_v<decltype(&T::OnBecameVisible), decltype(&Component::OnBecameVisible)> ||
-                  !std::is_same_v<decltype(&T::OnBecameInvisible), decltype(&Component::OnBecameInvisible)>)
+    if constexpr (!std::is_same_v<decltype(&T::OnBecameVisible),
+                                  decltype(&Component::OnBecameVisible)> ||
+                  !std::is_same_v<decltype(&T::OnBecameInvisible),
+                                  decltype(&Component::OnBecameInvisible)>)
         mask |= kVisibilityBit;
     return mask;
 }
@@ -389,7 +391,8 @@ List<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return out;
     for (T* t : GetComponents<T>()) out.push_back(t);
     for (Transform* child : transform_.children_) {
-        for (T* t : child->gameObject().GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (T* t : child->gameObject().GetComponentsInChildren<T>(includeInactive))
+            out.push_back(t);
     }
     return out;
 }

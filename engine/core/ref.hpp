@@ -37,7 +37,8 @@ public:
     }
     Ref(T& target) noexcept : id_(detail::IdOf(target)) {}  // NOLINT(google-explicit-constructor)
     /// From a derived type's Ref.
-    template <typename U, typename = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
+    template <typename U,
+              typename = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
     Ref(const Ref<U>& other) noexcept : Ref(other.Get()) {}  // NOLINT(google-explicit-constructor)
 
     /// The target, or nullptr when none.

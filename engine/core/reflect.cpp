@@ -9,10 +9,12 @@ namespace engine {
 
 GameObject* ResolveContext::Resolve(const RefValue& ref) const {
     if (ref.local >= 0) {
-        if (batch == nullptr || static_cast<std::size_t>(ref.local) >= batch->size()) return nullptr;
+        if (batch == nullptr || static_cast<std::size_t>(ref.local) >= batch->size())
+            return nullptr;
         return (*batch)[static_cast<std::size_t>(ref.local)];
     }
-    if (!ref.object.IsNone()) return detail::g_objects ? detail::g_objects->Get(ref.object) : nullptr;
+    if (!ref.object.IsNone())
+        return detail::g_objects ? detail::g_objects->Get(ref.object) : nullptr;
     if (!ref.component.IsNone()) {
         Component* c = detail::g_components ? detail::g_components->Get(ref.component) : nullptr;
         return c != nullptr ? &c->gameObject() : nullptr;
@@ -65,8 +67,8 @@ RefValue RefOf(const Value& v) {
 }
 
 void ThrowArgumentCount(std::string_view method, std::size_t wanted, std::size_t given) {
-    throw std::invalid_argument(fmt::format("{0} takes {1} argument(s), {2} given", method, wanted,
-                                            given));
+    throw std::invalid_argument(
+        fmt::format("{0} takes {1} argument(s), {2} given", method, wanted, given));
 }
 
 const TypeInfo* FindTypeInfo(const std::type_info& type) noexcept {
@@ -112,8 +114,9 @@ TypeInfo& TypeRegistry::Add(std::unique_ptr<TypeInfo> info) {
             fmt::format("the component name \"{0}\" is registered for two types", info->name));
     }
     if (byType != byType_.end()) {
-        throw std::logic_error(fmt::format("one component type is registered as \"{0}\" and \"{1}\"",
-                                           byType->second->name, info->name));
+        throw std::logic_error(
+            fmt::format("one component type is registered as \"{0}\" and \"{1}\"",
+                        byType->second->name, info->name));
     }
     TypeInfo& ref = *info;
     byName_.emplace(ref.name, &ref);

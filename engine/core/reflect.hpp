@@ -39,9 +39,22 @@ class Template;
 // Type descriptions
 
 enum class ValueKind {
-    kBool, kInt, kFloat, kString, kVec2, kVec3, kVec4, kColor,
+    kBool,
+    kInt,
+    kFloat,
+    kString,
+    kVec2,
+    kVec3,
+    kVec4,
+    kColor,
     kRotation,  // Euler degrees
-    kEnum, kObject, kTransform, kComponent, kAsset, kList, kRecord,
+    kEnum,
+    kObject,
+    kTransform,
+    kComponent,
+    kAsset,
+    kList,
+    kRecord,
     kAny  // a value of any scalar kind, converted by whoever receives it
 };
 
@@ -70,11 +83,11 @@ struct RecordDesc {
 
 struct TypeDesc {
     ValueKind kind;
-    std::string name;                       // for messages: "int", "List<Text>", "Score"
-    const EnumDesc* enumDesc = nullptr;     // Enum
-    const TypeDesc* element = nullptr;      // List
-    const RecordDesc* record = nullptr;     // Record
-    std::string assetKind;                  // Asset: "template", "material", "sound", ...
+    std::string name;                    // for messages: "int", "List<Text>", "Score"
+    const EnumDesc* enumDesc = nullptr;  // Enum
+    const TypeDesc* element = nullptr;   // List
+    const RecordDesc* record = nullptr;  // Record
+    std::string assetKind;               // Asset: "template", "material", "sound", ...
     /// Component: the ordinal-th component of the wanted type on an object, or nullptr.
     Component* (*pickComponent)(const GameObject&, int ordinal) = nullptr;
     /// Component: whether a component is of the wanted type (or derived from it).
@@ -97,13 +110,13 @@ struct EnumNames;  // specialised per enumeration: static const EnumDesc& Get();
 /// t.Field(ENGINE_NAMED(&Door::locked)) is t.Field(ENGINE_NAMED(&Door::locked)).
 #define ENGINE_NAMED(member) ::engine::UnqualifiedName(#member), (member)
 
-#define ENGINE_ENUM(Type, ...)                                                              \
-    template <>                                                                             \
-    struct engine::EnumNames<Type> {                                                        \
-        static const ::engine::EnumDesc& Get() {                                            \
+#define ENGINE_ENUM(Type, ...)                                                                     \
+    template <>                                                                                    \
+    struct engine::EnumNames<Type> {                                                               \
+        static const ::engine::EnumDesc& Get() {                                                   \
             static const ::engine::EnumDesc desc{::engine::UnqualifiedName(#Type), {__VA_ARGS__}}; \
-            return desc;                                                                    \
-        }                                                                                   \
+            return desc;                                                                           \
+        }                                                                                          \
     }
 
 /// A designer-set reference to an object template.
@@ -156,23 +169,28 @@ struct ValueTraits<bool> {
 };
 
 template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct ValueTraits<T> {
-    static T From(const Value& v, const ResolveContext&) { return static_cast<T>(detail::IntOf(v)); }
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct ValueTraits<T> {
+    static T From(const Value& v, const ResolveContext&) {
+        return static_cast<T>(detail::IntOf(v));
+    }
     static Value To(T v) { return static_cast<std::int64_t>(v); }
 };
 
 template <typename T>
-    requires std::is_floating_point_v<T>
+requires std::is_floating_point_v<T>
 struct ValueTraits<T> {
-    static T From(const Value& v, const ResolveContext&) { return static_cast<T>(detail::FloatOf(v)); }
+    static T From(const Value& v, const ResolveContext&) {
+        return static_cast<T>(detail::FloatOf(v));
+    }
     static Value To(T v) { return static_cast<double>(v); }
 };
 
 template <typename T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct ValueTraits<T> {
-    static T From(const Value& v, const ResolveContext&) { return static_cast<T>(detail::IntOf(v)); }
+    static T From(const Value& v, const ResolveContext&) {
+        return static_cast<T>(detail::IntOf(v));
+    }
     static Value To(T v) { return static_cast<std::int64_t>(v); }
 };
 
@@ -254,7 +272,7 @@ struct ValueTraits<Ref<Transform>> {
     }
 };
 template <typename C>
-    requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct ValueTraits<Ref<C>> {
     static Ref<C> From(const Value& v, const ResolveContext& ctx) {
         const RefValue ref = detail::RefOf(v);
@@ -280,7 +298,7 @@ struct ValueTraits<Ref<C>> {
 };
 
 template <typename A>
-    requires std::is_base_of_v<Asset, A>
+requires std::is_base_of_v<Asset, A>
 struct ValueTraits<std::shared_ptr<A>> {
     static std::shared_ptr<A> From(const Value& v, const ResolveContext&) {
         if (v.IsNone()) return nullptr;
@@ -289,9 +307,7 @@ struct ValueTraits<std::shared_ptr<A>> {
         }
         detail::ThrowBadValue("asset");
     }
-    static Value To(const std::shared_ptr<A>& a) {
-        return std::shared_ptr<const Asset>(a);
-    }
+    static Value To(const std::shared_ptr<A>& a) { return std::shared_ptr<const Asset>(a); }
 };
 
 template <typename T>
@@ -314,10 +330,13 @@ struct ValueTraits<List<T>> {
 
 /// A record type has `static void Reflect(RecordBuilder<T>&)`.
 template <typename T>
-concept ReflectedRecord = requires { &T::Reflect; } && !std::is_base_of_v<Component, T>;
+concept ReflectedRecord = requires {
+    &T::Reflect;
+}
+&&!std::is_base_of_v<Component, T>;
 
 template <typename T>
-    requires ReflectedRecord<T>
+requires ReflectedRecord<T>
 struct ValueTraits<T> {
     static T From(const Value& v, const ResolveContext& ctx) {
         T out{};
@@ -488,14 +507,14 @@ public:
     template <typename M>
     TypeBuilder& Property(std::string name, M (T::*getter)() const, void (T::*setter)(M),
                           FieldRole role = FieldRole::Designer) {
-        info_.fields.push_back(FieldInfo{
-            std::move(name), &TypeOf<std::decay_t<M>>(), role,
-            [getter](const Component& c) {
-                return ToValue<std::decay_t<M>>((static_cast<const T&>(c).*getter)());
-            },
-            [setter](Component& c, const Value& v, const ResolveContext& ctx) {
-                (static_cast<T&>(c).*setter)(FromValue<std::decay_t<M>>(v, ctx));
-            }});
+        info_.fields.push_back(
+            FieldInfo{std::move(name), &TypeOf<std::decay_t<M>>(), role,
+                      [getter](const Component& c) {
+                          return ToValue<std::decay_t<M>>((static_cast<const T&>(c).*getter)());
+                      },
+                      [setter](Component& c, const Value& v, const ResolveContext& ctx) {
+                          (static_cast<T&>(c).*setter)(FromValue<std::decay_t<M>>(v, ctx));
+                      }});
         return *this;
     }
 
@@ -627,7 +646,9 @@ TypeDesc MakeTypeDesc() {
         using C = typename T::Target;
         d.kind = ValueKind::kComponent;
         d.name = CppTypeName(typeid(C));
-        d.acceptsComponent = [](const Component& c) { return dynamic_cast<const C*>(&c) != nullptr; };
+        d.acceptsComponent = [](const Component& c) {
+            return dynamic_cast<const C*>(&c) != nullptr;
+        };
         d.pickComponent = [](const GameObject& o, int ordinal) -> Component* {
             int seen = 0;
             for (const auto& c : o.components()) {

@@ -28,9 +28,9 @@ private:
 
 /// A reference before it is resolved to a field's type.
 struct RefValue {
-    std::int32_t local = -1;  // index into the batch of objects being created (scene or template)
-    Id object;                // a live object
-    Id component;             // a live component
+    std::int32_t local = -1;   // index into the batch of objects being created (scene or template)
+    Id object;                 // a live object
+    Id component;              // a live component
     std::int32_t ordinal = 0;  // which component of the wanted type on the object (0 = first)
     [[nodiscard]] bool IsNone() const noexcept {
         return local < 0 && object.IsNone() && component.IsNone();
@@ -46,19 +46,19 @@ struct Value {
     Data data;
 
     Value() = default;
-    Value(bool v) : data(v) {}                                          // NOLINT
-    Value(int v) : data(static_cast<std::int64_t>(v)) {}                // NOLINT
-    Value(std::int64_t v) : data(v) {}                                  // NOLINT
-    Value(float v) : data(static_cast<double>(v)) {}                    // NOLINT
-    Value(double v) : data(v) {}                                        // NOLINT
-    Value(std::string v) : data(std::move(v)) {}                        // NOLINT
-    Value(const char* v) : data(std::string(v)) {}                      // NOLINT
-    Value(const Vec2& v) : data(Vec4(v.x, v.y, 0, 0)) {}                // NOLINT
-    Value(const Vec3& v) : data(Vec4(v.x, v.y, v.z, 0)) {}              // NOLINT
-    Value(const Vec4& v) : data(v) {}                                   // NOLINT
-    Value(const RefValue& v) : data(v) {}                               // NOLINT
-    Value(std::shared_ptr<const Asset> v) : data(std::move(v)) {}       // NOLINT
-    Value(ValueList v) : data(std::move(v)) {}                          // NOLINT
+    Value(bool v) : data(v) {}                                     // NOLINT
+    Value(int v) : data(static_cast<std::int64_t>(v)) {}           // NOLINT
+    Value(std::int64_t v) : data(v) {}                             // NOLINT
+    Value(float v) : data(static_cast<double>(v)) {}               // NOLINT
+    Value(double v) : data(v) {}                                   // NOLINT
+    Value(std::string v) : data(std::move(v)) {}                   // NOLINT
+    Value(const char* v) : data(std::string(v)) {}                 // NOLINT
+    Value(const Vec2& v) : data(Vec4(v.x, v.y, 0, 0)) {}           // NOLINT
+    Value(const Vec3& v) : data(Vec4(v.x, v.y, v.z, 0)) {}         // NOLINT
+    Value(const Vec4& v) : data(v) {}                              // NOLINT
+    Value(const RefValue& v) : data(v) {}                          // NOLINT
+    Value(std::shared_ptr<const Asset> v) : data(std::move(v)) {}  // NOLINT
+    Value(ValueList v) : data(std::move(v)) {}                     // NOLINT
 
     [[nodiscard]] bool IsNone() const noexcept { return data.index() == 0; }
     template <typename T>

@@ -15,20 +15,18 @@ InputSystem* g_input = nullptr;
 constexpr std::array<std::string_view, 5> kPhaseNames = {"Began", "Moved", "Stationary", "Ended",
                                                          "Canceled"};
 constexpr std::array<std::string_view, kPadButtonCount> kPadNames = {
-    "A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder", "DPadUp", "DPadDown", "DPadLeft", "DPadRight"};
+    "A",      "B",        "X",        "Y",        "Start", "Back", "LeftShoulder", "RightShoulder",
+    "DPadUp", "DPadDown", "DPadLeft", "DPadRight"};
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-bool Finite(Vec2 v) noexcept {
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-bool IsOver(TouchPhase p) noexcept {
-    return p == TouchPhase::Ended || p == TouchPhase::Canceled;
-}
+bool Finite(Vec2 v) noexcept { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool IsOver(TouchPhase p) noexcept { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
 
 InputSystem& Require() {
     InputSystem* input = InputSystem::Current();
@@ -122,9 +120,7 @@ InputSystem::~InputSystem() {
     if (g_input == this) g_input = nullptr;
 }
 
-InputSystem* InputSystem::Current() noexcept {
-    return g_input;
-}
+InputSystem* InputSystem::Current() noexcept { return g_input; }
 
 ButtonId InputSystem::DefineButton(std::string_view name, std::span<const Key> keys) {
     ButtonId id = FindButton(name);
@@ -201,7 +197,10 @@ void InputSystem::QueuePadButton(PadButton button, bool down) {
     if (b >= padKeys_.size()) return;
     const Key key = padKeys_[b];
     // A button bound to nothing still counts as the pad in use, and for rebinding.
-    queue_.push_back(Event{.kind = EventKind::Key, .down = down, .index = static_cast<int>(key), .pad = static_cast<int>(b)});
+    queue_.push_back(Event{.kind = EventKind::Key,
+                           .down = down,
+                           .index = static_cast<int>(key),
+                           .pad = static_cast<int>(b)});
 }
 
 void InputSystem::BindPadButton(PadButton button, Key key) noexcept {
@@ -210,7 +209,8 @@ void InputSystem::BindPadButton(PadButton button, Key key) noexcept {
 }
 
 void InputSystem::ResetPadBindings() noexcept {
-    for (int b = 0; b < kPadButtonCount; ++b) padKeys_[static_cast<std::size_t>(b)] = DefaultPadKey(static_cast<PadButton>(b));
+    for (int b = 0; b < kPadButtonCount; ++b)
+        padKeys_[static_cast<std::size_t>(b)] = DefaultPadKey(static_cast<PadButton>(b));
 }
 
 Key InputSystem::PadBinding(PadButton button) const noexcept {
@@ -380,9 +380,7 @@ bool InputSystem::Apply(const Event& e) {
             if (!ApplyTouch(e)) return false;
             touchInUse_ = true;
             return true;
-        case EventKind::Wheel:
-            wheel_ += e.value;
-            return true;
+        case EventKind::Wheel: wheel_ += e.value; return true;
     }
     return true;
 }
@@ -448,15 +446,9 @@ void InputSystem::UpdateButtonsAndAxes() {
                                       : math::MoveTowards(a.value, 0, d.gravity * dt);
                 break;
             }
-            case AxisSource::MouseX:
-                a.value = a.raw = mouseDelta_.x * d.scale;
-                break;
-            case AxisSource::MouseY:
-                a.value = a.raw = mouseDelta_.y * d.scale;
-                break;
-            case AxisSource::Analog:
-                a.value = a.raw = 0;
-                break;
+            case AxisSource::MouseX: a.value = a.raw = mouseDelta_.x * d.scale; break;
+            case AxisSource::MouseY: a.value = a.raw = mouseDelta_.y * d.scale; break;
+            case AxisSource::Analog: a.value = a.raw = 0; break;
         }
     }
 }
@@ -500,78 +492,30 @@ Touch InputSystem::GetTouch(int index) const {
 // Facade
 
 namespace Input {
-bool GetKey(Key key) {
-    return Require().GetKey(key);
-}
-bool GetKeyDown(Key key) {
-    return Require().GetKeyDown(key);
-}
-bool GetKeyUp(Key key) {
-    return Require().GetKeyUp(key);
-}
-bool GetButton(std::string_view name) {
-    return Require().GetButton(name);
-}
-bool GetButtonDown(std::string_view name) {
-    return Require().GetButtonDown(name);
-}
-bool GetButtonUp(std::string_view name) {
-    return Require().GetButtonUp(name);
-}
-bool GetButton(ButtonId id) {
-    return Require().GetButton(id);
-}
-bool GetButtonDown(ButtonId id) {
-    return Require().GetButtonDown(id);
-}
-bool GetButtonUp(ButtonId id) {
-    return Require().GetButtonUp(id);
-}
-ButtonId FindButton(std::string_view name) {
-    return Require().FindButton(name);
-}
-float GetAxis(std::string_view name) {
-    return Require().GetAxis(name);
-}
-float GetAxisRaw(std::string_view name) {
-    return Require().GetAxisRaw(name);
-}
-float GetAxis(AxisId id) {
-    return Require().GetAxis(id);
-}
-float GetAxisRaw(AxisId id) {
-    return Require().GetAxisRaw(id);
-}
-AxisId FindAxis(std::string_view name) {
-    return Require().FindAxis(name);
-}
-Vec2 MousePosition() {
-    return Require().mousePosition();
-}
-Vec2 MouseDelta() {
-    return Require().mouseDelta();
-}
-float MouseScrollDelta() {
-    return Require().mouseScrollDelta();
-}
-bool GetMouseButton(int button) {
-    return Require().GetMouseButton(button);
-}
-bool GetMouseButtonDown(int button) {
-    return Require().GetMouseButtonDown(button);
-}
-bool GetMouseButtonUp(int button) {
-    return Require().GetMouseButtonUp(button);
-}
-int TouchCount() {
-    return Require().touchCount();
-}
-Touch GetTouch(int index) {
-    return Require().GetTouch(index);
-}
-std::span<const Touch> Touches() {
-    return Require().touches();
-}
+bool GetKey(Key key) { return Require().GetKey(key); }
+bool GetKeyDown(Key key) { return Require().GetKeyDown(key); }
+bool GetKeyUp(Key key) { return Require().GetKeyUp(key); }
+bool GetButton(std::string_view name) { return Require().GetButton(name); }
+bool GetButtonDown(std::string_view name) { return Require().GetButtonDown(name); }
+bool GetButtonUp(std::string_view name) { return Require().GetButtonUp(name); }
+bool GetButton(ButtonId id) { return Require().GetButton(id); }
+bool GetButtonDown(ButtonId id) { return Require().GetButtonDown(id); }
+bool GetButtonUp(ButtonId id) { return Require().GetButtonUp(id); }
+ButtonId FindButton(std::string_view name) { return Require().FindButton(name); }
+float GetAxis(std::string_view name) { return Require().GetAxis(name); }
+float GetAxisRaw(std::string_view name) { return Require().GetAxisRaw(name); }
+float GetAxis(AxisId id) { return Require().GetAxis(id); }
+float GetAxisRaw(AxisId id) { return Require().GetAxisRaw(id); }
+AxisId FindAxis(std::string_view name) { return Require().FindAxis(name); }
+Vec2 MousePosition() { return Require().mousePosition(); }
+Vec2 MouseDelta() { return Require().mouseDelta(); }
+float MouseScrollDelta() { return Require().mouseScrollDelta(); }
+bool GetMouseButton(int button) { return Require().GetMouseButton(button); }
+bool GetMouseButtonDown(int button) { return Require().GetMouseButtonDown(button); }
+bool GetMouseButtonUp(int button) { return Require().GetMouseButtonUp(button); }
+int TouchCount() { return Require().touchCount(); }
+Touch GetTouch(int index) { return Require().GetTouch(index); }
+std::span<const Touch> Touches() { return Require().touches(); }
 }  // namespace Input
 
 }  // namespace engine

@@ -39,7 +39,19 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 /// A gamepad's buttons. Each acts as a key (its binding), which reaches the game as it is:
 /// keyboard remapping does not touch it.
 enum class PadButton : std::uint8_t {
-    A, B, X, Y, Start, Back, LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight, Count
+    A,
+    B,
+    X,
+    Y,
+    Start,
+    Back,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
+    Count
 };
 inline constexpr int kPadButtonCount = static_cast<int>(PadButton::Count);
 /// "A", "B", "X", "Y", "Start", "Back", "LeftShoulder", "RightShoulder", "DPadUp", …

@@ -29,18 +29,10 @@ namespace engine::physics_detail {
 
 // -- Conversions ------------------------------------------------------------------------------
 
-inline btVector3 ToBt(const Vec3& v) noexcept {
-    return {v.x, v.y, v.z};
-}
-inline btQuaternion ToBt(const Quat& q) noexcept {
-    return {q.x, q.y, q.z, q.w};
-}
-inline Vec3 FromBt(const btVector3& v) noexcept {
-    return {v.x(), v.y(), v.z()};
-}
-inline Quat FromBt(const btQuaternion& q) noexcept {
-    return Quat(q.w(), q.x(), q.y(), q.z());
-}
+inline btVector3 ToBt(const Vec3& v) noexcept { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(const Quat& q) noexcept { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 FromBt(const btVector3& v) noexcept { return {v.x(), v.y(), v.z()}; }
+inline Quat FromBt(const btQuaternion& q) noexcept { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
 // -- Kinds and groups -------------------------------------------------------------------------
 
@@ -119,8 +111,8 @@ struct BodyEntry {
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
-    std::vector<ColliderEntry*> solids;            // by serial; compound child i = solids[i]
-    std::vector<ColliderEntry*> triggers;          // by serial
+    std::vector<ColliderEntry*> solids;    // by serial; compound child i = solids[i]
+    std::vector<ColliderEntry*> triggers;  // by serial
     // Parts on other objects than the body's (their pose relative to it may change).
     struct Remote {
         ColliderEntry* entry;
@@ -133,16 +125,17 @@ struct BodyEntry {
     btTransform lastWritten = btTransform::getIdentity();
     std::uint32_t seenChange = 0;
     bool movePosition = false, moveRotation = false;
-    bool walking = false;        // a ground follower walked by code: `walk` is this step's velocity
-    bool groundPending = false;  // a kinematic ground follower to put on the ground at the next sync
+    bool walking = false;  // a ground follower walked by code: `walk` is this step's velocity
+    bool groundPending =
+        false;  // a kinematic ground follower to put on the ground at the next sync
     btVector3 walk{0, 0, 0};
     Vec3 movePositionTo{0.0f};
     Quat moveRotationTo{1, 0, 0, 0};
     // The root transform's pose after the last two steps, for drawing between them.
     Vec3 stepPosition[2] = {Vec3(0.0f), Vec3(0.0f)};
     Quat stepRotation[2] = {Quat(1, 0, 0, 0), Quat(1, 0, 0, 0)};
-    bool stepPoses = false;   // both are known
-    bool presented = false;   // its transform holds a drawing pose right now
+    bool stepPoses = false;  // both are known
+    bool presented = false;  // its transform holds a drawing pose right now
 };
 
 enum class NoticeKind : std::uint8_t { Enter, Stay, Exit };
@@ -231,7 +224,7 @@ public:
     std::vector<std::unique_ptr<BodyEntry>> bodies;
     std::vector<std::unique_ptr<ColliderEntry>> colliders;
     std::size_t bodyHoles = 0, colliderHoles = 0;
-    std::vector<PairRecord> current;                        // sorted by key
+    std::vector<PairRecord> current;  // sorted by key
 
 private:
     // Placement of a collider in Bullet, by its role.
@@ -283,8 +276,8 @@ private:
     std::vector<Notice> queue_;
     std::vector<ColliderEntry*> movedStatics_;  // watched statics moved since the last sync
     mutable std::vector<ColliderEntry*> pendingStatics_;  // static solids not in Bullet yet
-    std::vector<ColliderEntry*> stranded_;      // colliders whose body left without them
-    std::vector<ColliderEntry*> terrains_;      // heightfields in the world, join order
+    std::vector<ColliderEntry*> stranded_;                // colliders whose body left without them
+    std::vector<ColliderEntry*> terrains_;                // heightfields in the world, join order
     bool flushing_ = false;
     bool stepping_ = false;  // syncing right before a step, which refreshes the bounds
 

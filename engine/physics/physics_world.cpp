@@ -47,12 +47,8 @@ bool SameTransform(const btTransform& a, const btTransform& b) noexcept {
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
 }
 
-float MaxOf(const Vec3& v) noexcept {
-    return std::max(v.x, std::max(v.y, v.z));
-}
-float MinOf(const Vec3& v) noexcept {
-    return std::min(v.x, std::min(v.y, v.z));
-}
+float MaxOf(const Vec3& v) noexcept { return std::max(v.x, std::max(v.y, v.z)); }
+float MinOf(const Vec3& v) noexcept { return std::min(v.x, std::min(v.y, v.z)); }
 
 Rigidbody* BodyOf(const ColliderEntry& ce) noexcept {
     return ce.body != nullptr ? ce.body->rigidbody : nullptr;
@@ -374,9 +370,7 @@ void WorldImpl::DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out)
               [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
 }
 
-void WorldImpl::BodyChanged(BodyEntry& be) {
-    RebuildBody(be);
-}
+void WorldImpl::BodyChanged(BodyEntry& be) { RebuildBody(be); }
 
 void WorldImpl::RebuildBody(BodyEntry& be) {
     btRigidBody& body = *be.body;
@@ -446,10 +440,12 @@ void WorldImpl::RefreshRemote(BodyEntry& be) {
     be.remote.clear();
     const Transform& own = be.rigidbody->transform();
     for (ColliderEntry* ce : be.solids) {
-        if (&ce->collider->transform() != &own) be.remote.push_back({ce, &ce->collider->transform(), true});
+        if (&ce->collider->transform() != &own)
+            be.remote.push_back({ce, &ce->collider->transform(), true});
     }
     for (ColliderEntry* ce : be.triggers) {
-        if (&ce->collider->transform() != &own) be.remote.push_back({ce, &ce->collider->transform(), false});
+        if (&ce->collider->transform() != &own)
+            be.remote.push_back({ce, &ce->collider->transform(), false});
     }
 }
 
@@ -832,8 +828,7 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
             EraseFrom(ce.body->solids, &ce);
             if (rebuildBody) RebuildBody(*ce.body);
             break;
-        case Role::None:
-            break;
+        case Role::None: break;
     }
     ce.role = Role::None;
     ce.body = nullptr;
@@ -851,8 +846,7 @@ void WorldImpl::PlaceFollowers(BodyEntry& be) {
 ColliderEntry* WorldImpl::Resolve(const btCollisionObject* object, int childIndex) noexcept {
     switch (object->getUserIndex()) {
         case kKindSolid:
-        case kKindTrigger:
-            return static_cast<ColliderEntry*>(object->getUserPointer());
+        case kKindTrigger: return static_cast<ColliderEntry*>(object->getUserPointer());
         case kKindBody: {
             auto* be = static_cast<BodyEntry*>(object->getUserPointer());
             if (be->direct) return be->solids.front();
@@ -861,8 +855,7 @@ ColliderEntry* WorldImpl::Resolve(const btCollisionObject* object, int childInde
             }
             return nullptr;
         }
-        default:
-            return nullptr;
+        default: return nullptr;
     }
 }
 
@@ -985,10 +978,11 @@ void WorldImpl::SyncStatics() {
     if (!stranded_.empty()) {
         std::vector<ColliderEntry*> strands;
         strands.swap(stranded_);
-        std::sort(strands.begin(), strands.end(),
-                  [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
+        std::sort(
+            strands.begin(), strands.end(),
+            [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
         for (ColliderEntry* ce : strands) {
-            ce->stranded = false;  // out of the list already
+            ce->stranded = false;                    // out of the list already
             if (ce->role == Role::None) Place(*ce);  // its body left without it
         }
     }
@@ -1229,15 +1223,9 @@ void WorldImpl::Deliver(GameObject& object, Collider& other, NoticeKind kind) {
         if (c->IsDestroyed() || !c->isActiveAndEnabled()) continue;
         engine->Contain(c, name, [&] {
             switch (kind) {
-                case NoticeKind::Enter:
-                    c->OnTriggerEnter(other);
-                    break;
-                case NoticeKind::Stay:
-                    c->OnTriggerStay(other);
-                    break;
-                case NoticeKind::Exit:
-                    c->OnTriggerExit(other);
-                    break;
+                case NoticeKind::Enter: c->OnTriggerEnter(other); break;
+                case NoticeKind::Stay: c->OnTriggerStay(other); break;
+                case NoticeKind::Exit: c->OnTriggerExit(other); break;
             }
         });
         if (!object.activeInHierarchy()) return;
@@ -1346,17 +1334,11 @@ PhysicsWorld::~PhysicsWorld() {
     if (g_world == this) g_world = nullptr;
 }
 
-PhysicsWorld* PhysicsWorld::Current() noexcept {
-    return g_world;
-}
+PhysicsWorld* PhysicsWorld::Current() noexcept { return g_world; }
 
-void PhysicsWorld::FixedStep(float dt) {
-    impl_->Step(dt);
-}
+void PhysicsWorld::FixedStep(float dt) { impl_->Step(dt); }
 
-Vec3 PhysicsWorld::gravity() const noexcept {
-    return impl_->gravity;
-}
+Vec3 PhysicsWorld::gravity() const noexcept { return impl_->gravity; }
 
 void PhysicsWorld::SetGravity(Vec3 gravity) {
     impl_->gravity = gravity;
@@ -1366,9 +1348,7 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
     }
 }
 
-void PhysicsWorld::SyncTransforms() {
-    impl_->SyncTransforms();
-}
+void PhysicsWorld::SyncTransforms() { impl_->SyncTransforms(); }
 
 void PhysicsWorld::BeginPresent(float alpha) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
@@ -1376,8 +1356,10 @@ void PhysicsWorld::BeginPresent(float alpha) {
         if (!entry) continue;
         physics_detail::BodyEntry& be = *entry;
         Transform& t = be.rigidbody->transform();
-        if (!be.stepPoses || be.rigidbody->isKinematic() || t.changeCount() != be.seenChange) continue;
-        if (be.stepPosition[0] == be.stepPosition[1] && be.stepRotation[0] == be.stepRotation[1]) continue;
+        if (!be.stepPoses || be.rigidbody->isKinematic() || t.changeCount() != be.seenChange)
+            continue;
+        if (be.stepPosition[0] == be.stepPosition[1] && be.stepRotation[0] == be.stepRotation[1])
+            continue;
         t.SetPositionAndRotation(glm::mix(be.stepPosition[0], be.stepPosition[1], alpha),
                                  math::Slerp(be.stepRotation[0], be.stepRotation[1], alpha));
         be.seenChange = t.changeCount();

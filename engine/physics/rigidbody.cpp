@@ -215,9 +215,7 @@ void Rigidbody::ApplyForce(Vec3 force, Vec3 relativePoint, bool atPoint, ForceMo
     body.activate(true);
 }
 
-void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
-    ApplyForce(force, Vec3(0.0f), false, mode);
-}
+void Rigidbody::AddForce(Vec3 force, ForceMode mode) { ApplyForce(force, Vec3(0.0f), false, mode); }
 
 void Rigidbody::AddRelativeForce(Vec3 localForce, ForceMode mode) {
     ApplyForce(rotation() * localForce, Vec3(0.0f), false, mode);
@@ -233,12 +231,8 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     btRigidBody& body = *entry_->body;
     const btVector3 t = ToBt(torque);
     switch (mode) {
-        case ForceMode::Force:
-            body.applyTorque(t);
-            break;
-        case ForceMode::Impulse:
-            body.applyTorqueImpulse(t);
-            break;
+        case ForceMode::Force: body.applyTorque(t); break;
+        case ForceMode::Impulse: body.applyTorqueImpulse(t); break;
         case ForceMode::VelocityChange:
             body.setAngularVelocity(body.getAngularVelocity() + t * body.getAngularFactor());
             break;

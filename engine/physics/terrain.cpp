@@ -112,9 +112,7 @@ float Lattice(std::int32_t x, std::int32_t z, std::uint32_t seed) noexcept {
     return static_cast<float>(Hash(x, z, seed) >> 8) * (1.0f / 16777216.0f);  // [0, 1)
 }
 
-float Fade(float t) noexcept {
-    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
-}
+float Fade(float t) noexcept { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
 float ValueNoise(float x, float z, std::uint32_t seed) noexcept {
     const float fx = std::floor(x), fz = std::floor(z);
@@ -342,9 +340,7 @@ void InstallTerrainLoader(Engine& engine, std::filesystem::path folder) {
 // ---------------------------------------------------------------------------------------------
 // Terrain
 
-void Terrain::Reflect(TypeBuilder<Terrain>& t) {
-    t.Field(ENGINE_NAMED(&Terrain::terrainData));
-}
+void Terrain::Reflect(TypeBuilder<Terrain>& t) { t.Field(ENGINE_NAMED(&Terrain::terrainData)); }
 
 float Terrain::SampleHeight(Vec3 worldPosition) const {
     if (!terrainData) {

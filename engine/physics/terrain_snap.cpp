@@ -9,13 +9,15 @@
 namespace engine {
 
 void TerrainSnap::Reflect(TypeBuilder<TerrainSnap>& t) {
-    t.Field(ENGINE_NAMED(&TerrainSnap::heightOffset)).Field(ENGINE_NAMED(&TerrainSnap::alignToNormal));
+    t.Field(ENGINE_NAMED(&TerrainSnap::heightOffset))
+        .Field(ENGINE_NAMED(&TerrainSnap::alignToNormal));
 }
 
 void TerrainSnap::Awake() {
     const Terrain* terrain = Engine::Current().FindObjectOfType<Terrain>();
     if (terrain == nullptr || !terrain->terrainData) {
-        Log::Warning("\"{0}\" cannot be placed on the terrain: the scene has none", gameObject().Path());
+        Log::Warning("\"{0}\" cannot be placed on the terrain: the scene has none",
+                     gameObject().Path());
         return;
     }
     Vec3 p = transform().position();

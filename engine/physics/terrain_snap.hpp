@@ -9,7 +9,7 @@ class TerrainSnap final : public Component {
 public:
     static void Reflect(TypeBuilder<TerrainSnap>& t);
 
-    float heightOffset = 0;   // world units above the surface
+    float heightOffset = 0;      // world units above the surface
     bool alignToNormal = false;  // tilt the object to the surface's slope
 
     void Awake() override;

@@ -29,8 +29,7 @@ struct Sink {
         openPath.clear();
     }
     [[nodiscard]] std::string Path() const {
-        return customPath.empty() ? Application::userDataFolder() + "/analytics.jsonl"
-                                  : customPath;
+        return customPath.empty() ? Application::userDataFolder() + "/analytics.jsonl" : customPath;
     }
     void ReportOnce(const std::string& path, std::string_view what) {
         if (reportedPath == path) return;

@@ -14,14 +14,14 @@ namespace engine {
 struct AnalyticsValue {
     std::variant<bool, std::int64_t, double, std::string> data;
 
-    AnalyticsValue(bool v) : data(v) {}                                   // NOLINT
-    AnalyticsValue(int v) : data(static_cast<std::int64_t>(v)) {}         // NOLINT
-    AnalyticsValue(std::int64_t v) : data(v) {}                           // NOLINT
-    AnalyticsValue(float v) : data(static_cast<double>(v)) {}             // NOLINT
-    AnalyticsValue(double v) : data(v) {}                                 // NOLINT
-    AnalyticsValue(std::string v) : data(std::move(v)) {}                 // NOLINT
-    AnalyticsValue(std::string_view v) : data(std::string(v)) {}          // NOLINT
-    AnalyticsValue(const char* v) : data(std::string(v)) {}               // NOLINT
+    AnalyticsValue(bool v) : data(v) {}                            // NOLINT
+    AnalyticsValue(int v) : data(static_cast<std::int64_t>(v)) {}  // NOLINT
+    AnalyticsValue(std::int64_t v) : data(v) {}                    // NOLINT
+    AnalyticsValue(float v) : data(static_cast<double>(v)) {}      // NOLINT
+    AnalyticsValue(double v) : data(v) {}                          // NOLINT
+    AnalyticsValue(std::string v) : data(std::move(v)) {}          // NOLINT
+    AnalyticsValue(std::string_view v) : data(std::string(v)) {}   // NOLINT
+    AnalyticsValue(const char* v) : data(std::string(v)) {}        // NOLINT
 };
 
 using AnalyticsParams = std::map<std::string, AnalyticsValue, std::less<>>;

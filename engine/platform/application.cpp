@@ -53,7 +53,6 @@ bool HasSchemeNoCase(std::string_view url, std::string_view scheme) noexcept {
     return true;
 }
 
-
 // Starts argv[0] from PATH, without a shell; a small thread reaps the child so none is left a
 // zombie (xdg-open hands the address to the browser and exits).
 bool Spawn(const std::vector<std::string>& argv) {
@@ -69,8 +68,7 @@ bool Spawn(const std::vector<std::string>& argv) {
     }
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }

@@ -42,7 +42,6 @@ std::string UserLocaleName() {
     return "C";
 }
 
-
 }  // namespace
 
 // -- Opening ----------------------------------------------------------------------------------
@@ -126,7 +125,8 @@ bool Culture::Tokenize(std::string_view format, int depth, std::vector<Token>& o
         if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) ++i;   // alternatives
         if (i >= format.size()) return false;
         switch (format[i]) {
-            case 'Y': case 'y': field(Kind::Year, '0', 0); break;  // always four digits
+            case 'Y':
+            case 'y': field(Kind::Year, '0', 0); break;  // always four digits
             case 'C': {
                 // Century then year of the century: one four-digit year.
                 std::string_view next = format.substr(i + 1);
@@ -149,25 +149,41 @@ bool Culture::Tokenize(std::string_view format, int depth, std::vector<Token>& o
             case 'l': field(Kind::Hour12, '_', flag); break;
             case 'M': field(Kind::Minute, '0', flag); break;
             case 'S': field(Kind::Second, '0', flag); break;
-            case 'p': case 'P': field(Kind::AmPm, '0', 0); break;
-            case 'b': case 'h': field(Kind::MonthAbbrev, '0', 0); break;
+            case 'p':
+            case 'P': field(Kind::AmPm, '0', 0); break;
+            case 'b':
+            case 'h': field(Kind::MonthAbbrev, '0', 0); break;
             case 'B': field(Kind::MonthFull, '0', 0); break;
             case 'a': field(Kind::WeekdayAbbrev, '0', 0); break;
             case 'A': field(Kind::WeekdayFull, '0', 0); break;
-            case 'n': case 't': literal(" "); break;
+            case 'n':
+            case 't': literal(" "); break;
             case '%': literal("%"); break;
-            case 'z': case 'Z': break;  // a stored moment carries no zone
-            case 'D': if (!expand("%m/%d/%y")) return false; break;
-            case 'F': if (!expand("%Y-%m-%d")) return false; break;
-            case 'T': if (!expand("%H:%M:%S")) return false; break;
-            case 'R': if (!expand("%H:%M")) return false; break;
+            case 'z':
+            case 'Z': break;  // a stored moment carries no zone
+            case 'D':
+                if (!expand("%m/%d/%y")) return false;
+                break;
+            case 'F':
+                if (!expand("%Y-%m-%d")) return false;
+                break;
+            case 'T':
+                if (!expand("%H:%M:%S")) return false;
+                break;
+            case 'R':
+                if (!expand("%H:%M")) return false;
+                break;
             case 'r': {
                 const std::string_view ampm = nl_langinfo_l(T_FMT_AMPM, loc);
                 if (!expand(ampm.empty() ? "%I:%M:%S %p" : ampm)) return false;
                 break;
             }
-            case 'x': if (!expand(nl_langinfo_l(D_FMT, loc))) return false; break;
-            case 'X': if (!expand(nl_langinfo_l(T_FMT, loc))) return false; break;
+            case 'x':
+                if (!expand(nl_langinfo_l(D_FMT, loc))) return false;
+                break;
+            case 'X':
+                if (!expand(nl_langinfo_l(T_FMT, loc))) return false;
+                break;
             default: return false;
         }
     }
@@ -181,14 +197,18 @@ bool Culture::HalfIsUsable(const std::vector<Token>& half, bool date) const {
     for (const Token& t : half) {
         switch (t.kind) {
             case Kind::Year: ++year; break;
-            case Kind::Month: case Kind::MonthAbbrev: case Kind::MonthFull: ++month; break;
+            case Kind::Month:
+            case Kind::MonthAbbrev:
+            case Kind::MonthFull: ++month; break;
             case Kind::Day: ++day; break;
             case Kind::Hour24: ++h24; break;
             case Kind::Hour12: ++h12; break;
             case Kind::AmPm: ++ampm; break;
             case Kind::Minute: ++minute; break;
             case Kind::Second: ++second; break;
-            case Kind::Literal: case Kind::WeekdayAbbrev: case Kind::WeekdayFull: break;
+            case Kind::Literal:
+            case Kind::WeekdayAbbrev:
+            case Kind::WeekdayFull: break;
         }
     }
     if (date) {
@@ -211,7 +231,8 @@ void Culture::BuildPattern(std::vector<Token> date, std::vector<Token> time) {
         };
         if (!half.empty() && half.front().kind == Kind::Literal) strip(half.front().text, true);
         if (!half.empty() && half.back().kind == Kind::Literal) strip(half.back().text, false);
-        std::erase_if(half, [](const Token& t) { return t.kind == Kind::Literal && t.text.empty(); });
+        std::erase_if(half,
+                      [](const Token& t) { return t.kind == Kind::Literal && t.text.empty(); });
     };
     trim(date);
     trim(time);
@@ -265,8 +286,8 @@ std::string Culture::Format(const DateTime& moment) const {
     tm.tm_yday = moment.dayOfYear() - 1;
     std::string out(64, '\0');
     for (;;) {
-        const std::size_t n = strftime_l(out.data(), out.size(), pattern_.c_str(), &tm,
-                                         AsLocale(locale_));
+        const std::size_t n =
+            strftime_l(out.data(), out.size(), pattern_.c_str(), &tm, AsLocale(locale_));
         // 0 means "did not fit": the pattern never writes an empty text.
         if (n > 0) {
             out.resize(n);
@@ -324,8 +345,13 @@ DateTimeParseResult Culture::Parse(std::string_view text) const {
                     }
                 }
                 break;
-            case Kind::Year: case Kind::Month: case Kind::Day: case Kind::Hour24:
-            case Kind::Hour12: case Kind::Minute: case Kind::Second: {
+            case Kind::Year:
+            case Kind::Month:
+            case Kind::Day:
+            case Kind::Hour24:
+            case Kind::Hour12:
+            case Kind::Minute:
+            case Kind::Second: {
                 // Zero-padded fields are exactly two digits, so a cut-off text never reads as
                 // another time; padded-with-blanks and unpadded ones take one or two.
                 const bool exact = t.pad == '0' && t.kind != Kind::Year;
@@ -341,8 +367,8 @@ DateTimeParseResult Culture::Parse(std::string_view text) const {
                     ++digits;
                 }
                 static constexpr std::string_view kNames[] = {
-                    "", "the year", "the month", "the day", "the hour", "the hour",
-                    "the minutes", "the seconds"};
+                    "",         "the year", "the month",   "the day",
+                    "the hour", "the hour", "the minutes", "the seconds"};
                 if (digits == 0 || (exact && digits != 2)) {
                     pos = start;
                     return expected(kNames[static_cast<int>(t.kind)]);
@@ -352,7 +378,10 @@ DateTimeParseResult Culture::Parse(std::string_view text) const {
                     case Kind::Month: month = value; break;
                     case Kind::Day: day = value; break;
                     case Kind::Hour24: hour = value; break;
-                    case Kind::Hour12: hour = value; twelveHour = true; break;
+                    case Kind::Hour12:
+                        hour = value;
+                        twelveHour = true;
+                        break;
                     case Kind::Minute: minute = value; break;
                     default: second = value; break;
                 }
@@ -364,13 +393,15 @@ DateTimeParseResult Culture::Parse(std::string_view text) const {
                 if (pm < 0) return expected(fmt::format("\"{0}\" or \"{1}\"", am_, pm_));
                 break;
             }
-            case Kind::MonthAbbrev: case Kind::MonthFull: {
+            case Kind::MonthAbbrev:
+            case Kind::MonthFull: {
                 const int m = matchName(t.kind == Kind::MonthFull ? monthFull_ : monthAbbrev_);
                 if (m < 0) return expected("the name of a month");
                 month = m + 1;
                 break;
             }
-            case Kind::WeekdayAbbrev: case Kind::WeekdayFull:
+            case Kind::WeekdayAbbrev:
+            case Kind::WeekdayFull:
                 // Written for the reader's sake; the date itself says which day it is.
                 if (matchName(t.kind == Kind::WeekdayFull ? weekdayFull_ : weekdayAbbrev_) < 0) {
                     return expected("the name of a weekday");
@@ -380,8 +411,8 @@ DateTimeParseResult Culture::Parse(std::string_view text) const {
     }
     skipBlanks();
     if (pos != text.size()) {
-        return fail(fmt::format("unexpected \"{0}\" at character {1}", Printable(text.substr(pos), 64),
-                                pos + 1));
+        return fail(fmt::format("unexpected \"{0}\" at character {1}",
+                                Printable(text.substr(pos), 64), pos + 1));
     }
 
     if (year < 1) return fail(fmt::format("year {0} is out of range", year));

@@ -24,7 +24,7 @@ public:
     /// The culture of an installed locale ("de_DE.UTF-8", "C"); nullptr and `error` filled
     /// when the locale is not installed.
     [[nodiscard]] static std::shared_ptr<const Culture> Open(std::string_view localeName,
-                                                            std::string* error = nullptr);
+                                                             std::string* error = nullptr);
     /// The culture dates are written in: the user's locale (LC_ALL, else LC_TIME, else LANG, else
     /// C) unless one was forced. A user locale that is not installed gives C, with one warning.
     [[nodiscard]] static std::shared_ptr<const Culture> Current();
@@ -56,8 +56,19 @@ private:
     /// One piece of a pattern: literal text, or a field of the date or time.
     struct Token {
         enum class Kind {
-            Literal, Year, Month, Day, Hour24, Hour12, Minute, Second, AmPm,
-            MonthAbbrev, MonthFull, WeekdayAbbrev, WeekdayFull
+            Literal,
+            Year,
+            Month,
+            Day,
+            Hour24,
+            Hour12,
+            Minute,
+            Second,
+            AmPm,
+            MonthAbbrev,
+            MonthFull,
+            WeekdayAbbrev,
+            WeekdayFull
         };
         Kind kind = Kind::Literal;
         std::string text;  // Literal: the text

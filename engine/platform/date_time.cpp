@@ -72,7 +72,9 @@ std::int64_t SaturatingNegate(std::int64_t a) noexcept {
                                                          : -a;
 }
 
-std::int64_t ClampTicks(std::int64_t t) noexcept { return std::clamp<std::int64_t>(t, 0, kMaxTicks); }
+std::int64_t ClampTicks(std::int64_t t) noexcept {
+    return std::clamp<std::int64_t>(t, 0, kMaxTicks);
+}
 
 }  // namespace
 
@@ -171,7 +173,7 @@ enum class ClockMode { System, Frozen, EngineTime };
 struct ClockState {
     std::mutex mutex;
     ClockMode mode = ClockMode::System;
-    DateTime base;             // Frozen: the moment; EngineTime: the start
+    DateTime base;            // Frozen: the moment; EngineTime: the start
     double baseRealTime = 0;  // EngineTime: the engine's real time when the start was set
     TimeSpan offset;
 };

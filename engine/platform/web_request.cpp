@@ -88,14 +88,16 @@ std::shared_ptr<WebRequest> WebSystem::Get(std::string_view url, float timeoutSe
         Log::Warning("web request to {0} failed: {1}", request->url(), request->error());
         return request;
     };
-    if (!Application::IsOpenableURL(url)) return fail("only http and https addresses are requested");
+    if (!Application::IsOpenableURL(url))
+        return fail("only http and https addresses are requested");
     if (!(timeoutSeconds > 0) || !std::isfinite(timeoutSeconds)) {
         return fail(fmt::format("the time-out must be a positive number of seconds, not {0}",
                                 timeoutSeconds));
     }
     if (standIn_) {
         StandInAnswer answer = standIn_(request->url());
-        if (answer.error.empty() && answer.status >= 400) answer.error = fmt::format("HTTP {0}", answer.status);
+        if (answer.error.empty() && answer.status >= 400)
+            answer.error = fmt::format("HTTP {0}", answer.status);
         if (!answer.error.empty()) answer.status = answer.status >= 400 ? answer.status : 0;
         request->body_ = std::move(answer.body);
         request->Finish(answer.status, std::move(answer.error));
@@ -108,9 +110,8 @@ std::shared_ptr<WebRequest> WebSystem::Get(std::string_view url, float timeoutSe
     t->easy = curl_easy_init();
     if (t->easy == nullptr) return fail("curl_easy_init failed");
     // Whole milliseconds, at least one; a day at most keeps the value inside a long.
-    const long timeoutMs =
-        static_cast<long>(std::clamp(std::ceil(static_cast<double>(timeoutSeconds) * 1000.0), 1.0,
-                                     86'400'000.0));
+    const long timeoutMs = static_cast<long>(
+        std::clamp(std::ceil(static_cast<double>(timeoutSeconds) * 1000.0), 1.0, 86'400'000.0));
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, request->url().c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");

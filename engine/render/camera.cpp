@@ -54,7 +54,8 @@ Ref<Camera> Camera::main() {
     if (RenderSystem* s = e->GetSystem<RenderSystem>()) {
         for (const Ref<Camera>& ref : s->cameras()) {
             Camera* c = ref.Get();
-            if (c != nullptr && c->isActiveAndEnabled() && c->gameObject().CompareTag("MainCamera")) {
+            if (c != nullptr && c->isActiveAndEnabled() &&
+                c->gameObject().CompareTag("MainCamera")) {
                 return c;
             }
         }
@@ -71,7 +72,8 @@ Ref<Camera> Camera::main() {
 
 Vec2 Camera::ScreenSize() const {
     if (targetTexture) {
-        return {static_cast<float>(targetTexture->width), static_cast<float>(targetTexture->height)};
+        return {static_cast<float>(targetTexture->width),
+                static_cast<float>(targetTexture->height)};
     }
     if (const RenderSystem* s = CurrentRenderSystem()) {
         return {static_cast<float>(s->screenWidth()), static_cast<float>(s->screenHeight())};
@@ -126,7 +128,8 @@ Vec3 Camera::ViewportToCamera(const Vec3& viewport) const {
     if (orthographic) {
         halfHeight = std::fabs(orthographicSize);
     } else {
-        halfHeight = viewport.z * std::tan(std::clamp(fieldOfView, 1e-3f, 179.0f) * 0.5f * math::kDeg2Rad);
+        halfHeight =
+            viewport.z * std::tan(std::clamp(fieldOfView, 1e-3f, 179.0f) * 0.5f * math::kDeg2Rad);
     }
     return {sx * halfHeight * aspect(), sy * halfHeight, viewport.z};
 }
@@ -140,8 +143,8 @@ Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
     const Vec2 size = ScreenSize();
     const float w = std::max(size.x * rect.z, kMinSpan);
     const float h = std::max(size.y * rect.w, kMinSpan);
-    return ViewportToWorldPoint({(screen.x - rect.x * size.x) / w, (screen.y - rect.y * size.y) / h,
-                                 screen.z});
+    return ViewportToWorldPoint(
+        {(screen.x - rect.x * size.x) / w, (screen.y - rect.y * size.y) / h, screen.z});
 }
 
 Ray Camera::ViewportPointToRay(const Vec3& viewport) const {
@@ -157,7 +160,8 @@ Ray Camera::ScreenPointToRay(const Vec3& screen) const {
     const Vec2 size = ScreenSize();
     const float w = std::max(size.x * rect.z, kMinSpan);
     const float h = std::max(size.y * rect.w, kMinSpan);
-    return ViewportPointToRay({(screen.x - rect.x * size.x) / w, (screen.y - rect.y * size.y) / h, 0});
+    return ViewportPointToRay(
+        {(screen.x - rect.x * size.x) / w, (screen.y - rect.y * size.y) / h, 0});
 }
 
 void Camera::OnEnable() {

@@ -70,7 +70,9 @@ public:
     /// World → camera space (+z forward), ignoring the transform's scale.
     [[nodiscard]] glm::mat4 worldToCameraMatrix() const;
     [[nodiscard]] glm::mat4 projectionMatrix() const;
-    [[nodiscard]] glm::mat4 viewProjectionMatrix() const { return projectionMatrix() * worldToCameraMatrix(); }
+    [[nodiscard]] glm::mat4 viewProjectionMatrix() const {
+        return projectionMatrix() * worldToCameraMatrix();
+    }
     [[nodiscard]] Frustum frustum() const { return Frustum::FromMatrix(viewProjectionMatrix()); }
 
     /// World point → screen pixels; z is the distance in front of the camera (negative behind).

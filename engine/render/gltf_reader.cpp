@@ -25,8 +25,8 @@ namespace {
     throw ModelFileError(fmt::format("the model file {0} cannot be read: {1}", file.string(), why));
 }
 
-bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
-                 void*) {
+bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                 const unsigned char*, int, void*) {
     return true;  // images are not used
 }
 
@@ -43,11 +43,13 @@ public:
         const tinygltf::Accessor& a = Accessor(index);
         const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
         if (components < 1) Fail(file_, fmt::format("accessor {0} has an unknown type", index));
-        const int size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
+        const int size =
+            tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
         if (size < 1) Fail(file_, fmt::format("accessor {0} has an unknown component type", index));
         const unsigned char* base = nullptr;
         std::size_t stride = 0;
-        Locate(a, static_cast<std::size_t>(components) * static_cast<std::size_t>(size), base, stride);
+        Locate(a, static_cast<std::size_t>(components) * static_cast<std::size_t>(size), base,
+               stride);
         std::vector<float> out(a.count * static_cast<std::size_t>(width), 0.0f);
         for (std::size_t i = 0; i < a.count; ++i) {
             const unsigned char* e = base + i * stride;
@@ -63,7 +65,8 @@ public:
 
     std::vector<std::uint32_t> Indices(int index, std::size_t vertexCount) const {
         const tinygltf::Accessor& a = Accessor(index);
-        const int size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
+        const int size =
+            tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
         if (a.type != TINYGLTF_TYPE_SCALAR || (size != 1 && size != 2 && size != 4)) {
             Fail(file_, fmt::format("accessor {0} is not a list of indices", index));
         }
@@ -81,7 +84,9 @@ public:
                 v = s;
             }
             if (size == 4) std::memcpy(&v, e, 4);
-            if (v >= vertexCount) Fail(file_, fmt::format("index {0} of accessor {1} is past the vertices", v, index));
+            if (v >= vertexCount)
+                Fail(file_,
+                     fmt::format("index {0} of accessor {1} is past the vertices", v, index));
             out[i] = v;
         }
         return out;
@@ -95,7 +100,8 @@ private:
             Fail(file_, fmt::format("accessor {0} does not exist", index));
         }
         const tinygltf::Accessor& a = m_.accessors[static_cast<std::size_t>(index)];
-        if (a.sparse.isSparse) Fail(file_, fmt::format("accessor {0} is sparse (not supported)", index));
+        if (a.sparse.isSparse)
+            Fail(file_, fmt::format("accessor {0} is sparse (not supported)", index));
         return a;
     }
 
@@ -113,8 +119,8 @@ private:
         stride = view.byteStride != 0 ? view.byteStride : elementSize;
         const std::size_t start = view.byteOffset + a.byteOffset;
         const std::size_t need = a.count == 0 ? 0 : (a.count - 1) * stride + elementSize;
-        if (view.byteOffset + view.byteLength > buffer.data.size() || a.byteOffset + need > view.byteLength ||
-            stride < elementSize) {
+        if (view.byteOffset + view.byteLength > buffer.data.size() ||
+            a.byteOffset + need > view.byteLength || stride < elementSize) {
             Fail(file_, "an accessor reaches past its buffer");
         }
         base = buffer.data.data() + start;
@@ -141,15 +147,15 @@ private:
             case TINYGLTF_COMPONENT_TYPE_SHORT: {
                 std::int16_t s = 0;
                 std::memcpy(&s, p, 2);
-                return normalized ? std::max(static_cast<float>(s) / 32767.0f, -1.0f) : static_cast<float>(s);
+                return normalized ? std::max(static_cast<float>(s) / 32767.0f, -1.0f)
+                                  : static_cast<float>(s);
             }
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
                 std::uint32_t u = 0;
                 std::memcpy(&u, p, 4);
                 return static_cast<float>(u);
             }
-            default:
-                return 0;
+            default: return 0;
         }
     }
 
@@ -163,21 +169,26 @@ Color ColorOf(const std::vector<double>& v, Color fallback) {
             v.size() > 3 ? static_cast<float>(v[3]) : 1.0f};
 }
 
-ModelPrimitive ReadPrimitive(const Reader& r, const tinygltf::Primitive& p, const std::filesystem::path& file) {
+ModelPrimitive ReadPrimitive(const Reader& r, const tinygltf::Primitive& p,
+                             const std::filesystem::path& file) {
     ModelPrimitive out;
     const auto position = p.attributes.find("POSITION");
     if (position == p.attributes.end()) Fail(file, "a mesh primitive has no POSITION");
     const std::vector<float> pos = r.Floats(position->second, 3);
     const std::size_t n = pos.size() / 3;
     out.vertices.resize(n);
-    for (std::size_t i = 0; i < n; ++i) out.vertices[i].position = Mirror(Vec3(pos[i * 3], pos[i * 3 + 1], pos[i * 3 + 2]));
-    if (const auto it = p.attributes.find("TEXCOORD_0"); it != p.attributes.end() && r.Count(it->second) == n) {
+    for (std::size_t i = 0; i < n; ++i)
+        out.vertices[i].position = Mirror(Vec3(pos[i * 3], pos[i * 3 + 1], pos[i * 3 + 2]));
+    if (const auto it = p.attributes.find("TEXCOORD_0");
+        it != p.attributes.end() && r.Count(it->second) == n) {
         const std::vector<float> uv = r.Floats(it->second, 2);
         for (std::size_t i = 0; i < n; ++i) out.vertices[i].uv = {uv[i * 2], uv[i * 2 + 1]};
     }
-    if (const auto it = p.attributes.find("COLOR_0"); it != p.attributes.end() && r.Count(it->second) == n) {
+    if (const auto it = p.attributes.find("COLOR_0");
+        it != p.attributes.end() && r.Count(it->second) == n) {
         const std::vector<float> c = r.Floats(it->second, 4);
-        for (std::size_t i = 0; i < n; ++i) out.vertices[i].color = {c[i * 4], c[i * 4 + 1], c[i * 4 + 2]};
+        for (std::size_t i = 0; i < n; ++i)
+            out.vertices[i].color = {c[i * 4], c[i * 4 + 1], c[i * 4 + 2]};
     }
     if (p.indices >= 0) {
         out.indices = r.Indices(p.indices, n);
@@ -186,7 +197,8 @@ ModelPrimitive ReadPrimitive(const Reader& r, const tinygltf::Primitive& p, cons
         for (std::size_t i = 0; i < n; ++i) out.indices[i] = static_cast<std::uint32_t>(i);
     }
     out.indices.resize(out.indices.size() / 3 * 3);
-    if (const auto it = p.attributes.find("NORMAL"); it != p.attributes.end() && r.Count(it->second) == n) {
+    if (const auto it = p.attributes.find("NORMAL");
+        it != p.attributes.end() && r.Count(it->second) == n) {
         const std::vector<float> nr = r.Floats(it->second, 3);
         for (std::size_t i = 0; i < n; ++i) {
             out.vertices[i].normal = Mirror(Vec3(nr[i * 3], nr[i * 3 + 1], nr[i * 3 + 2]));
@@ -244,7 +256,8 @@ std::shared_ptr<ModelData> Read(const std::filesystem::path& file, std::string n
         out.name = mesh.name;
         Vec3 lo(1e30f), hi(-1e30f);
         for (const tinygltf::Primitive& p : mesh.primitives) {
-            if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1) continue;  // points and lines: not drawn
+            if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1)
+                continue;  // points and lines: not drawn
             ModelPrimitive prim = ReadPrimitive(reader, p, file);
             if (prim.material >= static_cast<int>(data->materials.size())) prim.material = -1;
             for (const ModelVertex& v : prim.vertices) {
@@ -260,15 +273,17 @@ std::shared_ptr<ModelData> Read(const std::filesystem::path& file, std::string n
     // Nodes of the scene, parents first (breadth first from the roots).
     std::vector<int> roots;
     if (!m.scenes.empty()) {
-        const std::size_t s = m.defaultScene >= 0 && static_cast<std::size_t>(m.defaultScene) < m.scenes.size()
-                                  ? static_cast<std::size_t>(m.defaultScene)
-                                  : 0;
+        const std::size_t s =
+            m.defaultScene >= 0 && static_cast<std::size_t>(m.defaultScene) < m.scenes.size()
+                ? static_cast<std::size_t>(m.defaultScene)
+                : 0;
         roots = m.scenes[s].nodes;
     } else {
         std::vector<char> child(m.nodes.size(), 0);
         for (const tinygltf::Node& n : m.nodes) {
             for (int c : n.children) {
-                if (c >= 0 && static_cast<std::size_t>(c) < child.size()) child[static_cast<std::size_t>(c)] = 1;
+                if (c >= 0 && static_cast<std::size_t>(c) < child.size())
+                    child[static_cast<std::size_t>(c)] = 1;
             }
         }
         for (std::size_t i = 0; i < m.nodes.size(); ++i) {
@@ -281,34 +296,42 @@ std::shared_ptr<ModelData> Read(const std::filesystem::path& file, std::string n
     while (!queue.empty()) {
         const auto [index, parent] = queue.front();
         queue.pop_front();
-        if (index < 0 || static_cast<std::size_t>(index) >= m.nodes.size()) Fail(file, "a node index is out of range");
-        if (ours[static_cast<std::size_t>(index)] >= 0) Fail(file, "a node appears twice in the hierarchy");
+        if (index < 0 || static_cast<std::size_t>(index) >= m.nodes.size())
+            Fail(file, "a node index is out of range");
+        if (ours[static_cast<std::size_t>(index)] >= 0)
+            Fail(file, "a node appears twice in the hierarchy");
         const tinygltf::Node& n = m.nodes[static_cast<std::size_t>(index)];
         ModelNode out;
         out.name = n.name.empty() ? fmt::format("node{0}", index) : n.name;
         out.parent = parent;
-        out.mesh = n.mesh >= 0 && static_cast<std::size_t>(n.mesh) < data->meshes.size() ? n.mesh : -1;
+        out.mesh =
+            n.mesh >= 0 && static_cast<std::size_t>(n.mesh) < data->meshes.size() ? n.mesh : -1;
         if (n.matrix.size() == 16) {
             glm::dmat4 dm = glm::make_mat4(n.matrix.data());
             const glm::mat4 mat = glm::mat4(dm);
             const Vec3 t{mat[3]};
-            const Vec3 s{glm::length(Vec3{mat[0]}), glm::length(Vec3{mat[1]}), glm::length(Vec3{mat[2]})};
-            const glm::mat3 rot{Vec3{mat[0]} / std::max(s.x, 1e-12f), Vec3{mat[1]} / std::max(s.y, 1e-12f),
+            const Vec3 s{glm::length(Vec3{mat[0]}), glm::length(Vec3{mat[1]}),
+                         glm::length(Vec3{mat[2]})};
+            const glm::mat3 rot{Vec3{mat[0]} / std::max(s.x, 1e-12f),
+                                Vec3{mat[1]} / std::max(s.y, 1e-12f),
                                 Vec3{mat[2]} / std::max(s.z, 1e-12f)};
             out.position = Mirror(t);
             out.rotation = Mirror(glm::normalize(glm::quat_cast(rot)));
             out.scale = s;
         } else {
             if (n.translation.size() == 3) {
-                out.position = Mirror(Vec3(static_cast<float>(n.translation[0]), static_cast<float>(n.translation[1]),
+                out.position = Mirror(Vec3(static_cast<float>(n.translation[0]),
+                                           static_cast<float>(n.translation[1]),
                                            static_cast<float>(n.translation[2])));
             }
             if (n.rotation.size() == 4) {
-                out.rotation = Mirror(glm::normalize(Quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
-                                                          static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2]))));
+                out.rotation = Mirror(glm::normalize(
+                    Quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
+                         static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2]))));
             }
             if (n.scale.size() == 3) {
-                out.scale = {static_cast<float>(n.scale[0]), static_cast<float>(n.scale[1]), static_cast<float>(n.scale[2])};
+                out.scale = {static_cast<float>(n.scale[0]), static_cast<float>(n.scale[1]),
+                             static_cast<float>(n.scale[2])};
             }
         }
         const int mine = static_cast<int>(data->nodes.size());
@@ -346,7 +369,8 @@ std::shared_ptr<ModelData> Read(const std::filesystem::path& file, std::string n
             out.step = s.interpolation == "STEP";
             const std::size_t keys = out.times.size();
             if (v.size() != keys * static_cast<std::size_t>(width) * (cubic ? 3 : 1)) {
-                Fail(file, fmt::format("animation {0} has keys and values that do not match", a.name));
+                Fail(file,
+                     fmt::format("animation {0} has keys and values that do not match", a.name));
             }
             for (std::size_t k = 0; k < keys; ++k) {
                 // A cubic spline key holds in-tangent, value, out-tangent: the value is enough here.

@@ -53,7 +53,8 @@ ShaderKind ParseShader(const json& value, const std::string& source, const std::
 }
 
 int ParseSize(const json& value, const std::string& source, const std::string& where) {
-    if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > 16384) {
+    if (!value.is_number_integer() || value.get<long long>() < 1 ||
+        value.get<long long>() > 16384) {
         Fail(source, where, "expected a whole number of pixels from 1 to 16384");
     }
     return value.get<int>();
@@ -132,7 +133,8 @@ MaterialLibrary MaterialLibrary::Load(const std::string& path) {
     if (!in) throw MaterialFileError(fmt::format("{0}: cannot open the material library", path));
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw MaterialFileError(fmt::format("{0}: cannot read the material library", path));
+    if (in.bad())
+        throw MaterialFileError(fmt::format("{0}: cannot read the material library", path));
     return Parse(text.str(), path);
 }
 

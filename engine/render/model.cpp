@@ -49,15 +49,14 @@ bool IsSafeModelName(std::string_view name) noexcept {
         const std::string_view part = name.substr(start, end - start);
         if (part.empty() || part == "." || part == "..") return false;
         for (char c : part) {
-            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                            c == '_' || c == '-' || c == '.';
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
             if (!ok) return false;
         }
         start = end + 1;
     }
     return true;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // ModelRoot
@@ -95,7 +94,8 @@ namespace {
 
 /// The first object named `name` under `root` (depth first, `root` itself excluded) that no
 /// node has taken yet.
-Transform* FindFree(const Transform& root, std::string_view name, const std::vector<Transform*>& taken) {
+Transform* FindFree(const Transform& root, std::string_view name,
+                    const std::vector<Transform*>& taken) {
     for (Transform* child : root.children()) {
         if (child->gameObject().name() == name &&
             std::find(taken.begin(), taken.end(), child) == taken.end()) {
@@ -124,7 +124,8 @@ void ModelRoot::Build(ModelSystem& system) {
     const auto modelData = std::const_pointer_cast<const ModelData>(data_);
     for (std::size_t i = 0; i < data_->nodes.size(); ++i) {
         const ModelNode& node = data_->nodes[i];
-        Transform* parent = node.parent >= 0 ? parts_[static_cast<std::size_t>(node.parent)].Get() : nullptr;
+        Transform* parent =
+            node.parent >= 0 ? parts_[static_cast<std::size_t>(node.parent)].Get() : nullptr;
         if (parent == nullptr) parent = &transform();
         Transform* t = FindFree(transform(), node.name, taken);
         if (t == nullptr) {
@@ -152,14 +153,16 @@ void ModelRoot::Build(ModelSystem& system) {
         const ModelMesh& mesh = data_->meshes[static_cast<std::size_t>(node.mesh)];
         for (std::size_t p = renderer->materials.size(); p < mesh.primitives.size(); ++p) {
             const int m = mesh.primitives[p].material;
-            renderer->materials.push_back(m >= 0 && static_cast<std::size_t>(m) < data_->materials.size()
+            renderer->materials.push_back(m >= 0 && static_cast<std::size_t>(m) <
+                                                        data_->materials.size()
                                               ? data_->materials[static_cast<std::size_t>(m)]
                                               : nullptr);
         }
         // Slots the scene left empty take the model's material.
         for (std::size_t p = 0; p < mesh.primitives.size() && p < renderer->materials.size(); ++p) {
             const int m = mesh.primitives[p].material;
-            if (!renderer->materials[p] && m >= 0 && static_cast<std::size_t>(m) < data_->materials.size()) {
+            if (!renderer->materials[p] && m >= 0 &&
+                static_cast<std::size_t>(m) < data_->materials.size()) {
                 renderer->materials[p] = data_->materials[static_cast<std::size_t>(m)];
             }
         }
@@ -178,7 +181,8 @@ namespace {
 /// The first object under `t` (itself included) with a renderer but no shape to draw.
 GameObject* EmptyRenderer(Transform& t) {
     GameObject& o = t.gameObject();
-    if (o.GetComponent<MeshRenderer>() != nullptr && o.GetComponent<MeshFilter>() == nullptr) return &o;
+    if (o.GetComponent<MeshRenderer>() != nullptr && o.GetComponent<MeshFilter>() == nullptr)
+        return &o;
     for (Transform* child : t.children()) {
         if (GameObject* found = EmptyRenderer(*child)) return found;
     }
@@ -241,12 +245,14 @@ void ModelRoot::Pose() {
     if (animator == nullptr || !data_) return;
     if (!animator->isActiveAndEnabled()) return;
     const int state = animator->currentStateIndex();
-    const int clipIndex =
-        state >= 0 && static_cast<std::size_t>(state) < clipOfState_.size() ? clipOfState_[static_cast<std::size_t>(state)] : -1;
+    const int clipIndex = state >= 0 && static_cast<std::size_t>(state) < clipOfState_.size()
+                              ? clipOfState_[static_cast<std::size_t>(state)]
+                              : -1;
     if (clipIndex != posedClip_) {
         // Back to the rest pose, so that nothing of the last clip stays behind.
         if (posedClip_ >= 0) {
-            for (const ModelChannel& c : data_->clips[static_cast<std::size_t>(posedClip_)].channels) {
+            for (const ModelChannel& c :
+                 data_->clips[static_cast<std::size_t>(posedClip_)].channels) {
                 Transform* t = Part(static_cast<std::size_t>(c.node));
                 if (t == nullptr) continue;
                 const ModelNode& n = data_->nodes[static_cast<std::size_t>(c.node)];
@@ -286,7 +292,8 @@ void ModelRoot::Pose() {
 // ---------------------------------------------------------------------------------------------
 // The model system
 
-ModelSystem::ModelSystem(Engine& engine, ModelOptions options) : engine_(engine), options_(std::move(options)) {}
+ModelSystem::ModelSystem(Engine& engine, ModelOptions options)
+    : engine_(engine), options_(std::move(options)) {}
 
 void ModelSystem::Queue(ModelRoot& root) {
     root.queued_ = true;
@@ -308,7 +315,8 @@ void ModelSystem::Render() {
     if (!pending_.empty()) BuildPending();
     std::erase_if(animated_, [](const Ref<ModelRoot>& r) { return r.IsNone(); });
     for (const Ref<ModelRoot>& ref : animated_) {
-        if (ModelRoot* r = ref.Get(); r != nullptr && r->gameObject().activeInHierarchy()) r->Pose();
+        if (ModelRoot* r = ref.Get(); r != nullptr && r->gameObject().activeInHierarchy())
+            r->Pose();
     }
 }
 
@@ -322,7 +330,8 @@ std::shared_ptr<ModelData> ModelSystem::Load(const std::string& name) {
         return nullptr;
     };
     if (!IsSafeModelName(name)) {
-        return fail(fmt::format("the model name \"{0}\" is not a file name under {1}", name, options_.folder.string()));
+        return fail(fmt::format("the model name \"{0}\" is not a file name under {1}", name,
+                                options_.folder.string()));
     }
     std::filesystem::path file = options_.folder / (name + ".glb");
     std::error_code ec;

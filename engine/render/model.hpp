@@ -80,9 +80,9 @@ struct ModelChannel {
     enum class Path : std::uint8_t { Translation, Rotation, Scale };
     int node = 0;
     Path path = Path::Rotation;
-    bool step = false;              // hold each key (no interpolation)
-    std::vector<float> times;       // seconds, increasing
-    std::vector<Vec4> values;       // xyz (translation, scale) or a quaternion (x, y, z, w)
+    bool step = false;         // hold each key (no interpolation)
+    std::vector<float> times;  // seconds, increasing
+    std::vector<Vec4> values;  // xyz (translation, scale) or a quaternion (x, y, z, w)
 };
 
 struct ModelClip {
@@ -97,8 +97,8 @@ public:
     static constexpr const char* kAssetKind = "model";
     explicit ModelData(std::string name) : Asset(std::move(name)) {}
 
-    std::string source;                    // the file it was read from
-    std::vector<ModelNode> nodes;          // parents before their children
+    std::string source;            // the file it was read from
+    std::vector<ModelNode> nodes;  // parents before their children
     std::vector<ModelMesh> meshes;
     std::vector<std::shared_ptr<Material>> materials;
     std::vector<ModelClip> clips;
@@ -110,7 +110,8 @@ public:
 };
 
 /// Reads a .glb or .gltf file. Throws ModelFileError naming the file.
-[[nodiscard]] std::shared_ptr<ModelData> ReadModelFile(const std::filesystem::path& file, std::string name);
+[[nodiscard]] std::shared_ptr<ModelData> ReadModelFile(const std::filesystem::path& file,
+                                                       std::string name);
 
 /// Whether `name` may name a model file: letters, digits, '_', '-', '.' and '/' between names,
 /// never "..", never absolute. Names come from scene files and must stay inside the folder.

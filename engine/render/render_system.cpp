@@ -78,7 +78,8 @@ void RenderSystem::Rebuild() {
         seen_[keep] = seen_[i];
         // The object is asked, not the renderer: a destroyed renderer still owes its object an
         // "invisible" notice.
-        if (const GameObject* o = owners_[keep].Get(); o != nullptr && o->HasVisibilityListeners()) {
+        if (const GameObject* o = owners_[keep].Get();
+            o != nullptr && o->HasVisibilityListeners()) {
             watched_.push_back(keep);
         } else {
             seen_[keep] = 0;

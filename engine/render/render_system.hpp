@@ -42,7 +42,9 @@ public:
     /// Enabled lights, in the order they were enabled.
     [[nodiscard]] const std::vector<Ref<Light>>& lights() const noexcept { return lights_; }
     /// Renderers held for the visibility pass; entries may be none or disabled between passes.
-    [[nodiscard]] const std::vector<Ref<Renderer>>& renderers() const noexcept { return renderers_; }
+    [[nodiscard]] const std::vector<Ref<Renderer>>& renderers() const noexcept {
+        return renderers_;
+    }
     /// The settings of the most recently enabled RenderSettings, or the defaults.
     [[nodiscard]] RenderEnvironment environment() const;
 
@@ -81,8 +83,8 @@ private:
     std::vector<Ref<Camera>> cameras_;
     std::vector<Ref<Light>> lights_;
     std::vector<Ref<RenderSettings>> settings_;
-    std::vector<View> views_;        // reused every pass
-    std::vector<Notice> notices_;    // reused every pass
+    std::vector<View> views_;      // reused every pass
+    std::vector<Notice> notices_;  // reused every pass
     // Indices into renderers_ of those whose object listens to visibility: only they are
     // tested every pass. Rebuilt when renderers join or listeners come and go.
     std::vector<std::size_t> watched_;

@@ -22,8 +22,8 @@ Bounds TransformBounds(const glm::mat4& m, const Bounds& local) noexcept {
     out.center = Vec3(m * Vec4(local.center, 1.0f));
     const Vec3& e = local.extents;
     for (int row = 0; row < 3; ++row) {
-        out.extents[row] = std::fabs(m[0][row]) * e.x + std::fabs(m[1][row]) * e.y +
-                           std::fabs(m[2][row]) * e.z;
+        out.extents[row] =
+            std::fabs(m[0][row]) * e.x + std::fabs(m[1][row]) * e.y + std::fabs(m[2][row]) * e.z;
     }
     return out;
 }
@@ -46,20 +46,18 @@ void MeshFilter::Reflect(TypeBuilder<MeshFilter>& t) {
 Bounds MeshFilter::localBounds() const noexcept {
     const float r = std::fabs(radius);
     switch (mesh) {
-        case MeshPrimitive::Box:
-            return {center, glm::abs(size)};
-        case MeshPrimitive::Sphere:
-            return {center, Vec3(2 * r)};
+        case MeshPrimitive::Box: return {center, glm::abs(size)};
+        case MeshPrimitive::Sphere: return {center, Vec3(2 * r)};
         case MeshPrimitive::Capsule:
             return {center, Vec3(2 * r, std::max(std::fabs(height), 2 * r), 2 * r)};
-        case MeshPrimitive::Cylinder:
-            return {center, Vec3(2 * r, std::fabs(height), 2 * r)};
-        case MeshPrimitive::Plane:
-            return {center, Vec3(std::fabs(size.x), 0, std::fabs(size.z))};
+        case MeshPrimitive::Cylinder: return {center, Vec3(2 * r, std::fabs(height), 2 * r)};
+        case MeshPrimitive::Plane: return {center, Vec3(std::fabs(size.x), 0, std::fabs(size.z))};
         case MeshPrimitive::Terrain:
-            return Bounds::FromMinMax(glm::min(center, center + size), glm::max(center, center + size));
+            return Bounds::FromMinMax(glm::min(center, center + size),
+                                      glm::max(center, center + size));
         case MeshPrimitive::Model:
-            if (modelData && part >= 0 && static_cast<std::size_t>(part) < modelData->meshes.size()) {
+            if (modelData && part >= 0 &&
+                static_cast<std::size_t>(part) < modelData->meshes.size()) {
                 const Bounds& b = modelData->meshes[static_cast<std::size_t>(part)].bounds;
                 return {center + b.center, b.size()};
             }

@@ -120,4 +120,5 @@ public:
 
 }  // namespace engine
 
-ENGINE_ENUM(engine::MeshPrimitive, "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Terrain", "Model");
+ENGINE_ENUM(engine::MeshPrimitive, "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Terrain",
+            "Model");

@@ -25,9 +25,10 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxBlueprintFileBytes) {
-        throw ParseError(fmt::format("{0}: the file holds {1} bytes, more than a scene or template may "
-                                     "({2} bytes)",
-                                     Printable(path.string()), size, kMaxBlueprintFileBytes));
+        throw ParseError(
+            fmt::format("{0}: the file holds {1} bytes, more than a scene or template may "
+                        "({2} bytes)",
+                        Printable(path.string()), size, kMaxBlueprintFileBytes));
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ParseError(fmt::format("{0}: cannot open the file", Printable(path.string())));
@@ -35,9 +36,10 @@ std::string ReadFile(const std::filesystem::path& path) {
     if (!ec) text.reserve(static_cast<std::size_t>(size));
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (text.size() > kMaxBlueprintFileBytes) {
-        throw ParseError(fmt::format("{0}: the file holds more than {1} bytes, more than a scene or "
-                                     "template may",
-                                     Printable(path.string()), kMaxBlueprintFileBytes));
+        throw ParseError(
+            fmt::format("{0}: the file holds more than {1} bytes, more than a scene or "
+                        "template may",
+                        Printable(path.string()), kMaxBlueprintFileBytes));
     }
     return text;
 }
@@ -85,7 +87,8 @@ public:
             return false;
         }
         if (stage_ == 1) {
-            for (std::size_t n = 0; next_ < pending_.size() && n < budget; ++n) ParseComponents(pending_[next_++]);
+            for (std::size_t n = 0; next_ < pending_.size() && n < budget; ++n)
+                ParseComponents(pending_[next_++]);
             if (next_ < pending_.size()) return false;
             for (Override& o : overrides_) ApplyOverride(o);
             stage_ = 2;
@@ -96,7 +99,8 @@ public:
     float Progress() const {
         if (stage_ == 0) return 0.0f;
         if (stage_ == 2) return 1.0f;
-        return 0.3f + 0.7f * static_cast<float>(next_) / static_cast<float>(std::max<std::size_t>(1, pending_.size()));
+        return 0.3f + 0.7f * static_cast<float>(next_) /
+                          static_cast<float>(std::max<std::size_t>(1, pending_.size()));
     }
 
     Blueprint Take() { return std::move(bp_); }
@@ -112,7 +116,8 @@ private:
                 if (key != "objects") throw Error("", fmt::format("unknown key \"{0}\"", key));
             }
             const json* objects = root.contains("objects") ? &root["objects"] : nullptr;
-            if (objects == nullptr || !objects->is_array()) throw Error("", "\"objects\" must be an array");
+            if (objects == nullptr || !objects->is_array())
+                throw Error("", "\"objects\" must be an array");
             for (const json& o : *objects) Collect(o, -1, "");
         }
     }
@@ -123,13 +128,15 @@ public:
         std::string full;
         if (isTemplate_) {
             if (bp_.objects.empty()) throw ParseError("the template has no root");
-            full = path == "." ? bp_.objects[0].path : bp_.objects[0].path + "/" + std::string(path);
+            full =
+                path == "." ? bp_.objects[0].path : bp_.objects[0].path + "/" + std::string(path);
         } else {
             full = std::string(path);
             if (!full.empty() && full.front() == '/') full.erase(0, 1);
         }
         auto it = byPath_.find(full);
-        if (it == byPath_.end()) throw ParseError(fmt::format("there is no object at \"{0}\"", path));
+        if (it == byPath_.end())
+            throw ParseError(fmt::format("there is no object at \"{0}\"", path));
         RefValue r;
         r.local = it->second;
         return r;
@@ -138,7 +145,8 @@ public:
     bool HasComponent(const RefValue& object, const TypeDesc& type, int ordinal) override {
         if (object.local < 0) return false;
         int seen = 0;
-        for (const ComponentDef& c : bp_.objects[static_cast<std::size_t>(object.local)].components) {
+        for (const ComponentDef& c :
+             bp_.objects[static_cast<std::size_t>(object.local)].components) {
             if (Accepts(type, *c.type) && seen++ == ordinal) return true;
         }
         return false;
@@ -169,7 +177,8 @@ private:
         const Vec3 v{j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
         // 1e308 is a finite double but no float: the transform would hold an infinity.
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-            throw ParseError(fmt::format("\"{0}\" must be three finite numbers within the range of a float", what));
+            throw ParseError(fmt::format(
+                "\"{0}\" must be three finite numbers within the range of a float", what));
         return v;
     }
 
@@ -188,9 +197,9 @@ private:
             throw Error(parentPath, fmt::format("the name \"{0}\" may not hold '/' or '#'", name));
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
 
-        static const std::set<std::string> kKeys = {"name", "tag", "layer", "active", "position",
-                                                    "rotation", "scale", "components", "children",
-                                                    "template", "set"};
+        static const std::set<std::string> kKeys = {"name",     "tag",      "layer", "active",
+                                                    "position", "rotation", "scale", "components",
+                                                    "children", "template", "set"};
         for (const auto& [key, value] : o.items()) {
             if (!kKeys.contains(key)) throw Error(path, fmt::format("unknown key \"{0}\"", key));
         }
@@ -200,7 +209,8 @@ private:
         const int index = static_cast<int>(bp_.objects.size());
         std::size_t inherited = 0;
         if (templateName != nullptr) {
-            if (!templateName->is_string()) throw Error(path, "\"template\" must be a template name");
+            if (!templateName->is_string())
+                throw Error(path, "\"template\" must be a template name");
             Splice(templateName->get<std::string>(), parent, path);
             inherited = bp_.objects[static_cast<std::size_t>(index)].components.size();
         } else {
@@ -225,8 +235,10 @@ private:
                 if (!it->is_boolean()) throw ParseError("\"active\" must be true or false");
                 def.active = it->get<bool>();
             }
-            if (auto it = o.find("position"); it != o.end()) def.position = ReadVec3(*it, "position");
-            if (auto it = o.find("rotation"); it != o.end()) def.rotation = math::Euler(ReadVec3(*it, "rotation"));
+            if (auto it = o.find("position"); it != o.end())
+                def.position = ReadVec3(*it, "position");
+            if (auto it = o.find("rotation"); it != o.end())
+                def.rotation = math::Euler(ReadVec3(*it, "rotation"));
             if (auto it = o.find("scale"); it != o.end()) def.scale = ReadVec3(*it, "scale");
         } catch (const ParseError& e) {
             throw Error(path, e.what());
@@ -241,14 +253,17 @@ private:
                     throw Error(path, "each component needs a \"type\"");
                 const std::string type = c["type"].get<std::string>();
                 const TypeInfo* info = TypeRegistry::Global().Find(type);
-                if (info == nullptr) throw Error(path, fmt::format("unknown component \"{0}\"", type));
-                bp_.objects[static_cast<std::size_t>(index)].components.push_back(ComponentDef{info, true, {}});
+                if (info == nullptr)
+                    throw Error(path, fmt::format("unknown component \"{0}\"", type));
+                bp_.objects[static_cast<std::size_t>(index)].components.push_back(
+                    ComponentDef{info, true, {}});
             }
         }
         pending_.push_back({index, components, inherited});
         if (auto it = o.find("set"); it != o.end()) {
             if (!it->is_object()) throw Error(path, "\"set\" must map components to field values");
-            for (const auto& [key, fields] : it->items()) overrides_.push_back({index, key, &fields});
+            for (const auto& [key, fields] : it->items())
+                overrides_.push_back({index, key, &fields});
         }
         if (auto it = o.find("children"); it != o.end()) {
             if (!it->is_array()) throw Error(path, "\"children\" must be an array");
@@ -276,12 +291,14 @@ private:
             for (ComponentDef& c : copy.components) {
                 for (FieldSet& f : c.fields) OffsetLocals(f.value, offset);
             }
-            if (&d != &source.front()) byPath_.emplace(copy.path, static_cast<int>(bp_.objects.size()));
+            if (&d != &source.front())
+                byPath_.emplace(copy.path, static_cast<int>(bp_.objects.size()));
             bp_.objects.push_back(std::move(copy));
         }
     }
 
-    void SetField(ComponentDef& def, const std::string& path, const std::string& key, const json& value) {
+    void SetField(ComponentDef& def, const std::string& path, const std::string& key,
+                  const json& value) {
         const FieldInfo* field = def.type->FindField(key);
         if (field == nullptr)
             throw Error(path, fmt::format("{0} has no field \"{1}\"", def.type->name, key));
@@ -310,7 +327,8 @@ private:
                 if (key == "type") continue;
                 if (key == "enabled") {
                     if (!value.is_boolean())
-                        throw Error(def.path, fmt::format("{0}.enabled must be true or false", cdef.type->name));
+                        throw Error(def.path, fmt::format("{0}.enabled must be true or false",
+                                                          cdef.type->name));
                     cdef.enabled = value.get<bool>();
                     continue;
                 }
@@ -333,7 +351,9 @@ private:
         const std::string target = childPath.empty() ? root.path : root.path + "/" + childPath;
         auto it = byPath_.find(target);
         if (it == byPath_.end())
-            throw Error(root.path, fmt::format("\"set\": there is no object \"{0}\" in the instance", childPath));
+            throw Error(
+                root.path,
+                fmt::format("\"set\": there is no object \"{0}\" in the instance", childPath));
         ObjectDef& def = bp_.objects[static_cast<std::size_t>(it->second)];
         ComponentDef* cdef = nullptr;
         int seen = 0;
@@ -345,7 +365,8 @@ private:
         }
         if (cdef == nullptr)
             throw Error(def.path, fmt::format("\"set\": the object has no {0}", typeName));
-        if (!o.fields->is_object()) throw Error(def.path, "\"set\" values must be objects of fields");
+        if (!o.fields->is_object())
+            throw Error(def.path, "\"set\" values must be objects of fields");
         for (const auto& [key, value] : o.fields->items()) {
             if (key == "enabled" && value.is_boolean()) {
                 cdef->enabled = value.get<bool>();
@@ -390,8 +411,7 @@ std::filesystem::path SceneFiles::TemplatePath(std::string_view name) const {
 
 Blueprint SceneFiles::Read(const std::string& text, const std::string& source, bool isTemplate) {
     BlueprintReader reader(text, source, isTemplate);
-    while (!reader.Step(static_cast<std::size_t>(-1))) {
-    }
+    while (!reader.Step(static_cast<std::size_t>(-1))) {}
     return reader.Take();
 }
 
@@ -411,7 +431,8 @@ void SceneFiles::InstallTemplateLoader(Engine& engine) const {
         if (!IsTemplateName(key))
             throw ParseError(fmt::format("\"{0}\" is not a template name", Printable(key, 64)));
         std::error_code ec;
-        if (!std::filesystem::exists(files.TemplatePath(key), ec) || ec) return std::shared_ptr<Asset>();
+        if (!std::filesystem::exists(files.TemplatePath(key), ec) || ec)
+            return std::shared_ptr<Asset>();
         if (g_templatesInProgress.contains(key))
             throw ParseError(fmt::format("template \"{0}\" contains itself", key));
         g_templatesInProgress.insert(key);
@@ -435,12 +456,15 @@ Instance Build(const Blueprint& blueprint, Scene& scene, const BuildOptions& opt
         o.SetTag(def.tag);
         o.SetLayer(def.layer);
         o.SetActive(def.active);
-        Transform* p = def.parent >= 0 ? &out.objects[static_cast<std::size_t>(def.parent)]->transform()
-                                       : options.parent;
+        Transform* p = def.parent >= 0
+                           ? &out.objects[static_cast<std::size_t>(def.parent)]->transform()
+                           : options.parent;
         if (p != nullptr) o.transform().SetParent(p, false);
         const bool first = out.objects.empty();
-        o.transform().SetLocalPosition(first && options.rootPosition ? *options.rootPosition : def.position);
-        o.transform().SetLocalRotation(first && options.rootRotation ? *options.rootRotation : def.rotation);
+        o.transform().SetLocalPosition(first && options.rootPosition ? *options.rootPosition
+                                                                     : def.position);
+        o.transform().SetLocalRotation(first && options.rootRotation ? *options.rootRotation
+                                                                     : def.rotation);
         o.transform().SetLocalScale(def.scale);
         for (const ComponentDef& c : def.components) {
             Component& component = o.AddComponent(*c.type);
@@ -468,7 +492,8 @@ Instance Build(const Blueprint& blueprint, Scene& scene, const BuildOptions& opt
 namespace {
 const Template& Require(const std::shared_ptr<const Template>& prefab) {
     if (!prefab) throw MissingReferenceError("the object template to create is none");
-    if (prefab->blueprint().objects.empty()) throw MissingReferenceError("the object template is empty");
+    if (prefab->blueprint().objects.empty())
+        throw MissingReferenceError("the object template is empty");
     return *prefab;
 }
 Scene& TargetScene() {

@@ -130,9 +130,9 @@ struct Instance {
 };
 
 struct BuildOptions {
-    Transform* parent = nullptr;             // becomes the parent of the roots
-    const Vec3* rootPosition = nullptr;      // replaces the first root's position
-    const Quat* rootRotation = nullptr;      // replaces the first root's rotation
+    Transform* parent = nullptr;         // becomes the parent of the roots
+    const Vec3* rootPosition = nullptr;  // replaces the first root's position
+    const Quat* rootRotation = nullptr;  // replaces the first root's rotation
 };
 
 /// Creates every object of a blueprint in `scene`, sets every field, then runs the created and

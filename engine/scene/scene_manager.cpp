@@ -18,7 +18,8 @@ Scene* AsyncOperation::scene() const noexcept {
     return e != nullptr ? e->FindScene(scene_) : nullptr;
 }
 
-SceneManager::SceneManager(Engine& engine, SceneFiles files) : engine_(engine), files_(std::move(files)) {
+SceneManager::SceneManager(Engine& engine, SceneFiles files)
+    : engine_(engine), files_(std::move(files)) {
     files_.InstallTemplateLoader(engine);
     ReadBuildList();
 }
@@ -33,15 +34,18 @@ void SceneManager::ReadBuildList() {
     const auto path = files_.root() / "build.json";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Log::Warning("the build's scene list {0} is missing: scenes load by name only", path.string());
+        Log::Warning("the build's scene list {0} is missing: scenes load by name only",
+                     path.string());
         return;
     }
     try {
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
         const nlohmann::json j = ParseJsonText(text);
         for (const auto& name : j.at("scenes")) buildList_.push_back(name.get<std::string>());
     } catch (const std::exception& e) {
-        Log::Error("{0}: the scene list must be {{\"scenes\": [names...]}}: {1}", path.string(), e.what());
+        Log::Error("{0}: the scene list must be {{\"scenes\": [names...]}}: {1}", path.string(),
+                   e.what());
         buildList_.clear();
     }
 }
@@ -60,7 +64,8 @@ int SceneManager::IndexOf(std::string_view name) const {
 
 std::string SceneManager::Resolve(std::string_view nameOrIndex) const {
     int index = 0;
-    const auto [p, ec] = std::from_chars(nameOrIndex.data(), nameOrIndex.data() + nameOrIndex.size(), index);
+    const auto [p, ec] =
+        std::from_chars(nameOrIndex.data(), nameOrIndex.data() + nameOrIndex.size(), index);
     if (ec == std::errc{} && p == nameOrIndex.data() + nameOrIndex.size()) return NameAt(index);
     // Only plain names: a name never reaches outside the scenes folder.
     if (nameOrIndex.empty() || nameOrIndex.find_first_of("/\\") != std::string_view::npos ||
@@ -117,8 +122,7 @@ bool SceneManager::LoadSceneNow(std::string_view nameOrIndex, LoadSceneMode mode
     Blueprint bp;
     try {
         BlueprintReader reader = BlueprintReader::ForScene(files_, name);
-        while (!reader.Step(static_cast<std::size_t>(-1))) {
-        }
+        while (!reader.Step(static_cast<std::size_t>(-1))) {}
         bp = reader.Take();
     } catch (const ParseError& e) {
         Log::Error("{0}", e.what());
@@ -149,10 +153,12 @@ std::shared_ptr<AsyncOperation> SceneManager::QueueLoad(std::string name, LoadSc
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
-    return QueueLoad(NameAt(buildIndex), mode, fmt::format("there is no scene at build index {0}", buildIndex));
+    return QueueLoad(NameAt(buildIndex), mode,
+                     fmt::format("there is no scene at build index {0}", buildIndex));
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name,
+                                                             LoadSceneMode mode) {
     return QueueLoad(Resolve(name), mode, fmt::format("scene \"{0}\" is not in the build", name));
 }
 
@@ -173,8 +179,9 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view 
 Scene& SceneManager::GetSceneAt(int index) const {
     const auto& scenes = engine_.scenes();
     if (index < 0 || index >= static_cast<int>(scenes.size())) {
-        ThrowIndexOutOfRange(index < 0 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(index),
-                             scenes.size());
+        ThrowIndexOutOfRange(
+            index < 0 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(index),
+            scenes.size());
     }
     return *scenes[static_cast<std::size_t>(index)];
 }
@@ -209,7 +216,8 @@ int SceneManager::SubscribeLoadFailed(const Component& owner, FailedHandler hand
 }
 
 void SceneManager::UnsubscribeLoadFailed(int token) {
-    std::erase_if(failedSubscriptions_, [token](const FailedSubscription& s) { return s.token == token; });
+    std::erase_if(failedSubscriptions_,
+                  [token](const FailedSubscription& s) { return s.token == token; });
 }
 
 void SceneManager::NotifyFailed(const std::string& scene) {

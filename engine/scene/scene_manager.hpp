@@ -84,13 +84,17 @@ public:
     /// Unloads a loaded scene (by name: the first loaded scene of that name) at the end of the frame.
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);
 
-    [[nodiscard]] int sceneCount() const noexcept { return static_cast<int>(engine_.scenes().size()); }
+    [[nodiscard]] int sceneCount() const noexcept {
+        return static_cast<int>(engine_.scenes().size());
+    }
     /// Loaded scene i in load order; raises IndexOutOfRangeError outside [0, sceneCount).
     [[nodiscard]] Scene& GetSceneAt(int index) const;
     [[nodiscard]] Scene* GetSceneByName(std::string_view name) const;
     [[nodiscard]] Scene* GetActiveScene() const noexcept { return engine_.activeScene(); }
     bool SetActiveScene(Scene& scene);
-    void MoveGameObjectToScene(GameObject& object, Scene& scene) { engine_.MoveToScene(object, scene); }
+    void MoveGameObjectToScene(GameObject& object, Scene& scene) {
+        engine_.MoveToScene(object, scene);
+    }
 
     /// Calls `handler` after every scene load while `owner` lives; returns a token.
     int SubscribeLoaded(const Component& owner, LoadedHandler handler);
@@ -104,7 +108,9 @@ public:
     [[nodiscard]] int loadErrors() const noexcept { return loadErrors_; }
     /// Objects read per frame in the background at normal priority; the background-loading
     /// priority scales it (low a quarter, high four times).
-    void SetReadBudget(std::size_t objectsPerFrame) noexcept { readBudget_ = std::max<std::size_t>(4, objectsPerFrame); }
+    void SetReadBudget(std::size_t objectsPerFrame) noexcept {
+        readBudget_ = std::max<std::size_t>(4, objectsPerFrame);
+    }
 
     void EndFrame() override;
 
@@ -121,10 +127,12 @@ private:
     };
     void NotifyFailed(const std::string& scene);
     void ReadBuildList();
-    Scene& Activate(const std::string& name, int buildIndex, const Blueprint& bp, LoadSceneMode mode);
+    Scene& Activate(const std::string& name, int buildIndex, const Blueprint& bp,
+                    LoadSceneMode mode);
     void NotifyLoaded(Scene& scene, LoadSceneMode mode);
     void Advance(AsyncOperation& op);
-    std::shared_ptr<AsyncOperation> QueueLoad(std::string name, LoadSceneMode mode, const std::string& unknown);
+    std::shared_ptr<AsyncOperation> QueueLoad(std::string name, LoadSceneMode mode,
+                                              const std::string& unknown);
     [[nodiscard]] std::size_t ReadBudget() const noexcept;
 
     Engine& engine_;

@@ -27,7 +27,8 @@ std::string DescribeJson(const json& j) {
     }
 }
 
-std::shared_ptr<const Asset> ParseContext::ResolveAsset(std::string_view kind, std::string_view name) {
+std::shared_ptr<const Asset> ParseContext::ResolveAsset(std::string_view kind,
+                                                        std::string_view name) {
     std::shared_ptr<Asset> asset = Engine::Current().assets().Find(kind, name);
     if (!asset) throw ParseError(fmt::format("there is no {0} named \"{1}\"", kind, name));
     return asset;
@@ -43,7 +44,8 @@ RefValue LiveParseContext::ResolveObject(std::string_view path) {
 
 bool LiveParseContext::HasComponent(const RefValue& object, const TypeDesc& type, int ordinal) {
     GameObject* o = ResolveContext{}.Resolve(object);
-    return o != nullptr && type.pickComponent != nullptr && type.pickComponent(*o, ordinal) != nullptr;
+    return o != nullptr && type.pickComponent != nullptr &&
+           type.pickComponent(*o, ordinal) != nullptr;
 }
 
 bool Accepts(const TypeDesc& type, const TypeInfo& component) {
@@ -57,13 +59,15 @@ namespace {
 }
 
 Vec4 ParseVector(const json& j, std::size_t count, const char* what) {
-    if (!j.is_array() || j.size() != count) Expected(fmt::format("{0} ({1} numbers)", what, count), j);
+    if (!j.is_array() || j.size() != count)
+        Expected(fmt::format("{0} ({1} numbers)", what, count), j);
     Vec4 v(0);
     for (std::size_t i = 0; i < count; ++i) {
         if (!j[i].is_number()) Expected(fmt::format("{0} ({1} numbers)", what, count), j);
         const double d = j[i].get<double>();
         if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-            throw ParseError("a vector component is not a finite number within the range of a float");
+            throw ParseError(
+                "a vector component is not a finite number within the range of a float");
         v[static_cast<int>(i)] = static_cast<float>(d);
     }
     return v;
@@ -83,7 +87,8 @@ Vec4 ParseColor(const json& j) {
                 if (i + 3 == s.size()) return c;
             }
         }
-        throw ParseError(fmt::format("expected a colour as [r, g, b, a] or \"#rrggbb\", found \"{0}\"", s));
+        throw ParseError(
+            fmt::format("expected a colour as [r, g, b, a] or \"#rrggbb\", found \"{0}\"", s));
     }
     if (j.is_array() && j.size() == 3) {
         Vec4 c = ParseVector(j, 3, "a colour");
@@ -123,7 +128,8 @@ Value ParseAnyValue(const json& j) {
             for (const json& e : j) items.push_back(ParseAnyValue(e));
             return items;
         }
-        default: throw ParseError(fmt::format("expected a plain value, found {0}", DescribeJson(j)));
+        default:
+            throw ParseError(fmt::format("expected a plain value, found {0}", DescribeJson(j)));
     }
 }
 
@@ -135,17 +141,20 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
         case ValueKind::kInt: {
             if (j.is_number_integer() || j.is_number_unsigned()) {
                 if (j.is_number_unsigned() &&
-                    j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                    j.get<std::uint64_t>() >
+                        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
                     throw ParseError("the whole number is too large");
                 }
                 const std::int64_t v = j.get<std::int64_t>();
-                if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+                if (v < std::numeric_limits<std::int32_t>::min() ||
+                    v > std::numeric_limits<std::int32_t>::max())
                     throw ParseError("the whole number is out of the 32-bit range");
                 return v;
             }
             if (j.is_number_float()) {
                 const double d = j.get<double>();
-                if (std::floor(d) == d && std::fabs(d) < 2147483648.0) return static_cast<std::int64_t>(d);
+                if (std::floor(d) == d && std::fabs(d) < 2147483648.0)
+                    return static_cast<std::int64_t>(d);
             }
             Expected("a whole number", j);
         }
@@ -175,7 +184,8 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
                 }
                 std::string names;
                 for (const auto& v : e.values) names += (names.empty() ? "" : ", ") + v;
-                throw ParseError(fmt::format("\"{0}\" is not a {1} (one of: {2})", s, e.name, names));
+                throw ParseError(
+                    fmt::format("\"{0}\" is not a {1} (one of: {2})", s, e.name, names));
             }
             if (j.is_number_integer() || j.is_number_unsigned()) {
                 const std::int64_t v = j.get<std::int64_t>();
@@ -197,10 +207,10 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
             RefValue ref = ctx.ResolveObject(path);
             ref.ordinal = ordinal;
             if (!ctx.HasComponent(ref, type, ordinal)) {
-                throw ParseError(ordinal == 0
-                                     ? fmt::format("the object at \"{0}\" has no {1}", path, type.name)
-                                     : fmt::format("the object at \"{0}\" has no {1} number {2}", path,
-                                                   type.name, ordinal));
+                throw ParseError(
+                    ordinal == 0 ? fmt::format("the object at \"{0}\" has no {1}", path, type.name)
+                                 : fmt::format("the object at \"{0}\" has no {1} number {2}", path,
+                                               type.name, ordinal));
             }
             return ref;
         }
@@ -228,7 +238,8 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
             return items;
         }
         case ValueKind::kRecord: {
-            if (!j.is_object()) Expected(fmt::format("an object with the fields of {0}", type.name), j);
+            if (!j.is_object())
+                Expected(fmt::format("an object with the fields of {0}", type.name), j);
             const RecordDesc& rec = *type.record;
             ValueList fields(rec.fields.size());
             for (const auto& item : j.items()) {
@@ -239,7 +250,8 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
                 if (it == rec.fields.end())
                     throw ParseError(fmt::format("{0} has no field \"{1}\"", rec.name, key));
                 try {
-                    fields[static_cast<std::size_t>(it - rec.fields.begin())] = ParseValue(value, *it->type, ctx);
+                    fields[static_cast<std::size_t>(it - rec.fields.begin())] =
+                        ParseValue(value, *it->type, ctx);
                 } catch (const ParseError& e) {
                     throw ParseError(fmt::format("{0}: {1}", key, e.what()));
                 }
@@ -275,7 +287,8 @@ json ValueToJson(const Value& v, const TypeDesc& type) {
         case ValueKind::kEnum: {
             const std::int64_t i = detail::IntOf(v);
             const auto& names = type.enumDesc->values;
-            if (i >= 0 && i < static_cast<std::int64_t>(names.size())) return names[static_cast<std::size_t>(i)];
+            if (i >= 0 && i < static_cast<std::int64_t>(names.size()))
+                return names[static_cast<std::size_t>(i)];
             return i;
         }
         case ValueKind::kObject:
@@ -283,7 +296,8 @@ json ValueToJson(const Value& v, const TypeDesc& type) {
         case ValueKind::kComponent: {
             const RefValue r = detail::RefOf(v);
             if (!r.component.IsNone()) {
-                Component* c = detail::g_components ? detail::g_components->Get(r.component) : nullptr;
+                Component* c =
+                    detail::g_components ? detail::g_components->Get(r.component) : nullptr;
                 if (c == nullptr) return nullptr;
                 return c->gameObject().Path() + "#" + c->TypeName();
             }
@@ -296,7 +310,8 @@ json ValueToJson(const Value& v, const TypeDesc& type) {
         }
         case ValueKind::kList: {
             json out = json::array();
-            for (const Value& item : detail::ListOf(v)) out.push_back(ValueToJson(item, *type.element));
+            for (const Value& item : detail::ListOf(v))
+                out.push_back(ValueToJson(item, *type.element));
             return out;
         }
         case ValueKind::kRecord: {

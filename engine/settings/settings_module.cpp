@@ -23,9 +23,7 @@ SettingsStore& Store() {
 }
 }  // namespace
 
-bool HasKey(std::string_view key) {
-    return Store().HasKey(key);
-}
+bool HasKey(std::string_view key) { return Store().HasKey(key); }
 std::int32_t GetInt(std::string_view key, std::int32_t defaultValue) {
     return Store().GetInt(key, defaultValue);
 }
@@ -35,21 +33,11 @@ float GetFloat(std::string_view key, float defaultValue) {
 std::string GetString(std::string_view key, std::string_view defaultValue) {
     return Store().GetString(key, defaultValue);
 }
-void SetInt(std::string_view key, std::int32_t value) {
-    Store().SetInt(key, value);
-}
-void SetFloat(std::string_view key, float value) {
-    Store().SetFloat(key, value);
-}
-void SetString(std::string_view key, std::string_view value) {
-    Store().SetString(key, value);
-}
-void Apply(const SettingsBatch& batch) {
-    Store().Apply(batch);
-}
-void KeepNameOutOfLog(std::string_view key) {
-    Store().KeepNameOutOfLog(key);
-}
+void SetInt(std::string_view key, std::int32_t value) { Store().SetInt(key, value); }
+void SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
+void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
+void Apply(const SettingsBatch& batch) { Store().Apply(batch); }
+void KeepNameOutOfLog(std::string_view key) { Store().KeepNameOutOfLog(key); }
 }  // namespace Settings
 
 }  // namespace engine

@@ -74,10 +74,8 @@ bool IsTransient(int rc) noexcept {
         case SQLITE_LOCKED:
         case SQLITE_NOMEM:
         case SQLITE_FULL:
-        case SQLITE_INTERRUPT:
-            return true;
-        default:
-            return false;
+        case SQLITE_INTERRUPT: return true;
+        default: return false;
     }
 }
 
@@ -162,9 +160,7 @@ SettingsStore::SettingsStore(const std::string& path) : path_(path) {
     }
 }
 
-SettingsStore::~SettingsStore() {
-    CloseDb(false);
-}
+SettingsStore::~SettingsStore() { CloseDb(false); }
 
 void SettingsStore::CloseDb(bool abandon) noexcept {
     sqlite3_finalize(upsert_);
@@ -283,8 +279,9 @@ SettingsStore::OpenResult SettingsStore::OpenReadOnly(std::string& reason) {
         CloseDb(true);
         values_.clear();
         const std::string name = immutable ? uri + "?immutable=1" : uri;
-        int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        int rc =
+            sqlite3_open_v2(name.c_str(), &db_,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             continue;
@@ -307,7 +304,8 @@ SettingsStore::OpenResult SettingsStore::OpenReadOnly(std::string& reason) {
                 reason = sqlite3_errmsg(db_);
                 continue;
             }
-            while (tables.Step() == SQLITE_ROW) (ColumnText(tables.get(), 0) == "settings" ? hasTable : hasOthers) = true;
+            while (tables.Step() == SQLITE_ROW)
+                (ColumnText(tables.get(), 0) == "settings" ? hasTable : hasOthers) = true;
         }
         if (!hasTable && hasOthers) {
             reason = "it is a database without settings";
@@ -316,7 +314,8 @@ SettingsStore::OpenResult SettingsStore::OpenReadOnly(std::string& reason) {
         if (!hasTable) return OpenResult::Opened;  // an empty file: nothing to read
         const OpenResult loaded = LoadRows(reason);
         if (loaded == OpenResult::Opened) {
-            Log::Warning("Settings: {0} is read-only; its settings are read, changes are not saved", path_);
+            Log::Warning("Settings: {0} is read-only; its settings are read, changes are not saved",
+                         path_);
             return loaded;
         }
         if (loaded == OpenResult::Unreadable) return loaded;
@@ -487,15 +486,9 @@ bool SettingsStore::Holds(std::string_view key, const Stored& value) const {
         it->second);
 }
 
-void SettingsStore::SetInt(std::string_view key, std::int32_t value) {
-    Write(key, value);
-}
-void SettingsStore::SetFloat(std::string_view key, float value) {
-    Write(key, value);
-}
-void SettingsStore::SetString(std::string_view key, std::string_view value) {
-    Write(key, value);
-}
+void SettingsStore::SetInt(std::string_view key, std::int32_t value) { Write(key, value); }
+void SettingsStore::SetFloat(std::string_view key, float value) { Write(key, value); }
+void SettingsStore::SetString(std::string_view key, std::string_view value) { Write(key, value); }
 
 void SettingsStore::Apply(const SettingsBatch& batch) {
     if (batch.empty()) return;
@@ -531,9 +524,7 @@ int SettingsStore::Upsert(std::string_view key, const Stored& value) {
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, static_cast<int>(value.index()));
     if (rc == SQLITE_OK) {
         switch (value.index()) {
-            case kTypeInt:
-                rc = sqlite3_bind_int(s, 3, std::get<kTypeInt>(value));
-                break;
+            case kTypeInt: rc = sqlite3_bind_int(s, 3, std::get<kTypeInt>(value)); break;
             case kTypeFloat: {
                 const float f = std::get<kTypeFloat>(value);
                 rc = std::isnan(f) ? sqlite3_bind_null(s, 3)
@@ -577,7 +568,8 @@ std::string SettingsStore::LogName(std::string_view key) const {
 void SettingsStore::ReportNotSaved(std::string_view key) {
     if (path_ == kInMemory || !FirstReport(key)) return;
     if (readOnly_) {
-        Log::Warning("Settings: {0} is not saved: {1} is read-only (reported once per key)", LogName(key), path_);
+        Log::Warning("Settings: {0} is not saved: {1} is read-only (reported once per key)",
+                     LogName(key), path_);
     } else {
         Log::Warning(
             "Settings: {0} is not saved: settings are kept in memory because {1} cannot "

@@ -60,4 +60,5 @@ enum class TextAnchor {
 
 }  // namespace engine
 
-ENGINE_ENUM(engine::TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight");
+ENGINE_ENUM(engine::TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft",
+            "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight");

@@ -75,9 +75,7 @@ UiSystem::~UiSystem() {
     if (g_ui == this) g_ui = nullptr;
 }
 
-UiSystem* UiSystem::Current() noexcept {
-    return g_ui;
-}
+UiSystem* UiSystem::Current() noexcept { return g_ui; }
 
 void UiSystem::SetScreenSize(int width, int height) {
     if (width < 1 || height < 1) {
@@ -186,21 +184,14 @@ void UiSystem::BeginFrame() {
     }
     for (const Touch& t : input_.touches()) {
         switch (t.phase) {
-            case TouchPhase::Began:
-                Press(t.fingerId, t.position);
-                break;
-            case TouchPhase::Moved:
-                Move(t.fingerId, t.position);
-                break;
-            case TouchPhase::Stationary:
-                break;
+            case TouchPhase::Began: Press(t.fingerId, t.position); break;
+            case TouchPhase::Moved: Move(t.fingerId, t.position); break;
+            case TouchPhase::Stationary: break;
             case TouchPhase::Ended:
                 if (t.deltaPosition != Vec2(0, 0)) Move(t.fingerId, t.position);
                 Release(t.fingerId, t.position, false);
                 break;
-            case TouchPhase::Canceled:
-                Release(t.fingerId, t.position, true);
-                break;
+            case TouchPhase::Canceled: Release(t.fingerId, t.position, true); break;
         }
     }
 }
@@ -345,18 +336,10 @@ bool UiSystem::GuiButtonClicked(const Rect& guiRect) {
 // Facade
 
 namespace Screen {
-int Width() {
-    return RequireUi().screenWidth();
-}
-int Height() {
-    return RequireUi().screenHeight();
-}
-Vec2 Size() {
-    return RequireUi().screenSize();
-}
-void SetSize(int width, int height) {
-    RequireUi().SetScreenSize(width, height);
-}
+int Width() { return RequireUi().screenWidth(); }
+int Height() { return RequireUi().screenHeight(); }
+Vec2 Size() { return RequireUi().screenSize(); }
+void SetSize(int width, int height) { RequireUi().SetScreenSize(width, height); }
 }  // namespace Screen
 
 }  // namespace engine

@@ -30,9 +30,7 @@ float Canvas::ScaleFor(Vec2 screen) const noexcept {
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
-float Canvas::EffectiveScale() const {
-    return ScaleFor(Screen::Size());
-}
+float Canvas::EffectiveScale() const { return ScaleFor(Screen::Size()); }
 
 void Canvas::OnEnable() {
     if (UiSystem* ui = UiSystem::Current()) ui->AddCanvas(*this);
@@ -64,9 +62,7 @@ void RectLayout::SetAnchoredPosition(Vec2 position) {
     transform().SetLocalPosition({position.x, position.y, p.z});
 }
 
-Vec2 RectLayout::Size() const {
-    return ui_detail::FrameOf(gameObject(), Screen::Size()).localSize;
-}
+Vec2 RectLayout::Size() const { return ui_detail::FrameOf(gameObject(), Screen::Size()).localSize; }
 
 Rect RectLayout::GetScreenRect() const {
     return ui_detail::FrameOf(gameObject(), Screen::Size()).rect();
@@ -74,9 +70,7 @@ Rect RectLayout::GetScreenRect() const {
 
 namespace ui_detail {
 
-Rect LayoutFrame::rect() const noexcept {
-    return Rect{min.x, min.y, size.x, size.y}.Normalized();
-}
+Rect LayoutFrame::rect() const noexcept { return Rect{min.x, min.y, size.x, size.y}.Normalized(); }
 
 LayoutFrame CanvasFrame(const Canvas& canvas, Vec2 screen) {
     const float s = canvas.ScaleFor(screen);

@@ -187,9 +187,7 @@ AdNetworks& AdNetworks::Get() {
     return *n;
 }
 
-double AdNetworks::Now() const noexcept {
-    return engine_.clock().realTime;
-}
+double AdNetworks::Now() const noexcept { return engine_.clock().realTime; }
 
 void AdNetworks::Later(double seconds, std::function<void()> call) {
     pending_.push_back({Now() + std::max(0.0, seconds), std::move(call)});

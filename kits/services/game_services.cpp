@@ -32,15 +32,9 @@ std::vector<std::string> Split(std::string_view text, char by) {
     return out;
 }
 
-std::string BoardKey(const std::string& board) {
-    return "services.board." + board;
-}
-std::string ProgressKey(const std::string& id) {
-    return "services.achievement." + id;
-}
-std::string StepsKey(const std::string& id) {
-    return "services.steps." + id;
-}
+std::string BoardKey(const std::string& board) { return "services.board." + board; }
+std::string ProgressKey(const std::string& id) { return "services.achievement." + id; }
+std::string StepsKey(const std::string& id) { return "services.steps." + id; }
 
 // "score@date@player;..." → scores; entries that do not read are skipped.
 std::vector<Score> ReadScores(const std::string& text) {
@@ -153,7 +147,8 @@ void GameServices::ReportScore(std::int64_t score, const std::string& board, con
     Answer(done, true);
 }
 
-void GameServices::ReportProgress(const std::string& achievement, double progress, const Done& done) {
+void GameServices::ReportProgress(const std::string& achievement, double progress,
+                                  const Done& done) {
     const Achievement* a = FindAchievement(achievement);
     if (!signedIn_ || a == nullptr || !std::isfinite(progress)) {
         Answer(done, false);
@@ -165,7 +160,8 @@ void GameServices::ReportProgress(const std::string& achievement, double progres
     Answer(done, true);
 }
 
-void GameServices::IncrementAchievement(const std::string& achievement, int steps, const Done& done) {
+void GameServices::IncrementAchievement(const std::string& achievement, int steps,
+                                        const Done& done) {
     const Achievement* a = FindAchievement(achievement);
     if (!signedIn_ || a == nullptr || steps <= 0) {
         Answer(done, false);
@@ -206,9 +202,7 @@ void GameServices::CloseScreen() {
     screen_ = nullptr;
 }
 
-void GameServices::ShowLeaderboardUI() {
-    ShowBoards(boards_, 5);
-}
+void GameServices::ShowLeaderboardUI() { ShowBoards(boards_, 5); }
 
 void GameServices::ShowLeaderboardUI(const std::string& board) {
     for (const Leaderboard& b : boards_) {

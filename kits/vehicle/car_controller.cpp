@@ -37,12 +37,8 @@ constexpr float kLimiterStart = 0.97f;  // share of maxRpm where the rev limiter
 constexpr float kLaunchRpm = 0.45f;     // share of maxRpm the clutch lets the engine reach
 constexpr float kFlyingSpeed = 1.5f;    // m/s: a car off its wheels and slower is lying still
 
-btVector3 ToBt(const Vec3& v) noexcept {
-    return {v.x, v.y, v.z};
-}
-Vec3 FromBt(const btVector3& v) noexcept {
-    return {v.x(), v.y(), v.z()};
-}
+btVector3 ToBt(const Vec3& v) noexcept { return {v.x, v.y, v.z}; }
+Vec3 FromBt(const btVector3& v) noexcept { return {v.x(), v.y(), v.z()}; }
 
 // The engine's torque over its speed (share of maxRpm), as a share of motorTorque: strong in
 // the middle, softer at both ends.
@@ -203,14 +199,10 @@ void CarController::Report(const char* what) {
 
 Transform* CarController::Wheel(int i) const {
     switch (i) {
-        case 0:
-            return frontLeftWheel.Get();
-        case 1:
-            return frontRightWheel.Get();
-        case 2:
-            return rearLeftWheel.Get();
-        default:
-            return rearRightWheel.Get();
+        case 0: return frontLeftWheel.Get();
+        case 1: return frontRightWheel.Get();
+        case 2: return rearLeftWheel.Get();
+        default: return rearRightWheel.Get();
     }
 }
 
@@ -495,8 +487,8 @@ void CarController::Drive(Rigidbody& body, const Inputs& in, float forwardSpeed,
     const float pedal = brake_ * brakeTorque / radius;          // per wheel
     const float handbrake = in.handbrake ? handbrakeTorque / radius : 0.0f;
     // A car nobody drives stands on its parking brake, whatever its speed when it was left.
-    const bool hold = !controlEnabled ||
-                      (throttle_ == 0 && brake_ == 0 && std::fabs(forwardSpeed) < kHoldSpeed);
+    const bool hold =
+        !controlEnabled || (throttle_ == 0 && brake_ == 0 && std::fabs(forwardSpeed) < kHoldSpeed);
     const float parking = hold ? mass * kGravity : 0.0f;  // per wheel: never the limit
     const float direction = drive >= 0 ? 1.0f : -1.0f;
     const float net = std::fabs(drive) > rolling ? drive - direction * rolling : 0.0f;

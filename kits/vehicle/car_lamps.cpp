@@ -15,8 +15,8 @@ void CarLamps::Reflect(TypeBuilder<CarLamps>& t) {
         .Field(ENGINE_NAMED(&CarLamps::brakeThreshold));
 }
 
-void CarLamps::Light(std::vector<Lamp>& lamps, const List<Ref<Transform>>& from, const std::shared_ptr<Material>& on,
-                     bool lit) {
+void CarLamps::Light(std::vector<Lamp>& lamps, const List<Ref<Transform>>& from,
+                     const std::shared_ptr<Material>& on, bool lit) {
     if (lamps.size() != from.size()) lamps.assign(from.size(), Lamp{});
     for (std::size_t i = 0; i < from.size(); ++i) {
         Lamp& lamp = lamps[i];

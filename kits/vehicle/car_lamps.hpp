@@ -40,7 +40,8 @@ private:
         std::shared_ptr<engine::Material> off;
         bool lit = false;
     };
-    static void Light(std::vector<Lamp>& lamps, const engine::List<engine::Ref<engine::Transform>>& from,
+    static void Light(std::vector<Lamp>& lamps,
+                      const engine::List<engine::Ref<engine::Transform>>& from,
                       const std::shared_ptr<engine::Material>& on, bool lit);
 
     engine::Ref<CarController> car_;

@@ -52,9 +52,7 @@ void FirstPersonMotor::Reflect(TypeBuilder<FirstPersonMotor>& t) {
         .Method(ENGINE_NAMED(&FirstPersonMotor::SetJump));
 }
 
-void FirstPersonMotor::Awake() {
-    FindParts();
-}
+void FirstPersonMotor::Awake() { FindParts(); }
 
 void FirstPersonMotor::OnEnable() {
     // Back on foot (or placed anew): start from rest, facing where the body faces.

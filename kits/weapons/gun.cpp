@@ -74,9 +74,7 @@ void Gun::Reflect(TypeBuilder<Gun>& t) {
 // ---------------------------------------------------------------------------------------------
 // Lifecycle
 
-void Gun::Start() {
-    Prepare();
-}
+void Gun::Start() { Prepare(); }
 
 void Gun::Prepare() {
     // On the first frame or the first shot, whichever comes first: after the designer fields
@@ -126,9 +124,7 @@ void Gun::FindParts() {
     modelShown_ = !model_.empty() && model_.front()->enabled();
 }
 
-void Gun::OnDisable() {
-    SetZoom(false);
-}
+void Gun::OnDisable() { SetZoom(false); }
 
 void Gun::Update() {
     Prepare();
@@ -220,9 +216,7 @@ void Gun::PlaySound(const std::shared_ptr<AudioClip>& clip) {
 // ---------------------------------------------------------------------------------------------
 // Zoom
 
-void Gun::ZoomToggle() {
-    SetZoom(!zooming_);
-}
+void Gun::ZoomToggle() { SetZoom(!zooming_); }
 
 void Gun::SetZoom(bool zoom) {
     if (zoom == zooming_) return;

@@ -17,9 +17,7 @@ void GunHandler::Reflect(TypeBuilder<GunHandler>& t) {
         .Method(ENGINE_NAMED(&GunHandler::SwitchGun));
 }
 
-void GunHandler::Start() {
-    EnsureGuns();
-}
+void GunHandler::Start() { EnsureGuns(); }
 
 void GunHandler::RefreshGuns() {
     Gun* before = gunsFound_ ? currentGun() : nullptr;

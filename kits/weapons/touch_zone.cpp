@@ -68,9 +68,7 @@ Rect TouchZone::PixelRect() const {
 }
 
 // Keeps the finger it follows up to date even on frames nobody asks.
-void TouchZone::Update() {
-    Evaluate();
-}
+void TouchZone::Update() { Evaluate(); }
 
 void TouchZone::OnDisable() {
     ownedFinger_ = -1;

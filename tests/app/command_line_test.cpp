@@ -7,9 +7,9 @@
 using app::ParseCommandLine;
 
 TEST(CommandLineTest, ReadsEveryHeadlessFlag) {
-    const auto r = ParseCommandLine({"--headless", "--scene", "2", "--settings", "s.db", "--config", "c.json",
-                                     "--seed", "42", "--dt", "0.02", "--seconds", "600", "--script", "x.txt",
-                                     "--dump", "d.json", "--log", "l.txt"});
+    const auto r = ParseCommandLine({"--headless", "--scene", "2", "--settings", "s.db", "--config",
+                                     "c.json", "--seed", "42", "--dt", "0.02", "--seconds", "600",
+                                     "--script", "x.txt", "--dump", "d.json", "--log", "l.txt"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless);
     EXPECT_EQ(r.options.scene, "2");

@@ -37,7 +37,8 @@ void Check(Engine& engine, const Terrain& terrain, double time, Finding& f) {
         const std::string where = e->gameObject().name() + " at " + std::to_string(time) + " s";
         if (std::fabs(p.y - ground) > kGroundTolerance) {
             if (f.lost++ == 0)
-                f.firstLost = where + ": y " + std::to_string(p.y) + ", ground " + std::to_string(ground);
+                f.firstLost =
+                    where + ": y " + std::to_string(p.y) + ", ground " + std::to_string(ground);
             continue;
         }
         if (e->hp <= 0 || !e->body) continue;  // a carcass is a trigger: it may lie against a trunk

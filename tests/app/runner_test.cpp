@@ -19,10 +19,14 @@ namespace {
 // Moves at random every frame and spawns children now and then: a run that is easy to perturb.
 class Wanderer : public Behaviour {
 public:
-    static void Reflect(TypeBuilder<Wanderer>& t) { t.Field(ENGINE_NAMED(&Wanderer::steps), FieldRole::Code); }
+    static void Reflect(TypeBuilder<Wanderer>& t) {
+        t.Field(ENGINE_NAMED(&Wanderer::steps), FieldRole::Code);
+    }
     void Update() override {
-        transform().Translate({Random::Range(-1.0f, 1.0f), 0, Random::Range(-1.0f, 1.0f)}, Space::World);
-        if (Random::Range(0, 10) == 0) CreateObject("Spark").transform().SetPosition(transform().position());
+        transform().Translate({Random::Range(-1.0f, 1.0f), 0, Random::Range(-1.0f, 1.0f)},
+                              Space::World);
+        if (Random::Range(0, 10) == 0)
+            CreateObject("Spark").transform().SetPosition(transform().position());
         ++steps;
     }
     int steps = 0;
@@ -46,7 +50,8 @@ protected:
         fs::create_directories(root / "scenes" / "templates");
         fs::create_directories(root / "config");
         fs::copy_file(app::DataRoot() / "config" / "build.json", root / "config" / "build.json");
-        fs::copy_file(app::DataRoot() / "scenes" / "materials.json", root / "scenes" / "materials.json");
+        fs::copy_file(app::DataRoot() / "scenes" / "materials.json",
+                      root / "scenes" / "materials.json");
         Write("scenes/build.json", R"({"scenes": ["field"]})");
         Write("scenes/field.json", R"({"objects": [
             {"name": "A", "components": [{"type": "Wanderer"}]},
@@ -58,7 +63,9 @@ protected:
         unsetenv("HUNT4X4_DATA");
         fs::remove_all(root);
     }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(root / name) << text;
+    }
     int Run(std::vector<std::string> extra) {
         app::RunOptions o;
         o.headless = true;
@@ -80,7 +87,8 @@ protected:
 }  // namespace
 
 TEST_F(RunnerTest, SameSeedAndScriptGiveByteIdenticalDumps) {
-    Write("s.txt", "frame 30 call Wallet PlayerMoney.AddMoney 25 false\nframe 60 send A Shoot 1000\n");
+    Write("s.txt",
+          "frame 30 call Wallet PlayerMoney.AddMoney 25 false\nframe 60 send A Shoot 1000\n");
     ASSERT_EQ(Run({"--script", "s.txt", "--dump", "one.json", "--seed", "7"}), 0);
     ASSERT_EQ(Run({"--script", "s.txt", "--dump", "two.json", "--seed", "7"}), 0);
     ASSERT_EQ(Run({"--script", "s.txt", "--dump", "other.json", "--seed", "8"}), 0);
@@ -92,7 +100,8 @@ TEST_F(RunnerTest, SameSeedAndScriptGiveByteIdenticalDumps) {
 }
 
 TEST_F(RunnerTest, BadSceneOrScriptStopsTheRunBeforeItStarts) {
-    Write("scenes/broken.json", R"({"objects": [{"name": "A", "components": [{"type": "Wanderer", "stepz": 1}]}]})");
+    Write("scenes/broken.json",
+          R"({"objects": [{"name": "A", "components": [{"type": "Wanderer", "stepz": 1}]}]})");
     EXPECT_EQ(Run({"--scene", "broken"}), 2);
     EXPECT_TRUE(log->Contains(LogLevel::Error, "broken.json: A: Wanderer has no field \"stepz\""));
     EXPECT_EQ(Run({"--scene", "nowhere"}), 2);

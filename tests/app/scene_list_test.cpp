@@ -39,7 +39,10 @@ TEST(SceneListTest, SizeTakesTheWindowsWidthAndHeight) {
     EXPECT_EQ(ok.options.windowWidth, 800);
     EXPECT_EQ(ok.options.windowHeight, 600);
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--size", "800"}, {"--size", "x600"}, {"--size", "100x100"}, {"--size", "800x600x2"},
+             {"--size", "800"},
+             {"--size", "x600"},
+             {"--size", "100x100"},
+             {"--size", "800x600x2"},
              {"--headless", "--scene", "hunt", "--size", "800x600"}}) {
         EXPECT_NE(app::ParseCommandLine(bad).error, "") << bad.back();
     }

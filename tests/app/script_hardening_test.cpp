@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Deep(int depth) {
-    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
 }
 
 class HeadlessRunTest : public ::testing::Test {
@@ -34,16 +35,20 @@ protected:
         fs::create_directories(root / "scenes" / "templates");
         fs::create_directories(root / "config");
         fs::copy_file(app::DataRoot() / "config" / "build.json", root / "config" / "build.json");
-        fs::copy_file(app::DataRoot() / "scenes" / "materials.json", root / "scenes" / "materials.json");
+        fs::copy_file(app::DataRoot() / "scenes" / "materials.json",
+                      root / "scenes" / "materials.json");
         Write("scenes/build.json", R"({"scenes": ["field"]})");
-        Write("scenes/field.json", R"({"objects": [{"name": "Wallet", "components": [{"type": "PlayerMoney"}]}]})");
+        Write("scenes/field.json",
+              R"({"objects": [{"name": "Wallet", "components": [{"type": "PlayerMoney"}]}]})");
         setenv("HUNT4X4_DATA", root.c_str(), 1);
     }
     void TearDown() override {
         unsetenv("HUNT4X4_DATA");
         fs::remove_all(root);
     }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(root / name) << text;
+    }
     app::RunOptions Options(const std::string& script) {
         app::RunOptions o;
         o.headless = true;
@@ -65,14 +70,17 @@ protected:
 TEST(ScriptLimitsTest, ValuesNoReaderCanHoldAreErrorsOfTheirLine) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"frame 1 set Wallet PlayerMoney.money 1e400", "s.txt:1: \"1e400\" is not a JSON value"},
-        {"\nframe 1 call Wallet PlayerMoney.AddMoney -1e999 false", "s.txt:2: \"-1e999\" is not a JSON value"},
-        {"frame 1 call Wallet PlayerMoney.AddMoney [1e400] false", "a number past the range of a double"},
+        {"\nframe 1 call Wallet PlayerMoney.AddMoney -1e999 false",
+         "s.txt:2: \"-1e999\" is not a JSON value"},
+        {"frame 1 call Wallet PlayerMoney.AddMoney [1e400] false",
+         "a number past the range of a double"},
         {"frame 1 send Wallet Shoot " + Deep(100000), "nest deeper than 1000 levels"},
         {"frame 1 call A Stats.Kill " + Deep(2000), "s.txt:1:"},
     };
     for (const auto& [text, message] : cases) {
         const auto r = app::ParseScript(text, "s.txt");
-        EXPECT_NE(r.error.find(message), std::string::npos) << text.substr(0, 80) << " → " << r.error.substr(0, 200);
+        EXPECT_NE(r.error.find(message), std::string::npos)
+            << text.substr(0, 80) << " → " << r.error.substr(0, 200);
     }
     // Every step name the parser takes is one the runner knows.
     for (const app::StepName& step : app::StepNames()) EXPECT_EQ(app::FindStep(step.name), &step);
@@ -84,7 +92,8 @@ TEST(ScriptLimitsTest, ALongScriptCostsLittleMorePerFrameThanAShortOne) {
     std::string text;
     constexpr int kSteps = 100000;
     constexpr int kFrames = 20000;
-    for (int i = 0; i < kSteps; ++i) text += fmt::format("frame {0} log step\n", 1 + (kSteps - 1 - i) * kFrames / kSteps);
+    for (int i = 0; i < kSteps; ++i)
+        text += fmt::format("frame {0} log step\n", 1 + (kSteps - 1 - i) * kFrames / kSteps);
     app::ScriptParse parsed = app::ParseScript(text, "long.txt");
     ASSERT_EQ(parsed.error, "");
     Engine engine;
@@ -94,7 +103,8 @@ TEST(ScriptLimitsTest, ALongScriptCostsLittleMorePerFrameThanAShortOne) {
         runner.BeforeFrame(frame);
         engine.Frame(1.0f / 60.0f);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(runner.Finished());
     EXPECT_EQ(log->Count(LogLevel::Info), kSteps);
     // Scanning every step every frame took minutes here; looking at the next one takes well
@@ -105,7 +115,8 @@ TEST(ScriptLimitsTest, ALongScriptCostsLittleMorePerFrameThanAShortOne) {
 TEST(ScriptLimitsTest, StepsOfEveryClockRunInFileOrderWhenDueTogether) {
     ScopedLogCapture log;
     app::ScriptParse parsed = app::ParseScript(
-        "frame 3 log c\nat 0 log a\nframe 1 log b\nreal 0 log d\nframe 2 log e\nframe 2 log f\n", "s.txt");
+        "frame 3 log c\nat 0 log a\nframe 1 log b\nreal 0 log d\nframe 2 log e\nframe 2 log f\n",
+        "s.txt");
     ASSERT_EQ(parsed.error, "");
     Engine engine;
     app::ScriptRunner runner(std::move(parsed.script));
@@ -160,7 +171,8 @@ TEST_F(HeadlessRunTest, WithoutSettingsARunLeavesThePlayersSaveAlone) {
     const std::string savedXdg = saved != nullptr ? saved : "";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     app::RunOptions o = Options(
-        "frame 2 call Wallet PlayerMoney.AddMoney 500 false\nframe 3 expect Wallet PlayerMoney.money 500\n");
+        "frame 2 call Wallet PlayerMoney.AddMoney 500 false\nframe 3 expect Wallet "
+        "PlayerMoney.money 500\n");
     o.settingsPath.clear();
     const int first = app::RunHeadless(o);
     const int second = app::RunHeadless(o);  // starts from nothing again: 500, not 1000

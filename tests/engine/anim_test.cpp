@@ -181,7 +181,8 @@ TEST_F(AnimTest, UnknownStateWarnsOnceAndChangesNothing) {
     EXPECT_TRUE(a.HasState("run"));
     int flyWarnings = 0;
     for (const LogLine& line : log->Lines()) {
-        flyWarnings += line.level == LogLevel::Warning && line.text.find("\"fly\"") != std::string::npos;
+        flyWarnings +=
+            line.level == LogLevel::Warning && line.text.find("\"fly\"") != std::string::npos;
     }
     EXPECT_EQ(flyWarnings, 1);
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "Animator on \"animal\" has no state \"swim\""));
@@ -252,9 +253,10 @@ TEST_F(AnimTest, AnimatorIsReflectedForSceneFiles) {
     GameObject& o = CreateObject("text");
     Animator& a = o.AddComponent<Animator>();
     // The states as a scene file gives them: a list of records (name, length, loop, speed).
-    info->FindField("states")->set(
-        a, Value(ValueList{Value(ValueList{"shown", 1.0, true, 1.0}), Value(ValueList{"fadeOut", 0.5, false})}),
-        ResolveContext{});
+    info->FindField("states")->set(a,
+                                   Value(ValueList{Value(ValueList{"shown", 1.0, true, 1.0}),
+                                                   Value(ValueList{"fadeOut", 0.5, false})}),
+                                   ResolveContext{});
     ASSERT_EQ(a.states.size(), 2u);
     EXPECT_EQ(a.states[1].name, "fadeOut");
     EXPECT_FALSE(a.states[1].loop);

@@ -33,7 +33,8 @@ struct AudioTest : ::testing::Test {
     AudioTest() {
         // Sounds by name are the game's to add; these stand in for them.
         for (const char* name : {"click", "coin", "horn"}) {
-            engine.assets().Add(AudioClip::Generated(name, kRate / 2, kRate, 1, [](std::span<float>, int) {}));
+            engine.assets().Add(
+                AudioClip::Generated(name, kRate / 2, kRate, 1, [](std::span<float>, int) {}));
         }
     }
     void SetUp() override { RegisterAudioTypes(TypeRegistry::Global()); }

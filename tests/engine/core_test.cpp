@@ -310,7 +310,8 @@ TEST_F(EngineTest, RoutineErrorIsContained) {
     t.StartCoroutine(t.Run(), "Run");
     Frames(3);
     EXPECT_EQ(engine.failureCount(), 1);
-    EXPECT_TRUE(log->Contains(LogLevel::Error, "routine Run of RoutineThrower on \"t\" failed: routine boom"));
+    EXPECT_TRUE(log->Contains(LogLevel::Error,
+                              "routine Run of RoutineThrower on \"t\" failed: routine boom"));
 }
 
 TEST_F(EngineTest, TimedCallsRunOnceAndCanBeCancelled) {

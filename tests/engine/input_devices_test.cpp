@@ -27,11 +27,27 @@ TEST_F(InputDevicesTest, TouchIsInUseUntilAKeyTheMouseOrAStickAndAgainAtATouch) 
     };
     const Case cases[] = {
         {"a key", [](InputSystem& i) { i.QueueKeyDown(Key::W); }, false},
-        {"a touch", [](InputSystem& i) { i.QueueTouch(0, TouchPhase::Began, {10, 10}); }, true},
-        {"a mouse move", [](InputSystem& i) { i.QueueMouseMove({300, 200}); }, false},
-        {"a touch again", [](InputSystem& i) { i.QueueTouch(1, TouchPhase::Began, {20, 20}); }, true},
+        {"a touch",
+         [](InputSystem& i) {
+             i.QueueTouch(0, TouchPhase::Began, {10, 10});
+         },
+         true},
+        {"a mouse move",
+         [](InputSystem& i) {
+             i.QueueMouseMove({300, 200});
+         },
+         false},
+        {"a touch again",
+         [](InputSystem& i) {
+             i.QueueTouch(1, TouchPhase::Began, {20, 20});
+         },
+         true},
         {"a stick", [](InputSystem& i) { i.QueueAxis("Horizontal", 0.8f, true); }, false},
-        {"a touch once more", [](InputSystem& i) { i.QueueTouch(2, TouchPhase::Began, {30, 30}); }, true},
+        {"a touch once more",
+         [](InputSystem& i) {
+             i.QueueTouch(2, TouchPhase::Began, {30, 30});
+         },
+         true},
         {"an on-screen pedal", [](InputSystem& i) { i.QueueAxis("Horizontal", 1.0f); }, true},
         {"a mouse button", [](InputSystem& i) { i.QueueMouseButton(0, true); }, false},
     };

@@ -45,7 +45,8 @@ struct ModelTest : ::testing::Test {
     RenderSystem& render = InstallRender(engine, RenderOptions{""});
     AnimationSystem& anim = InstallAnim(engine);
     ModelSystem& models = InstallModels(engine, ModelOptions{Source() / "assets" / "models"});
-    fs::path scratch = fs::temp_directory_path() / ("hunt4x4-model-test-" + std::to_string(::getpid()));
+    fs::path scratch =
+        fs::temp_directory_path() / ("hunt4x4-model-test-" + std::to_string(::getpid()));
 
     void SetUp() override { fs::create_directories(scratch); }
     void TearDown() override { fs::remove_all(scratch); }
@@ -61,27 +62,33 @@ struct ModelTest : ::testing::Test {
 
 TEST_F(ModelTest, AFileWrittenByAnotherToolReadsWithItsHierarchy) {
     // tests/engine/data/models/hut.glb: hut.obj beside it, converted by assimp (glb2).
-    const auto hut = ReadModelFile(Source() / "tests" / "engine" / "data" / "models" / "hut.glb", "hut");
+    const auto hut =
+        ReadModelFile(Source() / "tests" / "engine" / "data" / "models" / "hut.glb", "hut");
     ASSERT_EQ(hut->nodes.size(), 3u);
     const int walls = NodeNamed(*hut, "Walls"), roof = NodeNamed(*hut, "Roof");
     ASSERT_GE(walls, 0);
     ASSERT_GE(roof, 0);
     EXPECT_EQ(hut->nodes[static_cast<std::size_t>(walls)].parent, 0);
     EXPECT_EQ(hut->nodes[static_cast<std::size_t>(roof)].parent, 0);
-    const ModelMesh& w = hut->meshes[static_cast<std::size_t>(hut->nodes[static_cast<std::size_t>(walls)].mesh)];
-    const ModelMesh& r = hut->meshes[static_cast<std::size_t>(hut->nodes[static_cast<std::size_t>(roof)].mesh)];
+    const ModelMesh& w =
+        hut->meshes[static_cast<std::size_t>(hut->nodes[static_cast<std::size_t>(walls)].mesh)];
+    const ModelMesh& r =
+        hut->meshes[static_cast<std::size_t>(hut->nodes[static_cast<std::size_t>(roof)].mesh)];
     EXPECT_EQ(Triangles(w), 12u);  // six quads
     EXPECT_EQ(Triangles(r), 6u);   // four sides and a square base
     EXPECT_NEAR(w.bounds.max().y, 1.5f, 1e-4f);
     EXPECT_NEAR(r.bounds.max().y, 2.6f, 1e-4f);
     // The file has no normals: flat ones are made, the roof's sides leaning out and up.
-    for (const ModelVertex& v : r.primitives[0].vertices) EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f);
+    for (const ModelVertex& v : r.primitives[0].vertices)
+        EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f);
 }
 
 TEST_F(ModelTest, OurCarFileHasTheNamedPartsOnTheRightSides) {
-    const auto car = ReadModelFile(Source() / "assets" / "models" / "cars" / "pickup.glb", "cars/pickup");
-    for (const char* part : {"Body", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "BrakeLampL", "BrakeLampR",
-                             "ReverseLampL", "ReverseLampR", "HeadLampL", "HeadLampR"}) {
+    const auto car =
+        ReadModelFile(Source() / "assets" / "models" / "cars" / "pickup.glb", "cars/pickup");
+    for (const char* part :
+         {"Body", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "BrakeLampL", "BrakeLampR",
+          "ReverseLampL", "ReverseLampR", "HeadLampL", "HeadLampR"}) {
         EXPECT_GE(NodeNamed(*car, part), 0) << part;
     }
     // Left is −x in the game's frame: the file's +x, mirrored on reading.
@@ -89,17 +96,21 @@ TEST_F(ModelTest, OurCarFileHasTheNamedPartsOnTheRightSides) {
     EXPECT_NEAR(fl.position.x, -0.79f, 1e-4f);
     EXPECT_NEAR(fl.position.z, 1.45f, 1e-4f);
     // The body's first primitive is the paint, then the trim and the glass (blended).
-    const ModelMesh& body = car->meshes[static_cast<std::size_t>(car->nodes[static_cast<std::size_t>(NodeNamed(*car, "Body"))].mesh)];
+    const ModelMesh& body = car->meshes[static_cast<std::size_t>(
+        car->nodes[static_cast<std::size_t>(NodeNamed(*car, "Body"))].mesh)];
     ASSERT_EQ(body.primitives.size(), 3u);
-    EXPECT_EQ(car->materials[static_cast<std::size_t>(body.primitives[0].material)]->name(), "cars/pickup/Paint");
-    EXPECT_EQ(car->materials[static_cast<std::size_t>(body.primitives[2].material)]->shader, ShaderKind::Transparent);
+    EXPECT_EQ(car->materials[static_cast<std::size_t>(body.primitives[0].material)]->name(),
+              "cars/pickup/Paint");
+    EXPECT_EQ(car->materials[static_cast<std::size_t>(body.primitives[2].material)]->shader,
+              ShaderKind::Transparent);
 }
 
 TEST_F(ModelTest, BrokenMissingAndUnsafeFilesAreRefused) {
     const fs::path broken = scratch / "broken.glb";
     {
         const std::string good = [] {
-            std::ifstream in(Source() / "assets" / "models" / "rocks" / "rock.glb", std::ios::binary);
+            std::ifstream in(Source() / "assets" / "models" / "rocks" / "rock.glb",
+                             std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         }();
         std::ofstream(broken, std::ios::binary) << good.substr(0, good.size() / 2);
@@ -111,7 +122,8 @@ TEST_F(ModelTest, BrokenMissingAndUnsafeFilesAreRefused) {
         EXPECT_NE(std::string(e.what()).find(broken.string()), std::string::npos) << e.what();
     }
     EXPECT_THROW((void)ReadModelFile(scratch / "none.glb", "none"), ModelFileError);
-    for (const char* bad : {"../secrets", "/etc/passwd", "a//b", "cars/", "a b", ""}) EXPECT_FALSE(IsSafeModelName(bad)) << bad;
+    for (const char* bad : {"../secrets", "/etc/passwd", "a//b", "cars/", "a b", ""})
+        EXPECT_FALSE(IsSafeModelName(bad)) << bad;
     EXPECT_TRUE(IsSafeModelName("cars/pickup"));
 }
 
@@ -131,7 +143,8 @@ TEST_F(ModelTest, RootsBuildTheNodesAsPartsAndBindObjectsOfTheSameName) {
     ASSERT_TRUE(root.built());
     ASSERT_TRUE(root.data());
     EXPECT_EQ(root.Part("WheelFL"), &wheel.transform());
-    EXPECT_EQ(wheel.transform().localPosition(), Vec3(-5, 0, 0)) << "a bound object keeps its own pose";
+    EXPECT_EQ(wheel.transform().localPosition(), Vec3(-5, 0, 0))
+        << "a bound object keeps its own pose";
     EXPECT_EQ(root.Part("Body"), &body.transform());
     const auto* renderer = body.GetComponent<MeshRenderer>();
     ASSERT_EQ(renderer->materials.size(), 3u);
@@ -156,7 +169,8 @@ TEST_F(ModelTest, AMissingFileGivesOneErrorAndPlainShapes) {
     Frame();
     Frame();
     EXPECT_EQ(log->Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log->Contains(LogLevel::Error, (Source() / "assets" / "models" / "animals" / "unicorn.glb").string()));
+    EXPECT_TRUE(log->Contains(
+        LogLevel::Error, (Source() / "assets" / "models" / "animals" / "unicorn.glb").string()));
     EXPECT_EQ(models.fileErrors(), 1);
     for (GameObject* o : {&a, &b}) {
         ASSERT_NE(o->GetComponent<MeshFilter>(), nullptr);

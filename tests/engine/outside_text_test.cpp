@@ -21,14 +21,17 @@ namespace {
 class Probe : public Behaviour {
 public:
     static void Reflect(TypeBuilder<Probe>& t) {
-        t.Field(ENGINE_NAMED(&Probe::speed)).Field(ENGINE_NAMED(&Probe::anything)).Field(ENGINE_NAMED(&Probe::prefab));
+        t.Field(ENGINE_NAMED(&Probe::speed))
+            .Field(ENGINE_NAMED(&Probe::anything))
+            .Field(ENGINE_NAMED(&Probe::prefab));
     }
     float speed = 0;
     Value anything;
     TemplateRef prefab;
 };
 
-std::string Nested(int depth, const std::string& open, const std::string& inner, const std::string& close) {
+std::string Nested(int depth, const std::string& open, const std::string& inner,
+                   const std::string& close) {
     std::string text;
     for (int i = 0; i < depth; ++i) text += open;
     text += inner;
@@ -48,8 +51,9 @@ std::string DeepScene(int depth) {
 struct OutsideTextTest : ::testing::Test {
     void SetUp() override {
         TypeRegistry::Global().Register<Probe>();
-        root = fs::temp_directory_path() / ("hunt4x4-outside-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("hunt4x4-outside-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "templates");
         Write("build.json", R"({"scenes": ["s"]})");
@@ -66,7 +70,8 @@ struct OutsideTextTest : ::testing::Test {
         EXPECT_FALSE(scenes->LoadSceneNow("s")) << text.substr(0, 200);
         EXPECT_EQ(log->Count(LogLevel::Error), 1);
         EXPECT_TRUE(log->Contains(LogLevel::Error, expected))
-            << "wanted: " << expected << "\n got: " << (log->Lines().empty() ? "" : log->Lines().back().text);
+            << "wanted: " << expected
+            << "\n got: " << (log->Lines().empty() ? "" : log->Lines().back().text);
         EXPECT_EQ(engine.objectCount(), 0u);
     }
 
@@ -88,7 +93,8 @@ TEST(JsonTextTest, ErrorsNameThePlace) {
         {"[1,\n -1e999]", "line 2, column 2: a number past the range of a double"},
         {"{\"a\": }", "line 1, column 7:"},
         {"[1, 2,]", "line 1, column 7:"},
-        {Nested(1001, "[", "", "]"), "line 1, column 1001: arrays and objects nest deeper than 1000 levels"},
+        {Nested(1001, "[", "", "]"),
+         "line 1, column 1001: arrays and objects nest deeper than 1000 levels"},
         {Nested(100000, "{\"a\":", "1", "}"), "nest deeper than 1000 levels"},
     };
     for (const Case& c : cases) {
@@ -101,13 +107,15 @@ TEST(JsonTextTest, ErrorsNameThePlace) {
     }
     // At the limit, and numbers at the edge of the range, read as usual.
     EXPECT_EQ(ParseJsonText(Nested(1000, "[", "7", "]")).dump().size(), 2001u);
-    EXPECT_DOUBLE_EQ(ParseJsonText("[1.7976931348623157e308]")[0].get<double>(), 1.7976931348623157e308);
+    EXPECT_DOUBLE_EQ(ParseJsonText("[1.7976931348623157e308]")[0].get<double>(),
+                     1.7976931348623157e308);
     EXPECT_DOUBLE_EQ(ParseJsonText("[1e-400]")[0].get<double>(), 0.0);
 }
 
 TEST_F(OutsideTextTest, ScenesAndTemplatesRefuseWhatNoReaderCanHold) {
-    ExpectRefused(R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 1e400}]}]})",
-                  "s.json: malformed JSON at line 1, column 70: a number past the range of a double");
+    ExpectRefused(
+        R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 1e400}]}]})",
+        "s.json: malformed JSON at line 1, column 70: a number past the range of a double");
     ExpectRefused("{\"objects\": [{\"name\": \"A\",\n \"position\": [0, -1e400, 0]}]}",
                   "s.json: malformed JSON at line 2, column 18");
     // Finite doubles that no float holds: the transform would be infinite.
@@ -124,10 +132,12 @@ TEST_F(OutsideTextTest, ScenesAndTemplatesRefuseWhatNoReaderCanHold) {
     ExpectRefused(R"({"objects": [{"name": "A", "components": [{"type": "Probe", "prefab": ")" +
                       std::string(300, 'x') + "\"}]}]}",
                   "is not a template name");
-    ExpectRefused(R"({"objects": [{"template": ")" + std::string(5000, 'y') + "\"}]}", "is not a template name");
+    ExpectRefused(R"({"objects": [{"template": ")" + std::string(5000, 'y') + "\"}]}",
+                  "is not a template name");
 
     Write("templates/Big.json", R"({"name": "Big", "scale": [1, 2, 1e400]})");
-    ExpectRefused(R"({"objects": [{"template": "Big"}]})", "Big.json: malformed JSON at line 1, column 33");
+    ExpectRefused(R"({"objects": [{"template": "Big"}]})",
+                  "Big.json: malformed JSON at line 1, column 33");
 }
 
 TEST_F(OutsideTextTest, DeepButAllowedScenesLoad) {
@@ -141,7 +151,9 @@ TEST_F(OutsideTextTest, AFilePastTheSizeLimitIsRefusedBeforeItIsRead) {
         std::ofstream out(root / "s.json", std::ios::binary);
         out << R"({"objects": [)";
         const std::string object = R"({"name": "Padding", "position": [1, 2, 3]},)";
-        for (std::uintmax_t written = 0; written <= kMaxBlueprintFileBytes; written += object.size()) out << object;
+        for (std::uintmax_t written = 0; written <= kMaxBlueprintFileBytes;
+             written += object.size())
+            out << object;
         out << R"({"name": "Last"}]})";
     }
     log->Clear();
@@ -155,7 +167,8 @@ TEST(BuildConfigTest, AnOverflowingNumberIsAClearErrorAndTheDefaultsStay) {
     BuildConfig config;
     config.Set("versionCode", "3");
     EXPECT_FALSE(config.LoadText("{\n  \"versionCode\": 1e400\n}", "build.json"));
-    EXPECT_TRUE(log->Contains(LogLevel::Error, "build.json is malformed (line 2, column 18: a number past the range"));
+    EXPECT_TRUE(log->Contains(
+        LogLevel::Error, "build.json is malformed (line 2, column 18: a number past the range"));
     EXPECT_EQ(config.GetInt("versionCode", 0), 3);
     EXPECT_FALSE(config.LoadText(Nested(5000, "[", "", "]"), "build.json"));
     EXPECT_TRUE(log->Contains(LogLevel::Error, "nest deeper than 1000 levels"));
@@ -169,25 +182,31 @@ TEST(LogTest, OutsideBytesReachTheLogAsPrintableText) {
 }
 
 TEST_F(OutsideTextTest, FloatFieldsRefuseNumbersNoFloatHolds) {
-    ExpectRefused(R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 1e300}]}]})",
-                  "s.json: A: Probe.speed: the number is past the range of a float");
-    Write("s.json", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 3.4e38}]}]})");
+    ExpectRefused(
+        R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 1e300}]}]})",
+        "s.json: A: Probe.speed: the number is past the range of a float");
+    Write("s.json",
+          R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 3.4e38}]}]})");
     EXPECT_TRUE(scenes->LoadSceneNow("s"));
 }
 
 TEST(OtherFilesTest, MaterialsAndTerrainsGiveAClearErrorForAnOverflowingNumber) {
     try {
-        (void)MaterialLibrary::Parse(R"({"materials": {"Bark": {"color": [1, 1e400, 1, 1]}}})", "materials.json");
+        (void)MaterialLibrary::Parse(R"({"materials": {"Bark": {"color": [1, 1e400, 1, 1]}}})",
+                                     "materials.json");
         ADD_FAILURE() << "accepted";
     } catch (const MaterialFileError& e) {
-        EXPECT_NE(std::string(e.what()).find("line 1, column 38: a number past the range of a double"), std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find("line 1, column 38: a number past the range of a double"),
+            std::string::npos)
             << e.what();
     }
     try {
         (void)ParseTerrainDescription("{\"size\": [512, 60, -1e999]}", "hills.json");
         ADD_FAILURE() << "accepted";
     } catch (const TerrainError& e) {
-        EXPECT_NE(std::string(e.what()).find("hills.json: not valid JSON: line 1, column 20"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("hills.json: not valid JSON: line 1, column 20"),
+                  std::string::npos)
             << e.what();
     }
 }

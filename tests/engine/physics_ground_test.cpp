@@ -39,7 +39,8 @@ protected:
         auto& rb = o.AddComponent<Rigidbody>();
         rb.SetMass(40);
         rb.SetDrag(1);
-        rb.SetConstraints(RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+        rb.SetConstraints(RigidbodyConstraints::FreezeRotationX |
+                          RigidbodyConstraints::FreezeRotationZ);
         rb.SetFollowGround(true);
         rb.SetGroundOffset(kOffset);
         auto& capsule = o.AddComponent<CapsuleCollider>();
@@ -103,7 +104,7 @@ TEST_F(GroundTest, KinematicFollowerIsPutOnTheGroundAndALongMoveIsATeleport) {
     const Vec3 still = t.position();
     engine.Frame(kStep);
     EXPECT_EQ(t.position(), still);  // standing: nothing moves it
-    t.SetPosition(Vec3(50, 0, 12));   // placed by code somewhere else
+    t.SetPosition(Vec3(50, 0, 12));  // placed by code somewhere else
     engine.Frame(kStep);
     EXPECT_NEAR(t.position().x, 50.0f, 1e-4f);
     EXPECT_NEAR(t.position().y, Surface(t.position()), 1e-3f);

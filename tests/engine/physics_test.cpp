@@ -818,7 +818,8 @@ TEST(TerrainSnapTest, PlacesObjectsOnTheSurfaceWhenCreated) {
     const int n = 65;
     std::vector<float> heights(n * n);
     for (int z = 0; z < n; ++z) {
-        for (int x = 0; x < n; ++x) heights[z * n + x] = 0.1f * (100.0f * x / (n - 1)) + 0.05f * (100.0f * z / (n - 1));
+        for (int x = 0; x < n; ++x)
+            heights[z * n + x] = 0.1f * (100.0f * x / (n - 1)) + 0.05f * (100.0f * z / (n - 1));
     }
     auto data = std::make_shared<TerrainData>("hills", Vec3(100, 20, 100), n, heights);
     GameObject& ground = CreateObject("Ground");
@@ -830,7 +831,8 @@ TEST(TerrainSnapTest, PlacesObjectsOnTheSurfaceWhenCreated) {
     auto& snap = rock.AddComponent<TerrainSnap>();
     snap.heightOffset = 0.5f;
     rock.SetActive(true);
-    EXPECT_NEAR(rock.transform().position().y, ground.GetComponent<Terrain>()->SampleHeight({20, 0, 30}) + 0.5f, 1e-3f);
+    EXPECT_NEAR(rock.transform().position().y,
+                ground.GetComponent<Terrain>()->SampleHeight({20, 0, 30}) + 0.5f, 1e-3f);
     EXPECT_EQ(rock.transform().position().x, 20.0f);
     // Without a terrain the object stays put, with a warning.
     Destroy(ground);

@@ -65,19 +65,19 @@ TEST(DateTimeTest, PartsOutsideTheCalendarAreRefused) {
         bool valid;
     };
     const Case cases[] = {
-        {2026, 12, 22, 23, 41, 8, true},  {2024, 2, 29, 0, 0, 0, true},
-        {2026, 2, 29, 0, 0, 0, false},    {1900, 2, 29, 0, 0, 0, false},
-        {2000, 2, 29, 0, 0, 0, true},     {2026, 4, 31, 0, 0, 0, false},
-        {2026, 13, 1, 0, 0, 0, false},    {2026, 0, 1, 0, 0, 0, false},
-        {2026, 1, 0, 0, 0, 0, false},     {2026, 1, 1, 24, 0, 0, false},
-        {2026, 1, 1, 0, 60, 0, false},    {2026, 1, 1, 0, 0, 60, false},
-        {0, 1, 1, 0, 0, 0, false},        {10000, 1, 1, 0, 0, 0, false},
-        {1, 1, 1, 0, 0, 0, true},         {9999, 12, 31, 23, 59, 59, true},
+        {2026, 12, 22, 23, 41, 8, true}, {2024, 2, 29, 0, 0, 0, true},
+        {2026, 2, 29, 0, 0, 0, false},   {1900, 2, 29, 0, 0, 0, false},
+        {2000, 2, 29, 0, 0, 0, true},    {2026, 4, 31, 0, 0, 0, false},
+        {2026, 13, 1, 0, 0, 0, false},   {2026, 0, 1, 0, 0, 0, false},
+        {2026, 1, 0, 0, 0, 0, false},    {2026, 1, 1, 24, 0, 0, false},
+        {2026, 1, 1, 0, 60, 0, false},   {2026, 1, 1, 0, 0, 60, false},
+        {0, 1, 1, 0, 0, 0, false},       {10000, 1, 1, 0, 0, 0, false},
+        {1, 1, 1, 0, 0, 0, true},        {9999, 12, 31, 23, 59, 59, true},
     };
     for (const Case& c : cases) {
         const auto t = DateTime::FromParts(c.y, c.mo, c.d, c.h, c.mi, c.s);
-        ASSERT_EQ(t.has_value(), c.valid) << c.y << "-" << c.mo << "-" << c.d << " " << c.h
-                                          << ":" << c.mi << ":" << c.s;
+        ASSERT_EQ(t.has_value(), c.valid)
+            << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
         if (!t) continue;
         EXPECT_EQ(t->year(), c.y);
         EXPECT_EQ(t->month(), c.mo);
@@ -202,17 +202,18 @@ TEST_P(CultureTest, WritesTheShortDateAndTheLongTime) {
 
 TEST_P(CultureTest, ReadsItsOwnTextBackToTheSecond) {
     const DateTime moments[] = {
-        At(2026, 12, 22, 23, 41, 8),  At(2026, 1, 5, 7, 3, 9),    // single-digit day and month
-        At(2027, 3, 1, 12, 0, 0),     At(2026, 6, 9, 0, 0, 1),    // noon, just past midnight
-        At(2024, 2, 29, 13, 5, 59),   At(2026, 10, 31, 12, 59, 59),
-        At(1999, 9, 9, 11, 59, 59),   At(2026, 7, 4, 20, 15, 30, 750'000),
-        At(1, 1, 1, 0, 0, 0),         At(9999, 12, 31, 23, 59, 59),
+        At(2026, 12, 22, 23, 41, 8), At(2026, 1, 5, 7, 3, 9),  // single-digit day and month
+        At(2027, 3, 1, 12, 0, 0),    At(2026, 6, 9, 0, 0, 1),  // noon, just past midnight
+        At(2024, 2, 29, 13, 5, 59),  At(2026, 10, 31, 12, 59, 59),
+        At(1999, 9, 9, 11, 59, 59),  At(2026, 7, 4, 20, 15, 30, 750'000),
+        At(1, 1, 1, 0, 0, 0),        At(9999, 12, 31, 23, 59, 59),
     };
     for (const DateTime& m : moments) {
         const std::string text = culture_->Format(m);
         const DateTimeParseResult back = culture_->Parse(text);
         ASSERT_TRUE(back.ok()) << text << ": " << back.error;
-        EXPECT_EQ(*back.value, m.WholeSeconds()) << text << " read as " << back.value->ToIsoString();
+        EXPECT_EQ(*back.value, m.WholeSeconds())
+            << text << " read as " << back.value->ToIsoString();
     }
 }
 
@@ -252,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, CultureTest,
                                            CultureCase{"de_DE.UTF-8", "22.12.2026 23:41:08"}),
                          [](const auto& param) {
                              std::string n = param.param.locale;
-                             std::replace_if(n.begin(), n.end(),
-                                             [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return n;
                          });
 
@@ -339,9 +340,9 @@ private:
             if (n <= 0) break;
             request.append(buffer, static_cast<std::size_t>(n));
         }
-        const std::string answer =
-            fmt::format("HTTP/1.1 {0} Whatever\r\nContent-Length: {1}\r\nConnection: close\r\n\r\n{2}",
-                        status, body.size(), body);
+        const std::string answer = fmt::format(
+            "HTTP/1.1 {0} Whatever\r\nContent-Length: {1}\r\nConnection: close\r\n\r\n{2}", status,
+            body.size(), body);
         (void)send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
         close(client);
     }
@@ -399,7 +400,7 @@ TEST_F(WebTest, ASilentServerTimesOutWithoutBlockingAFrame) {
     EXPECT_NE(request->error().find("timed out"), std::string::npos) << request->error();
     EXPECT_GE(elapsed, 450ms);
     EXPECT_LT(elapsed, 2s);
-    EXPECT_GT(frames, 20);  // the game kept running the whole time
+    EXPECT_GT(frames, 20);           // the game kept running the whole time
     EXPECT_LT(slowestFrame, 100ms);  // a blocking wait would take the whole time-out
 }
 
@@ -520,9 +521,18 @@ struct OpenUrlTest : ::testing::Test {
 
 TEST_F(OpenUrlTest, OnlyHttpAndHttpsAreOpened) {
     const char* refused[] = {
-        "javascript:alert(1)", "file:///etc/passwd", "ftp://x", "market://details?id=com.x",
-        "", "https://", "http:///etc/passwd", "HTTPS:/example.com", " https://example.com",
-        "https://exa\nmple.com", "https://example.com/\x7f", "mailto:someone@example.com",
+        "javascript:alert(1)",
+        "file:///etc/passwd",
+        "ftp://x",
+        "market://details?id=com.x",
+        "",
+        "https://",
+        "http:///etc/passwd",
+        "HTTPS:/example.com",
+        " https://example.com",
+        "https://exa\nmple.com",
+        "https://example.com/\x7f",
+        "mailto:someone@example.com",
     };
     for (const char* url : refused) {
         log->Clear();
@@ -635,11 +645,12 @@ TEST_F(AnalyticsTest, EachEventIsOneLineOfJson) {
     const auto file = folder / "nested" / "analytics.jsonl";
     Analytics::SetPath(file.string());
     EXPECT_EQ(Analytics::path(), file.string());
-    const std::string names[] = {"menu_rate", "quote\"back\\slash", "line\nbreak\ttab",
-                                 "grüße 🚙", std::string("bad\xff\xfeutf8")};
+    const std::string names[] = {"menu_rate", "quote\"back\\slash", "line\nbreak\ttab", "grüße 🚙",
+                                 std::string("bad\xff\xfeutf8")};
     for (const std::string& n : names) EXPECT_TRUE(Analytics::CustomEvent(n)) << n;
     EXPECT_TRUE(Analytics::CustomEvent(
-        "car_bought", {{"car", 3}, {"price", 1500.5}, {"paint", "red \"metallic\""}, {"first", true}}));
+        "car_bought",
+        {{"car", 3}, {"price", 1500.5}, {"paint", "red \"metallic\""}, {"first", true}}));
 
     const auto lines = Lines(file);  // throws, failing the test, on a line that is not JSON
     ASSERT_EQ(lines.size(), 6u);

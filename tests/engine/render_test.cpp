@@ -49,7 +49,9 @@ struct RenderTest : ::testing::Test {
         o.AddComponent<VisibilityRecorder>();
         return o;
     }
-    static VisibilityRecorder& Recorder(GameObject& o) { return *o.GetComponent<VisibilityRecorder>(); }
+    static VisibilityRecorder& Recorder(GameObject& o) {
+        return *o.GetComponent<VisibilityRecorder>();
+    }
     void Frame() { engine.Frame(1.0f / 60.0f); }
 };
 
@@ -255,7 +257,8 @@ TEST_F(RenderTest, ScreenPointsAndRaysRoundTrip) {
         EXPECT_NEAR(mid.y, 540, 1e-2f);
         EXPECT_NEAR(mid.z, 7, 1e-4f);
 
-        for (const Vec3 p : {Vec3{4, 3, 10}, Vec3{-2, 0, 4}, Vec3{10, -1, 20}, Vec3{3.5f, 2.2f, 0}}) {
+        for (const Vec3 p :
+             {Vec3{4, 3, 10}, Vec3{-2, 0, 4}, Vec3{10, -1, 20}, Vec3{3.5f, 2.2f, 0}}) {
             const Vec3 s = cam.WorldToScreenPoint(p);
             EXPECT_NEAR(math::Distance(cam.ScreenToWorldPoint(s), p), 0, 1e-3f);
             const Ray ray = cam.ScreenPointToRay(s);
@@ -287,18 +290,64 @@ TEST_F(RenderTest, RendererBoundsFollowShapeAndTransform) {
         Vec3 center, extents;  // local, with the object at the origin unturned
     };
     const Case cases[] = {
-        {"box", [](MeshFilter& f) { f.size = {2, 4, 6}; }, {0, 0, 0}, {1, 2, 3}},
-        {"sphere", [](MeshFilter& f) { f.mesh = MeshPrimitive::Sphere; f.radius = 2; }, {0, 0, 0}, {2, 2, 2}},
-        {"capsule", [](MeshFilter& f) { f.mesh = MeshPrimitive::Capsule; f.radius = 0.5f; f.height = 3; },
-         {0, 0, 0}, {0.5f, 1.5f, 0.5f}},
-        {"short capsule", [](MeshFilter& f) { f.mesh = MeshPrimitive::Capsule; f.radius = 1; f.height = 1; },
-         {0, 0, 0}, {1, 1, 1}},
-        {"cylinder", [](MeshFilter& f) { f.mesh = MeshPrimitive::Cylinder; f.radius = 1; f.height = 4; },
-         {0, 0, 0}, {1, 2, 1}},
-        {"plane", [](MeshFilter& f) { f.mesh = MeshPrimitive::Plane; f.size = {4, 9, 6}; }, {0, 0, 0}, {2, 0, 3}},
-        {"terrain", [](MeshFilter& f) { f.mesh = MeshPrimitive::Terrain; f.size = {100, 20, 50}; f.terrain = "hills"; },
-         {50, 10, 25}, {50, 10, 25}},
-        {"offset box", [](MeshFilter& f) { f.center = {0, 1, 0}; }, {0, 1, 0}, {0.5f, 0.5f, 0.5f}},
+        {"box",
+         [](MeshFilter& f) {
+             f.size = {2, 4, 6};
+         },
+         {0, 0, 0},
+         {1, 2, 3}},
+        {"sphere",
+         [](MeshFilter& f) {
+             f.mesh = MeshPrimitive::Sphere;
+             f.radius = 2;
+         },
+         {0, 0, 0},
+         {2, 2, 2}},
+        {"capsule",
+         [](MeshFilter& f) {
+             f.mesh = MeshPrimitive::Capsule;
+             f.radius = 0.5f;
+             f.height = 3;
+         },
+         {0, 0, 0},
+         {0.5f, 1.5f, 0.5f}},
+        {"short capsule",
+         [](MeshFilter& f) {
+             f.mesh = MeshPrimitive::Capsule;
+             f.radius = 1;
+             f.height = 1;
+         },
+         {0, 0, 0},
+         {1, 1, 1}},
+        {"cylinder",
+         [](MeshFilter& f) {
+             f.mesh = MeshPrimitive::Cylinder;
+             f.radius = 1;
+             f.height = 4;
+         },
+         {0, 0, 0},
+         {1, 2, 1}},
+        {"plane",
+         [](MeshFilter& f) {
+             f.mesh = MeshPrimitive::Plane;
+             f.size = {4, 9, 6};
+         },
+         {0, 0, 0},
+         {2, 0, 3}},
+        {"terrain",
+         [](MeshFilter& f) {
+             f.mesh = MeshPrimitive::Terrain;
+             f.size = {100, 20, 50};
+             f.terrain = "hills";
+         },
+         {50, 10, 25},
+         {50, 10, 25}},
+        {"offset box",
+         [](MeshFilter& f) {
+             f.center = {0, 1, 0};
+         },
+         {0, 1, 0},
+         {0.5f, 0.5f, 0.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,12 +415,14 @@ TEST(MaterialLibraryTest, BadLibraryIsAClearErrorAndMakesNothing) {
         {"{ \"materials\": { \"A\": ", "not valid JSON"},
         {"[1, 2]", "expected an object"},
         {R"({"textures": {}})", "unknown section"},
-        {R"({"materials": {"A": {"color": [1, 0]}}})", "material \"A\", \"color\": expected a colour"},
+        {R"({"materials": {"A": {"color": [1, 0]}}})",
+         "material \"A\", \"color\": expected a colour"},
         {R"({"materials": {"A": {"color": [1, -1, 0]}}})", "channels must be"},
         {R"({"materials": {"A": {"colour": [1, 0, 0]}}})", "\"colour\": unknown key"},
         {R"({"materials": {"A": {"shader": "glossy"}}})", "expected \"lit\", \"unlit\""},
         {R"({"materials": {"A": {"texture": 3}}})", "expected a texture name"},
-        {R"({"renderTextures": {"T": {"width": 64}}})", "render texture \"T\": needs a width and a height"},
+        {R"({"renderTextures": {"T": {"width": 64}}})",
+         "render texture \"T\": needs a width and a height"},
         {R"({"renderTextures": {"T": {"width": 0, "height": 4}}})", "whole number of pixels"},
     };
     for (const Case& c : cases) {
@@ -400,9 +451,9 @@ TEST_F(RenderTest, ComponentsAreReflectedForSceneFiles) {
         {"MeshFilter", {"mesh", "size", "radius", "height", "center", "terrain"}},
         {"MeshRenderer", {"materials", "material"}},
         {"SpriteRenderer", {"materials", "material", "sprite", "color", "size", "flipX", "flipY"}},
-        {"Camera", {"fieldOfView", "orthographic", "orthographicSize", "nearClipPlane",
-                    "farClipPlane", "depth", "clearFlags", "backgroundColor", "rect", "cullingMask",
-                    "targetTexture"}},
+        {"Camera",
+         {"fieldOfView", "orthographic", "orthographicSize", "nearClipPlane", "farClipPlane",
+          "depth", "clearFlags", "backgroundColor", "rect", "cullingMask", "targetTexture"}},
         {"Light", {"lightType", "color", "intensity", "range", "spotAngle"}},
         {"RenderSettings", {"fog", "fogColor", "fogDensity", "ambientLight"}},
     };

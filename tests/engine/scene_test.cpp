@@ -22,7 +22,9 @@ struct Row {
     int points = 0;
     Ref<Transform> marker;
     static void Reflect(RecordBuilder<Row>& r) {
-        r.Field(ENGINE_NAMED(&Row::kind)).Field(ENGINE_NAMED(&Row::points)).Field(ENGINE_NAMED(&Row::marker));
+        r.Field(ENGINE_NAMED(&Row::kind))
+            .Field(ENGINE_NAMED(&Row::points))
+            .Field(ENGINE_NAMED(&Row::marker));
     }
 };
 
@@ -71,7 +73,8 @@ public:
 class LoadWatcher : public Behaviour {
 public:
     void Start() override {
-        SceneManager::Get().SubscribeLoaded(*this, [this](Scene& s, LoadSceneMode) { loaded.push_back(s.name()); });
+        SceneManager::Get().SubscribeLoaded(
+            *this, [this](Scene& s, LoadSceneMode) { loaded.push_back(s.name()); });
     }
     std::vector<std::string> loaded;
 };
@@ -80,8 +83,9 @@ struct SceneTest : ::testing::Test {
     void SetUp() override {
         TypeRegistry::Global().Register<Holder>();
         TypeRegistry::Global().Register<LoadWatcher>();
-        root = fs::temp_directory_path() / ("hunt4x4-scene-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("hunt4x4-scene-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "templates");
         Write("build.json", R"({"scenes": ["first", "second", "third"]})");
@@ -99,7 +103,8 @@ struct SceneTest : ::testing::Test {
             {"name": "Other", "components": [{"type": "Holder", "enabled": false}]},
             {"template": "Marker", "name": "M1", "position": [5, 0, 0], "set": {"Holder": {"count": 9}}}
         ]})");
-        Write("second.json", R"({"objects": [{"name": "Second", "components": [{"type": "Holder"}]}]})");
+        Write("second.json",
+              R"({"objects": [{"name": "Second", "components": [{"type": "Holder"}]}]})");
         Write("third.json", R"({"objects": [{"name": "Third"}]})");
         auto& manager = engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(root)));
         scenes = &manager;
@@ -182,7 +187,8 @@ TEST_F(SceneTest, BadFilesGiveOneClearErrorAndLoadNothing) {
     };
     const Case cases[] = {
         {R"({"objects": [{"name": "A", )", "bad.json: malformed JSON at line 1"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "bad.json: A: unknown component \"Nope\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+         "bad.json: A: unknown component \"Nope\""},
         {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Holder", "cuont": 1}]}]}]})",
          "bad.json: A/B: Holder has no field \"cuont\""},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": "seven"}]}]})",
@@ -205,7 +211,8 @@ TEST_F(SceneTest, BadFilesGiveOneClearErrorAndLoadNothing) {
         EXPECT_FALSE(scenes->LoadSceneNow("bad")) << c.text;
         EXPECT_EQ(log->Count(LogLevel::Error), 1) << c.text;
         EXPECT_TRUE(log->Contains(LogLevel::Error, c.expected))
-            << "wanted: " << c.expected << "\n got: " << (log->Lines().empty() ? "" : log->Lines().back().text);
+            << "wanted: " << c.expected
+            << "\n got: " << (log->Lines().empty() ? "" : log->Lines().back().text);
         EXPECT_EQ(scenes->sceneCount(), 0);
         EXPECT_EQ(engine.objectCount(), 0u);
     }

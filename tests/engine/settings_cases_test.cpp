@@ -44,14 +44,16 @@ std::string AsOrdinaryUser(const std::function<std::string()>& check) {
     if (child < 0) return "no fork";
     if (child == 0) {
         close(fds[0]);
-        std::string result = setgid(65534) == 0 && setuid(65534) == 0 ? check() : "cannot drop root";
+        std::string result =
+            setgid(65534) == 0 && setuid(65534) == 0 ? check() : "cannot drop root";
         if (write(fds[1], result.data(), result.size()) < 0) _exit(3);
         _exit(0);
     }
     close(fds[1]);
     std::string result;
     char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -84,23 +86,30 @@ TEST_F(SettingsCasesTest, AReadOnlyFileIsReadAndEachUnsavedKeyIsReportedOnce) {
             store.SetInt("money", 5);
             store.SetString("moneyPack", "101");
         }
-        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        fs::permissions(folder, folderReadOnly ? fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                                     fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec
-                                               : fs::perms::all);
+        fs::permissions(path,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(folder, folderReadOnly
+                                    ? fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::others_read | fs::perms::others_exec |
+                                          fs::perms::group_read | fs::perms::group_exec
+                                    : fs::perms::all);
         const std::string result = AsOrdinaryUser([&]() -> std::string {
             ScopedLogCapture inner;
             SettingsStore store(path);
             if (!store.readOnly()) return "not read-only";
-            if (store.GetInt("money") != 5 || store.GetString("moneyPack") != "101") return "the values were not read";
+            if (store.GetInt("money") != 5 || store.GetString("moneyPack") != "101")
+                return "the values were not read";
             store.SetInt("money", 6);
             store.SetInt("money", 7);
             store.Apply(SettingsBatch().SetInt("money", 8).SetString("moneyPack", "000"));
             if (store.GetInt("money") != 8) return "the write does not hold for the run";
-            if (inner->Count(LogLevel::Warning) != 3) return fmt::format("{0} warnings", inner->Count(LogLevel::Warning));
+            if (inner->Count(LogLevel::Warning) != 3)
+                return fmt::format("{0} warnings", inner->Count(LogLevel::Warning));
             if (!inner->Contains(LogLevel::Warning, "is read-only")) return "no read-only notice";
-            if (!inner->Contains(LogLevel::Warning, "'money' is not saved")) return "money not reported";
-            if (!inner->Contains(LogLevel::Warning, "'moneyPack' is not saved")) return "moneyPack not reported";
+            if (!inner->Contains(LogLevel::Warning, "'money' is not saved"))
+                return "money not reported";
+            if (!inner->Contains(LogLevel::Warning, "'moneyPack' is not saved"))
+                return "moneyPack not reported";
             return {};
         });
         EXPECT_EQ(result, "");
@@ -140,7 +149,8 @@ TEST_F(SettingsCasesTest, APrivateKeysNameNeverReachesTheLog) {
     }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(damaged.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = x'00' WHERE key = 'zQ4secretK'", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = x'00' WHERE key = 'zQ4secretK'",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     SettingsStore reopened(damaged);

@@ -236,18 +236,13 @@ TEST_F(SettingsTest, InMemoryStoresArePrivateAndWriteNoFile) {
 
 namespace {
 
-std::string StreamKey(int round, std::int32_t i) {
-    return fmt::format("r{0}k{1}", round, i);
-}
+std::string StreamKey(int round, std::int32_t i) { return fmt::format("r{0}k{1}", round, i); }
 
 Stored StreamValue(int round, std::int32_t i) {
     switch (i % 3) {
-        case 0:
-            return round * 100000 + i;
-        case 1:
-            return static_cast<float>(round) + static_cast<float>(i) / 1024.0f;
-        default:
-            return fmt::format("v{0}.{1}", round, i);
+        case 0: return round * 100000 + i;
+        case 1: return static_cast<float>(round) + static_cast<float>(i) / 1024.0f;
+        default: return fmt::format("v{0}.{1}", round, i);
     }
 }
 
@@ -349,7 +344,7 @@ TEST_F(SettingsTest, ABatchTheFileRefusesLeavesNoneOfItsWritesOnDisk) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     store.Apply(SettingsBatch().SetInt("money", 2).SetString("verify", "two"));
-    EXPECT_EQ(store.GetInt("money"), 2);  // held for this run
+    EXPECT_EQ(store.GetInt("money"), 2);          // held for this run
     EXPECT_EQ(log->Count(LogLevel::Warning), 2);  // each write of the batch, once
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
@@ -564,14 +559,10 @@ TEST_F(SettingsTest, DefaultPathFollowsTheDataFolderRules) {
     }
     EXPECT_TRUE(fs::is_directory(dir / "home" / ".local" / "share" / app));
 
-    if (savedXdg)
-        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
-    if (savedHome)
-        setenv("HOME", home.c_str(), 1);
-    else
-        unsetenv("HOME");
+    if (savedXdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    if (savedHome) setenv("HOME", home.c_str(), 1);
+    else unsetenv("HOME");
 }
 
 // -- Through the engine -----------------------------------------------------------------------

@@ -560,8 +560,8 @@ TEST_F(UiTest, ScreenSpaceElementsArePlacedByTheirTransform) {
 TEST_F(UiTest, PedalHoldsItsAxisWhilePressedAndLetsGoWhenLiftedOrHidden) {
     input.DefineAxis({.name = "Throttle", .source = AxisSource::Analog});
     GameObject& canvas = MakeCanvas();
-    GameObject& gas = MakeWidget("Gas", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
-                                 {200, 200});
+    GameObject& gas =
+        MakeWidget("Gas", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
     auto& pedal = gas.AddComponent<AxisPedal>();
     pedal.axisName = "Throttle";
     pedal.value = 0.75f;

@@ -22,10 +22,11 @@ namespace {
 
 /// A one-second tone whose synthesis takes `delay` of wall time.
 std::shared_ptr<AudioClip> SlowClip(std::string name, std::chrono::milliseconds delay) {
-    return AudioClip::Generated(std::move(name), 48000, 48000, 1, [delay](std::span<float> out, int) {
-        std::this_thread::sleep_for(delay);
-        for (float& s : out) s = 0.25f;
-    });
+    return AudioClip::Generated(std::move(name), 48000, 48000, 1,
+                                [delay](std::span<float> out, int) {
+                                    std::this_thread::sleep_for(delay);
+                                    for (float& s : out) s = 0.25f;
+                                });
 }
 
 template <typename F>
@@ -60,7 +61,9 @@ TEST(ClipPrefetcher, RendersRequestedClipsOnceUrgentOnesFirst) {
     prefetch.Request(c, true);  // jumps the queue while `a` renders
     prefetch.Request(c, true);
     prefetch.Request(a, true);  // being rendered: not again
-    ASSERT_TRUE(WaitFor([&] { return prefetch.pending() == 0 && a->IsRendered() && b->IsRendered() && c->IsRendered(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return prefetch.pending() == 0 && a->IsRendered() && b->IsRendered() && c->IsRendered();
+    }));
     const std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "b"}));
 }

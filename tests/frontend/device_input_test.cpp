@@ -92,17 +92,27 @@ struct DeviceInputTest : ::testing::Test {
 
 TEST(KeyFromScancode, NamesTheGameKeysByPosition) {
     const std::pair<SDL_Scancode, Key> cases[] = {
-        {SDL_SCANCODE_Q, Key::Q},           {SDL_SCANCODE_E, Key::E},
-        {SDL_SCANCODE_W, Key::W},           {SDL_SCANCODE_A, Key::A},
-        {SDL_SCANCODE_Z, Key::Z},           {SDL_SCANCODE_ESCAPE, Key::Escape},
-        {SDL_SCANCODE_AC_BACK, Key::Escape}, {SDL_SCANCODE_UP, Key::UpArrow},
-        {SDL_SCANCODE_LEFT, Key::LeftArrow}, {SDL_SCANCODE_1, Key::Alpha1},
-        {SDL_SCANCODE_9, Key::Alpha9},       {SDL_SCANCODE_0, Key::Alpha0},
-        {SDL_SCANCODE_F1, Key::F1},          {SDL_SCANCODE_F12, Key::F12},
-        {SDL_SCANCODE_KP_ENTER, Key::Return}, {SDL_SCANCODE_LCTRL, Key::LeftControl},
-        {SDL_SCANCODE_SPACE, Key::Space},    {SDL_SCANCODE_CAPSLOCK, Key::None},
+        {SDL_SCANCODE_Q, Key::Q},
+        {SDL_SCANCODE_E, Key::E},
+        {SDL_SCANCODE_W, Key::W},
+        {SDL_SCANCODE_A, Key::A},
+        {SDL_SCANCODE_Z, Key::Z},
+        {SDL_SCANCODE_ESCAPE, Key::Escape},
+        {SDL_SCANCODE_AC_BACK, Key::Escape},
+        {SDL_SCANCODE_UP, Key::UpArrow},
+        {SDL_SCANCODE_LEFT, Key::LeftArrow},
+        {SDL_SCANCODE_1, Key::Alpha1},
+        {SDL_SCANCODE_9, Key::Alpha9},
+        {SDL_SCANCODE_0, Key::Alpha0},
+        {SDL_SCANCODE_F1, Key::F1},
+        {SDL_SCANCODE_F12, Key::F12},
+        {SDL_SCANCODE_KP_ENTER, Key::Return},
+        {SDL_SCANCODE_LCTRL, Key::LeftControl},
+        {SDL_SCANCODE_SPACE, Key::Space},
+        {SDL_SCANCODE_CAPSLOCK, Key::None},
     };
-    for (const auto& [sc, key] : cases) EXPECT_EQ(KeyFromScancode(sc), key) << SDL_GetScancodeName(sc);
+    for (const auto& [sc, key] : cases)
+        EXPECT_EQ(KeyFromScancode(sc), key) << SDL_GetScancodeName(sc);
 }
 
 TEST_F(DeviceInputTest, ReleasedQIsUpForExactlyOneFrame) {
@@ -254,7 +264,8 @@ TEST_F(DeviceInputTest, PadButtonsActAsTheirBoundKeysWhateverTheKeyboardsMap) {
     input.BindPadButton(engine::PadButton::Back, Key::None);
     devices.Handle(PadButtonEvent(SDL_CONTROLLER_BUTTON_BACK, true));
     Frame();
-    EXPECT_EQ(input.padButtonDown(), engine::PadButton::Back) << "seen, for rebinding, though bound to nothing";
+    EXPECT_EQ(input.padButtonDown(), engine::PadButton::Back)
+        << "seen, for rebinding, though bound to nothing";
 }
 
 TEST_F(DeviceInputTest, HeldKeysAreReleasedWhenTheFocusGoes) {
@@ -287,7 +298,8 @@ TEST(DeviceInputUi, ClicksAndTapsCallTheButtonsBoundMethod) {
     auto& layout = button.AddComponent<RectLayout>();
     layout.sizeDelta = {200, 100};
     button.AddComponent<Image>();
-    button.AddComponent<Button>().onClick.push_back({Ref<GameObject>(target), "FrontendClickProbe", "Hit", {}});
+    button.AddComponent<Button>().onClick.push_back(
+        {Ref<GameObject>(target), "FrontendClickProbe", "Hit", {}});
 
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);

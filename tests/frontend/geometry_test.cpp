@@ -87,7 +87,8 @@ TEST(MeshBuilder, ShapesHaveTheirSizeUnitNormalsAndFrontFacesOutward) {
 TEST(MeshBuilder, SphereNormalsPointAwayFromTheCentre) {
     const MeshData m = BuildSphere(12, 8);
     for (const MeshVertex& v : m.vertices) {
-        if (glm::length(v.position) > 1e-4f) ExpectNear(v.normal, glm::normalize(v.position), 1e-3f);
+        if (glm::length(v.position) > 1e-4f)
+            ExpectNear(v.normal, glm::normalize(v.position), 1e-3f);
     }
 }
 
@@ -143,13 +144,48 @@ TEST(FillPolygon, RadialFillsSweepFromTheirOrigin) {
     };
     const Case cases[] = {
         // A clock from twelve: a quarter is the top-right quadrant.
-        {"360 top cw", FillMethod::Radial360, 2, true, 0.25f, 0.25f, {0.75f, 0.75f}, {0.25f, 0.75f}},
-        {"360 top ccw", FillMethod::Radial360, 2, false, 0.25f, 0.25f, {0.25f, 0.75f}, {0.75f, 0.75f}},
-        {"360 bottom cw half", FillMethod::Radial360, 0, true, 0.5f, 0.5f, {0.25f, 0.5f}, {0.75f, 0.5f}},
+        {"360 top cw",
+         FillMethod::Radial360,
+         2,
+         true,
+         0.25f,
+         0.25f,
+         {0.75f, 0.75f},
+         {0.25f, 0.75f}},
+        {"360 top ccw",
+         FillMethod::Radial360,
+         2,
+         false,
+         0.25f,
+         0.25f,
+         {0.25f, 0.75f},
+         {0.75f, 0.75f}},
+        {"360 bottom cw half",
+         FillMethod::Radial360,
+         0,
+         true,
+         0.5f,
+         0.5f,
+         {0.25f, 0.5f},
+         {0.75f, 0.5f}},
         {"360 full", FillMethod::Radial360, 1, true, 1.0f, 1.0f, {0.05f, 0.95f}, {2, 2}},
         // About the bottom-left corner: half the turn is the triangle below the diagonal (ccw).
-        {"90 bottom-left ccw", FillMethod::Radial90, 0, false, 0.5f, 0.5f, {0.8f, 0.2f}, {0.2f, 0.8f}},
-        {"90 bottom-left cw", FillMethod::Radial90, 0, true, 0.5f, 0.5f, {0.2f, 0.8f}, {0.8f, 0.2f}},
+        {"90 bottom-left ccw",
+         FillMethod::Radial90,
+         0,
+         false,
+         0.5f,
+         0.5f,
+         {0.8f, 0.2f},
+         {0.2f, 0.8f}},
+        {"90 bottom-left cw",
+         FillMethod::Radial90,
+         0,
+         true,
+         0.5f,
+         0.5f,
+         {0.2f, 0.8f},
+         {0.8f, 0.2f}},
         // About the middle of the bottom edge: clockwise starts at the left.
         {"180 bottom cw", FillMethod::Radial180, 0, true, 0.5f, 0.5f, {0.25f, 0.5f}, {0.75f, 0.5f}},
         {"180 left ccw", FillMethod::Radial180, 1, false, 0.5f, 0.5f, {0.5f, 0.25f}, {0.5f, 0.75f}},

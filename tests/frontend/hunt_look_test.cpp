@@ -53,20 +53,23 @@ fs::path GatheredHerd() {
 }
 
 /// Pixels whose colour differs by more than `threshold` (sum over channels) inside a region.
-int Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1, int threshold = 60) {
+int Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1,
+            int threshold = 60) {
     int n = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const std::uint8_t* p = a.At(x, y);
             const std::uint8_t* q = b.At(x, y);
-            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > threshold) ++n;
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > threshold)
+                ++n;
         }
     }
     return n;
 }
 
 /// Pixels of `lit` darker than in `unlit` by more than `by` in every channel (shadowed ground).
-int Darker(const Picture& shadowed, const Picture& plain, int x0, int y0, int x1, int y1, int by = 12) {
+int Darker(const Picture& shadowed, const Picture& plain, int x0, int y0, int x1, int y1,
+           int by = 12) {
     int n = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
@@ -122,7 +125,8 @@ struct HuntLook {
         const Picture noShadows = Frame();
         fe->sceneRenderer().SetShadows(true);
         const int w = all.width, h = all.height;
-        return {Changed(all, noCar, carX0, h / 3, carX1, h), Changed(all, noHerd, 0, h / 5, w, h * 4 / 5),
+        return {Changed(all, noCar, carX0, h / 3, carX1, h),
+                Changed(all, noHerd, 0, h / 5, w, h * 4 / 5),
                 Darker(all, noShadows, 0, h / 3, w, h)};
     }
 

@@ -18,7 +18,9 @@ constexpr float kCell = 2.0f;
 std::vector<float> Hills() {
     std::vector<float> h(kRes * kRes);
     for (int z = 0; z < kRes; ++z) {
-        for (int x = 0; x < kRes; ++x) h[static_cast<std::size_t>(z) * kRes + static_cast<std::size_t>(x)] = 6.0f * std::sin(x * 0.37f) * std::cos(z * 0.23f) + 0.05f * x * z;
+        for (int x = 0; x < kRes; ++x)
+            h[static_cast<std::size_t>(z) * kRes + static_cast<std::size_t>(x)] =
+                6.0f * std::sin(x * 0.37f) * std::cos(z * 0.23f) + 0.05f * x * z;
     }
     return h;
 }
@@ -37,8 +39,14 @@ Edge AlongEdge(const MeshData& m, float edgeX, float z) {
         (void)best;
         (void)top;
         // Surface points have the greatest height at their z; skirt points lie below them.
-        if (v.position.z <= z && v.position.z > z0) { z0 = v.position.z; h0 = v.position.y; }
-        if (v.position.z >= z && v.position.z < z1) { z1 = v.position.z; h1 = v.position.y; }
+        if (v.position.z <= z && v.position.z > z0) {
+            z0 = v.position.z;
+            h0 = v.position.y;
+        }
+        if (v.position.z >= z && v.position.z < z1) {
+            z1 = v.position.z;
+            h1 = v.position.y;
+        }
     }
     const float t = z1 > z0 ? (z - z0) / (z1 - z0) : 0.0f;
     return {h0 + (h1 - h0) * t, low};

@@ -10,14 +10,14 @@
 #include "app/runtime.hpp"
 #include "app/windowed.hpp"
 #include "engine/settings/settings_store.hpp"
+#include "engine/ui/gui.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "frontend/frontend.hpp"
-#include "engine/ui/gui.hpp"
 #include "frontend/screenshot.hpp"
 #include "frontend/window.hpp"
+#include "hunt/hit_feedback.hpp"
 #include "kits/services/game_services.hpp"
 #include "shell/ads_manager.hpp"
-#include "hunt/hit_feedback.hpp"
 #include "shell/options_panel.hpp"
 #include "support/hud_rects.hpp"
 
@@ -77,7 +77,8 @@ public:
     static void Reflect(engine::TypeBuilder<VideoProbe>&) {}
     void Start() override { game::AdsManager::Instance()->Init(true); }
     void Update() override {
-        if (!asked && engine::Time::Now() > 1.5) asked = game::AdsManager::Instance()->ShowAdsReward(2);
+        if (!asked && engine::Time::Now() > 1.5)
+            asked = game::AdsManager::Instance()->ShowAdsReward(2);
     }
     bool asked = false;
 };
@@ -90,7 +91,8 @@ public:
         auto& services = kits::services::GameServices::Get();
         services.Activate();
         services.Authenticate([](bool) {
-            for (int score : {1375, 640, 2210}) kits::services::GameServices::Get().ReportScore(score, "hunt_score", {});
+            for (int score : {1375, 640, 2210})
+                kits::services::GameServices::Get().ReportScore(score, "hunt_score", {});
         });
     }
     void Update() override {
@@ -130,7 +132,8 @@ struct WindowTest : ::testing::Test {
             GTEST_SKIP() << problem << " (ctest runs these under xvfb-run)";
         }
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        shot = fs::temp_directory_path() / ("hunt4x4-window-test-" + std::to_string(::getpid()) + ".png");
+        shot = fs::temp_directory_path() /
+               ("hunt4x4-window-test-" + std::to_string(::getpid()) + ".png");
     }
     void TearDown() override {
         std::error_code ec;
@@ -266,7 +269,9 @@ TEST_F(WindowTest, TheGarageShowsItsCarPaintsBalanceAndButtons) {
     auto red = [](int r, int g, int b) { return r > 120 && g < 60 && b < 60; };
     EXPECT_GT(Count(p, {380, 220, 900, 500}, red), 20000);
     // The paint buttons along the bottom: sand and olive among them, padlocks on the locked ones.
-    auto sand = [](int r, int g, int b) { return r > 170 && g > 140 && b > 90 && b < 150 && r > b + 50; };
+    auto sand = [](int r, int g, int b) {
+        return r > 170 && g > 140 && b > 90 && b < 150 && r > b + 50;
+    };
     auto olive = [](int r, int g, int b) { return g > r && g > b + 30 && g < 120; };
     auto padlock = [](int r, int g, int b) { return r > 200 && g > 150 && g < 210 && b < 80; };
     const Region paints{340, 590, 940, 700};
@@ -292,8 +297,10 @@ TEST_F(WindowTest, MissionLevelsShowTheCourseTheGaugesAndTheHud) {
         bool (*course)(int, int, int);  // the colour of the course's pieces
     };
     const Case cases[] = {
-        {"forestRace_v4", [](int r, int g, int b) { return r > 230 && g > 230 && b < 80; }},  // cubes
-        {"race", [](int r, int g, int b) { return r > 200 && g > 40 && g < 70 && b > 30 && b < 60; }},  // gates
+        {"forestRace_v4",
+         [](int r, int g, int b) { return r > 230 && g > 230 && b < 80; }},  // cubes
+        {"race", [](int r, int g,
+                    int b) { return r > 200 && g > 40 && g < 70 && b > 30 && b < 60; }},  // gates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -304,15 +311,20 @@ TEST_F(WindowTest, MissionLevelsShowTheCourseTheGaugesAndTheHud) {
         EXPECT_GT(Count(p, {0, 0, p.width, p.height}, White), 200) << "no HUD text";
         // The two dials at the bottom middle, each with its orange needle.
         const Region gauges{p.width * 2 / 5, p.height * 3 / 4, p.width * 3 / 5, p.height};
-        EXPECT_GT(Count(p, gauges, [](int r, int g, int b) { return r < 45 && g < 55 && b < 40 && g > r; }), 2000)
+        EXPECT_GT(Count(p, gauges,
+                        [](int r, int g, int b) { return r < 45 && g < 55 && b < 40 && g > r; }),
+                  2000)
             << "no dials";
-        EXPECT_GT(Count(p, gauges, [](int r, int g, int b) { return r > 200 && g > 60 && g < 130 && b < 80; }), 20)
+        EXPECT_GT(Count(p, gauges,
+                        [](int r, int g, int b) { return r > 200 && g > 60 && g < 130 && b < 80; }),
+                  20)
             << "no needles";
     }
 }
 
 TEST_F(WindowTest, AFirstStartAsksForConsentAndTheNextOneReachesTheMenu) {
-    const fs::path settings = fs::temp_directory_path() / ("hunt4x4-window-consent-" + std::to_string(::getpid()) + ".db");
+    const fs::path settings = fs::temp_directory_path() /
+                              ("hunt4x4-window-consent-" + std::to_string(::getpid()) + ".db");
     auto run = [&](int frames) {
         app::RunOptions o;  // no scene: the game starts as a player starts it
         o.settingsPath = settings.string();
@@ -350,7 +362,9 @@ TEST_F(WindowTest, ARewardedVideoCoversTheScreenWithItsCountdown) {
     ASSERT_EQ(p.width, 1280);
     // The dark panel over the grey scene, the blue "video" in its middle, the orange CLOSE
     // button in the top-right corner and the countdown's yellow text at the bottom.
-    auto grey = [](int r, int g, int b) { return r > 110 && r < 140 && g > 110 && g < 140 && b > 110 && b < 140; };
+    auto grey = [](int r, int g, int b) {
+        return r > 110 && r < 140 && g > 110 && g < 140 && b > 110 && b < 140;
+    };
     EXPECT_LT(Count(p, {0, 0, 1280, 720}, grey), 2000);  // only the edges of letters
     auto blue = [](int r, int g, int b) { return b > r + 30 && b > g + 20; };
     EXPECT_GT(Count(p, {300, 200, 980, 500}, blue), 50000);
@@ -381,7 +395,7 @@ TEST_F(WindowTest, TheAchievementsScreenShowsProgress) {
     auto green = [](int r, int g, int b) { return g > r + 25 && g > b + 25; };
     EXPECT_GT(Count(p, {280, 140, 1000, 178}, green), 15000);
     auto orange = [](int r, int g, int b) { return r > 190 && g > 110 && g < 170 && b < 80; };
-    EXPECT_GT(Count(p, {280, 240, 1000, 254}, orange), 800);   // 10 of 25 steps
+    EXPECT_GT(Count(p, {280, 240, 1000, 254}, orange), 800);  // 10 of 25 steps
     EXPECT_LT(Count(p, {600, 240, 1000, 254}, orange), 50);
 }
 
@@ -422,8 +436,8 @@ TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
         };
         auto save = [&](const Picture& p, const char* what) {
             if (keep != nullptr && *keep != '\0')
-                frontend::WritePng(fs::path(keep) / (std::string(what) + "-" + std::to_string(w) + "x" +
-                                                     std::to_string(h) + ".png"),
+                frontend::WritePng(fs::path(keep) / (std::string(what) + "-" + std::to_string(w) +
+                                                     "x" + std::to_string(h) + ".png"),
                                    p);
         };
         frames(20);
@@ -450,7 +464,8 @@ TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
         frames(3);
         const auto elements = hud_rects::Collect(runtime.engine());
         EXPECT_GE(elements.size(), 7u);
-        for (const std::string& pair : hud_rects::Overlaps(elements)) ADD_FAILURE() << "overlap: " << pair;
+        for (const std::string& pair : hud_rects::Overlaps(elements))
+            ADD_FAILURE() << "overlap: " << pair;
         for (const std::string& name : hud_rects::OffScreen(elements, engine::Vec2(w, h)))
             ADD_FAILURE() << "off the screen: " << name;
         const Picture scope = fe.Capture();
@@ -463,7 +478,8 @@ TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
             if (e.name != "gui:x1") continue;
             label = true;
             const Region r{static_cast<int>(e.rect.x), static_cast<int>(e.rect.y),
-                           static_cast<int>(e.rect.x + e.rect.width), static_cast<int>(e.rect.y + e.rect.height)};
+                           static_cast<int>(e.rect.x + e.rect.width),
+                           static_cast<int>(e.rect.y + e.rect.height)};
             EXPECT_GT(Count(scope, r, White), 30) << "the zoom label";
         }
         EXPECT_TRUE(label) << "no zoom label";
@@ -502,11 +518,13 @@ TEST_F(WindowTest, TheFirstSecondsThePausePanelAndTheOptionsFitASmallWindow) {
         }
         Picture p = fe.Capture();
         fe.Present(1.0 / 60.0);
-        if (keep != nullptr && *keep != '\0') frontend::WritePng(fs::path(keep) / (std::string(what) + ".png"), p);
+        if (keep != nullptr && *keep != '\0')
+            frontend::WritePng(fs::path(keep) / (std::string(what) + ".png"), p);
         return p;
     };
     const Picture car = take(60, "first-second-in-the-car");
-    const std::string hint = runtime.engine().FindByPath("HUD/Hint")->GetComponent<engine::Text>()->text;
+    const std::string hint =
+        runtime.engine().FindByPath("HUD/Hint")->GetComponent<engine::Text>()->text;
     EXPECT_NE(hint.find("Drive"), std::string::npos);
     EXPECT_GT(Count(car, {150, 40, 650, 110}, White), 200) << "the hint under the score";
 
@@ -516,7 +534,10 @@ TEST_F(WindowTest, TheFirstSecondsThePausePanelAndTheOptionsFitASmallWindow) {
     EXPECT_TRUE(runtime.engine().FindByPath("HUD/PausePanel")->activeSelf());
     EXPECT_GT(Count(paused, {250, 150, 550, 450}, White), 300) << "the panel's words";
 
-    runtime.engine().FindByPath("HUD/PausePanel/OptionsBtn")->GetComponent<engine::Button>()->Click();
+    runtime.engine()
+        .FindByPath("HUD/PausePanel/OptionsBtn")
+        ->GetComponent<engine::Button>()
+        ->Click();
     const Picture options = take(3, "options-panel");
     const engine::Rect frame = game::OptionsPanel::Frame(engine::Vec2(800, 600));
     EXPECT_GE(frame.x, 0);
@@ -532,8 +553,10 @@ TEST_F(WindowTest, TheFirstSecondsThePausePanelAndTheOptionsFitASmallWindow) {
         EXPECT_LE(e.rect.y + e.rect.height, frame.y + frame.height + 0.5f) << e.name;
     }
     EXPECT_GE(rows, 20) << "the options' labels and buttons";
-    EXPECT_GT(Count(options, Region{static_cast<int>(frame.x), static_cast<int>(frame.y),
-                                    static_cast<int>(frame.x + frame.width), static_cast<int>(frame.y + frame.height)},
+    EXPECT_GT(Count(options,
+                    Region{static_cast<int>(frame.x), static_cast<int>(frame.y),
+                           static_cast<int>(frame.x + frame.width),
+                           static_cast<int>(frame.y + frame.height)},
                     White),
               1000);
 }

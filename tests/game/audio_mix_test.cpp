@@ -83,8 +83,10 @@ TEST_F(AudioMixTest, QuietSoundPassesUntouchedAndTheGainRecoversAfterAPeak) {
 }
 
 TEST_F(AudioMixTest, MusicAndEffectsHaveTheirOwnVolume) {
-    AudioSource& music = Source("music", AudioClip::FromSamples("m", std::vector<float>(64, 0.5f), kRate));
-    AudioSource& shot = Source("shot", AudioClip::FromSamples("s", std::vector<float>(64, 0.5f), kRate));
+    AudioSource& music =
+        Source("music", AudioClip::FromSamples("m", std::vector<float>(64, 0.5f), kRate));
+    AudioSource& shot =
+        Source("shot", AudioClip::FromSamples("s", std::vector<float>(64, 0.5f), kRate));
     music.music = true;
     audio.SetMusicVolume(0.25f);
     audio.SetEffectsVolume(0.5f);

@@ -48,9 +48,7 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-float Flat(Vec3 a, Vec3 b) {
-    return glm::length(Vec2(a.x - b.x, a.z - b.z));
-}
+float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
 class HuntExperienceTest : public ::testing::Test {
 protected:
@@ -63,8 +61,9 @@ protected:
     void Start(bool keepStore = false, int car = 0) {
         runtime_.reset();
         if (!keepStore || store_.empty()) {
-            const fs::path dir = fs::temp_directory_path() /
-                                 ("hunt4x4-experience-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_));
+            const fs::path dir =
+                fs::temp_directory_path() / ("hunt4x4-experience-" + std::to_string(::getpid()) +
+                                             "-" + std::to_string(++runs_));
             fs::create_directories(dir);
             store_ = dir / "settings.db";
         }
@@ -95,8 +94,12 @@ protected:
         Press(Key::Q);
         ASSERT_FALSE(Controller().playerInCar);
     }
-    kits::FirstPersonMotor& Motor() { return *Controller().playerFirstPerson->GetComponent<kits::FirstPersonMotor>(); }
-    kits::Gun& Rifle() { return *Controller().playerFirstPerson->GetComponent<kits::GunHandler>()->currentGun(); }
+    kits::FirstPersonMotor& Motor() {
+        return *Controller().playerFirstPerson->GetComponent<kits::FirstPersonMotor>();
+    }
+    kits::Gun& Rifle() {
+        return *Controller().playerFirstPerson->GetComponent<kits::GunHandler>()->currentGun();
+    }
     Transform& Camera() { return Controller().playerFirstPerson->transform().GetChild(0); }
     void SetScreen(int w, int h) {
         runtime_->engine().GetSystem<UiSystem>()->SetScreenSize(w, h);
@@ -106,7 +109,8 @@ protected:
     void Aim(Vec3 point) {
         const Vec3 d = point - Camera().position();
         const float yaw = math::DeltaAngle(Motor().yaw(), glm::degrees(std::atan2(d.x, d.z)));
-        const float pitch = -glm::degrees(std::atan2(d.y, glm::length(Vec2(d.x, d.z)))) - Motor().pitch();
+        const float pitch =
+            -glm::degrees(std::atan2(d.y, glm::length(Vec2(d.x, d.z)))) - Motor().pitch();
         Motor().SetLookInput({yaw, pitch});
         Frames(1);
     }
@@ -140,7 +144,8 @@ TEST_F(HuntExperienceTest, ShotsPerKillFollowTheLevelsValues) {
     Start();
     const int damage = Rifle().damage;
     std::map<game::Animal, int> bodyShots;
-    for (const Ref<Transform>& t : Object("SpawnPoints").GetComponent<game::SpawnPoints>()->animalList) {
+    for (const Ref<Transform>& t :
+         Object("SpawnPoints").GetComponent<game::SpawnPoints>()->animalList) {
         const game::Enemy2& e = *t->gameObject().GetComponent<game::Enemy2>();
         bodyShots[e.animal] = (e.hp + damage - 1) / damage;
         EXPECT_LE(e.hp, 3 * damage * 2) << "no kind needs more than two head shots";
@@ -161,7 +166,8 @@ TEST_F(HuntExperienceTest, AStagSeventyMetresAwayFallsToAtMostTwoAimedBodyShots)
     GetOut();
     Frames(30);
     game::Enemy2* stag = nullptr;
-    for (const Ref<Transform>& t : Object("SpawnPoints").GetComponent<game::SpawnPoints>()->animalList) {
+    for (const Ref<Transform>& t :
+         Object("SpawnPoints").GetComponent<game::SpawnPoints>()->animalList) {
         auto* e = t->gameObject().GetComponent<game::Enemy2>();
         if (e->animal == game::Animal::stag) stag = e;
     }
@@ -174,7 +180,8 @@ TEST_F(HuntExperienceTest, AStagSeventyMetresAwayFallsToAtMostTwoAimedBodyShots)
     bool placed = false;
     for (int i = 0; i < 24 && !placed; ++i) {
         const float a = glm::radians(15.0f * static_cast<float>(i));
-        Vec3 spot = Controller().playerFirstPerson->transform().position() + Vec3(std::sin(a), 0, std::cos(a)) * 70.0f;
+        Vec3 spot = Controller().playerFirstPerson->transform().position() +
+                    Vec3(std::sin(a), 0, std::cos(a)) * 70.0f;
         if (spot.x < 20 || spot.z < 20 || spot.x > 480 || spot.z > 480) continue;
         spot.y = terrain.SampleHeight(spot) + 0.1f;
         stag->transform().SetPosition(spot);
@@ -185,7 +192,8 @@ TEST_F(HuntExperienceTest, AStagSeventyMetresAwayFallsToAtMostTwoAimedBodyShots)
         SetField(*stag, "currentAnimation", stag->idle1AnimName);
         Frames(2);
         const Vec3 centre = stag->body->bounds().center;
-        const auto hit = Physics::Raycast(eye, centre - eye, 90, kAllLayers, QueryTriggers::Ignore, me);
+        const auto hit =
+            Physics::Raycast(eye, centre - eye, 90, kAllLayers, QueryTriggers::Ignore, me);
         placed = hit && &hit->collider->gameObject() == &stag->gameObject() &&
                  hit->collider->GetComponent<game::Hit_Body>() != nullptr && Flat(centre, eye) > 69;
     }
@@ -219,9 +227,11 @@ TEST_F(HuntExperienceTest, AStagSeventyMetresAwayFallsToAtMostTwoAimedBodyShots)
     EXPECT_LE(shots, 2);
     EXPECT_EQ(feedback.lastHit, 3);
     EXPECT_TRUE(feedback.markerShown());
-    EXPECT_NE(Object("HUD/HuntMessage").GetComponent<Text>()->text.find("Stag down"), std::string::npos);
-    EXPECT_NE(Object("HUD/HuntMessage").GetComponent<Text>()->text.find(std::to_string(stag->moneyAward)),
+    EXPECT_NE(Object("HUD/HuntMessage").GetComponent<Text>()->text.find("Stag down"),
               std::string::npos);
+    EXPECT_NE(
+        Object("HUD/HuntMessage").GetComponent<Text>()->text.find(std::to_string(stag->moneyAward)),
+        std::string::npos);
     EXPECT_EQ(Controller().kills, 1);
     Frames(60);
     EXPECT_FALSE(feedback.markerShown()) << "the marker is a moment";
@@ -251,8 +261,8 @@ TEST_F(HuntExperienceTest, AShotOverTheEngineAndTheMusicLeavesHeadroom) {
     AudioSystem& audio = *runtime_->engine().GetSystem<AudioSystem>();
     AudioSource& engineSound = *Controller().playerCar->GetComponent<AudioSource>();
     engineSound.Play();  // as if still idling
-    Controller().playerCar->transform().SetPosition(Controller().playerFirstPerson->transform().position() +
-                                                    Vec3(2, 0, 0));
+    Controller().playerCar->transform().SetPosition(
+        Controller().playerFirstPerson->transform().position() + Vec3(2, 0, 0));
     for (AudioSource* m : Object("Music").GetComponents<AudioSource>()) {
         m->clip = m->clip ? m->clip : runtime_->engine().assets().Find<AudioClip>("music_1");
         m->Play();
@@ -289,7 +299,8 @@ TEST_F(HuntExperienceTest, TheWalkerGetsOutClearOfEveryCarsBody) {
         ASSERT_NE(capsule, nullptr);
         const Vec3 feet = player.transform().position();
         auto touchesCar = [&](Vec3 at, float radius) {
-            for (Collider* c : Physics::OverlapSphere(at, radius, kAllLayers, QueryTriggers::Ignore)) {
+            for (Collider* c :
+                 Physics::OverlapSphere(at, radius, kAllLayers, QueryTriggers::Ignore)) {
                 for (const Transform* t = &c->transform(); t != nullptr; t = t->parent()) {
                     if (&t->gameObject() == &body) return true;
                 }
@@ -301,7 +312,8 @@ TEST_F(HuntExperienceTest, TheWalkerGetsOutClearOfEveryCarsBody) {
         EXPECT_FALSE(touchesCar(Camera().position(), 0.2f)) << "the eye is inside the car";
         EXPECT_TRUE(Object("HUD/FpsControls/EnterCarBtn").activeInHierarchy()) << "at the door";
         const Vec3 ahead = body.transform().forward();
-        EXPECT_NEAR(math::DeltaAngle(Motor().yaw(), glm::degrees(std::atan2(ahead.x, ahead.z))), 0.0f, 1.0f)
+        EXPECT_NEAR(math::DeltaAngle(Motor().yaw(), glm::degrees(std::atan2(ahead.x, ahead.z))),
+                    0.0f, 1.0f)
             << "looks where the car was heading";
         EXPECT_NEAR(Motor().pitch(), 0.0f, 1.0f);
     }
@@ -315,7 +327,8 @@ TEST_F(HuntExperienceTest, AParkedCarStaysStillOnTheLevelsSteepestStartSlope) {
     Vec3 steepest{0.0f};
     float slope = -1;
     std::vector<Vec3> starts = {Object("CarSpawnPoint").transform().position()};
-    for (const Ref<Transform>& s : Object("SpawnPoints").GetComponent<game::SpawnPoints>()->spawnPoints)
+    for (const Ref<Transform>& s :
+         Object("SpawnPoints").GetComponent<game::SpawnPoints>()->spawnPoints)
         starts.push_back(s->position());
     for (const Vec3& p : starts) {
         const float s = std::acos(std::clamp(terrain.SampleNormal(p).y, -1.0f, 1.0f));
@@ -391,11 +404,13 @@ TEST_F(HuntExperienceTest, EscapePausesWithThePauseMusicAndEscapeResumes) {
     EXPECT_TRUE(Object("HUD/PausePanel").activeSelf());
     EXPECT_FLOAT_EQ(Time::TimeScale(), game::PausePanel::kPausedTimeScale);
     EXPECT_TRUE(pauseMusic.isPlaying());
-    EXPECT_FALSE(Controller().playerFirstPerson->GetComponent<game::FPSInputController>()->enabled())
+    EXPECT_FALSE(
+        Controller().playerFirstPerson->GetComponent<game::FPSInputController>()->enabled())
         << "clicks on the panel do not shoot";
     const Vec3 stag = Object("Animals/Stag1").transform().position();
     Frames(120);
-    EXPECT_LT(glm::length(Object("Animals/Stag1").transform().position() - stag), 1e-3f) << "time stands";
+    EXPECT_LT(glm::length(Object("Animals/Stag1").transform().position() - stag), 1e-3f)
+        << "time stands";
 
     Object("HUD/PausePanel/OptionsBtn").GetComponent<Button>()->Click();
     Frames(1);
@@ -410,7 +425,8 @@ TEST_F(HuntExperienceTest, EscapePausesWithThePauseMusicAndEscapeResumes) {
     EXPECT_FALSE(Object("HUD/PausePanel").activeSelf());
     EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
     EXPECT_FALSE(pauseMusic.isPlaying());
-    EXPECT_TRUE(Controller().playerFirstPerson->GetComponent<game::FPSInputController>()->enabled());
+    EXPECT_TRUE(
+        Controller().playerFirstPerson->GetComponent<game::FPSInputController>()->enabled());
 
     // The pause button does the same for a mouse.
     Object("HUD/PauseBtn").GetComponent<Button>()->Click();
@@ -470,7 +486,8 @@ TEST_F(HuntExperienceTest, OptionsAreStoredAppliedAndKeptForTheNextRun) {
     // A new run with the same stored settings starts with them.
     Start(true);
     check();
-    EXPECT_FLOAT_EQ(Object("HUD").GetComponent<game::OptionsPanel>()->options().mouseSensitivity, 2.0f);
+    EXPECT_FLOAT_EQ(Object("HUD").GetComponent<game::OptionsPanel>()->options().mouseSensitivity,
+                    2.0f);
 }
 
 TEST_F(HuntExperienceTest, KeysAreReboundByPressingThemAndBadStoredOptionsAreIgnored) {
@@ -557,12 +574,15 @@ TEST_P(HudLayoutTest, NoWidgetOverlapsAnother) {
     SetScreen(s.width, s.height);
     auto check = [&](const std::string& what) {
         SCOPED_TRACE(what);
-        Object("HUD").GetComponent<game::HitFeedback>()->ShowMessage("Stag down! Walk into it to collect +10000");
-        Object("HUD/Hint").GetComponent<Text>()->text = game::FirstRunHints::TextOf(game::FirstRunHints::kAim, false);
+        Object("HUD").GetComponent<game::HitFeedback>()->ShowMessage(
+            "Stag down! Walk into it to collect +10000");
+        Object("HUD/Hint").GetComponent<Text>()->text =
+            game::FirstRunHints::TextOf(game::FirstRunHints::kAim, false);
         Frames(1);
         const auto elements = hud_rects::Collect(runtime_->engine());
         EXPECT_GE(elements.size(), 8u);
-        for (const std::string& pair : hud_rects::Overlaps(elements)) ADD_FAILURE() << "overlap: " << pair;
+        for (const std::string& pair : hud_rects::Overlaps(elements))
+            ADD_FAILURE() << "overlap: " << pair;
         for (const std::string& name : hud_rects::OffScreen(elements, Vec2(s.width, s.height)))
             ADD_FAILURE() << "off the screen: " << name;
     };
@@ -592,7 +612,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, HudLayoutTest,
                          ::testing::Values(Screen{800, 600}, Screen{1280, 720}, Screen{1920, 1080},
                                            Screen{600, 800}, Screen{1080, 1920}),
                          [](const ::testing::TestParamInfo<Screen>& p) {
-                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                             return std::to_string(p.param.width) + "x" +
+                                    std::to_string(p.param.height);
                          });
 
 }  // namespace

@@ -55,9 +55,7 @@ std::string Read(const fs::path& p) {
     return s.str();
 }
 
-float Flat(Vec3 a, Vec3 b) {
-    return glm::length(Vec2(a.x - b.x, a.z - b.z));
-}
+float Flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
 // The hunt level of the game's own files in a fresh runtime, stepped frame by frame, with an
 // optional script driving it as the headless runner does.

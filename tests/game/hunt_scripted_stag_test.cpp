@@ -63,11 +63,16 @@ protected:
     }
     /// Look input that turns the view from where it is onto `point`.
     std::string LookAt(Vec3 point) {
-        const auto& motor = *game::GameController2::Instance()->playerFirstPerson->GetComponent<kits::FirstPersonMotor>();
-        const Vec3 eye = game::GameController2::Instance()->playerFirstPerson->transform().GetChild(0).position();
+        const auto& motor = *game::GameController2::Instance()
+                                 ->playerFirstPerson->GetComponent<kits::FirstPersonMotor>();
+        const Vec3 eye = game::GameController2::Instance()
+                             ->playerFirstPerson->transform()
+                             .GetChild(0)
+                             .position();
         const Vec3 d = point - eye;
         const float yaw = math::DeltaAngle(motor.yaw(), glm::degrees(std::atan2(d.x, d.z)));
-        const float pitch = -glm::degrees(std::atan2(d.y, glm::length(Vec2(d.x, d.z)))) - motor.pitch();
+        const float pitch =
+            -glm::degrees(std::atan2(d.y, glm::length(Vec2(d.x, d.z)))) - motor.pitch();
         return fmt::format("[{0}, {1}]", yaw, pitch);
     }
 
@@ -89,7 +94,8 @@ TEST_F(ScriptedStagTest, AimedBodyShotsBagAStagSeventyMetresAwayInTwoAtMost) {
     const Transform& player = controller.playerFirstPerson->transform();
     const Vec3 eye = player.GetChild(0).position();
     const Terrain& terrain = *runtime_->engine().FindByPath("Terrain")->GetComponent<Terrain>();
-    game::Enemy2& stag = *runtime_->engine().FindByPath("Animals/Stag1")->GetComponent<game::Enemy2>();
+    game::Enemy2& stag =
+        *runtime_->engine().FindByPath("Animals/Stag1")->GetComponent<game::Enemy2>();
     const float bodyHeight = stag.body->bounds().center.y - stag.transform().position().y;
     const QueryIgnore me{nullptr, controller.playerFirstPerson->GetComponent<Rigidbody>()};
 
@@ -116,9 +122,12 @@ TEST_F(ScriptedStagTest, AimedBodyShotsBagAStagSeventyMetresAwayInTwoAtMost) {
         spot->x, spot->z);
     Script();
     RunTo(120);
-    ASSERT_LT(glm::length(Vec2(stag.transform().position().x - spot->x, stag.transform().position().z - spot->z)), 0.5f);
+    ASSERT_LT(glm::length(Vec2(stag.transform().position().x - spot->x,
+                               stag.transform().position().z - spot->z)),
+              0.5f);
     ASSERT_NEAR(glm::distance(stag.body->bounds().center, eye), 70.0f, 1.5f);
-    const kits::Gun& rifle = *controller.playerFirstPerson->GetComponent<kits::GunHandler>()->currentGun();
+    const kits::Gun& rifle =
+        *controller.playerFirstPerson->GetComponent<kits::GunHandler>()->currentGun();
     ASSERT_TRUE(rifle.zooming());
 
     // Up to two shots, each aimed at the body's middle as it is (led by a frame when running).
@@ -129,8 +138,10 @@ TEST_F(ScriptedStagTest, AimedBodyShotsBagAStagSeventyMetresAwayInTwoAtMost) {
         RunTo(at - 1);
         const Vec3 now = stag.body->bounds().center;
         const Vec3 aim = now + (now - last);
-        text_ += fmt::format("frame {0} call PlayerFPS FirstPersonMotor.SetLookInput {1}\nframe {0} button Fire1 press\n",
-                             at, LookAt(aim));
+        text_ += fmt::format(
+            "frame {0} call PlayerFPS FirstPersonMotor.SetLookInput {1}\nframe {0} button Fire1 "
+            "press\n",
+            at, LookAt(aim));
         Script();
         const int before = stag.hp;
         RunTo(at + 2);

@@ -17,9 +17,11 @@ protected:
         // Index 3 is the loading scene; the others are small levels of our own.
         WriteBuildList(R"({"scenes": ["a", "b", "level", "loading", "d", "e"]})");
         for (const char* name : {"a", "b", "d"})
-            WriteScene(name, std::string(R"({"objects": [{"name": "In_)") + name + R"(", "components": [{"type": "Utils2"}]}]})");
+            WriteScene(name, std::string(R"({"objects": [{"name": "In_)") + name +
+                                 R"(", "components": [{"type": "Utils2"}]}]})");
         std::string level = R"({"objects": [)";
-        for (int i = 0; i < 1500; ++i) level += std::string(i ? "," : "") + R"({"name": "L)" + std::to_string(i) + R"("})";
+        for (int i = 0; i < 1500; ++i)
+            level += std::string(i ? "," : "") + R"({"name": "L)" + std::to_string(i) + R"("})";
         WriteScene("level", level + "]}");
         WriteScene("e", R"({"objects": [{"name": "In_e"}]})");
         Start();
@@ -73,7 +75,8 @@ TEST_F(LoadingTest, WithoutATargetTheLoadingSceneStays) {
 TEST_F(LoadingTest, AdditiveLoadAddsTheTargetThenUnloadsTheLoadingScene) {
     LoadingManager::sceneToLoad = 4;
     ASSERT_TRUE(scenes().LoadSceneNow("loading"));
-    Object("LoadingManager").GetComponent<LoadingManager>()->loadSceneMode = LoadSceneMode::Additive;
+    Object("LoadingManager").GetComponent<LoadingManager>()->loadSceneMode =
+        LoadSceneMode::Additive;
     bool sawBoth = false;
     for (int i = 0; i < 120 && !(scenes().sceneCount() == 1 && Active() == "d"); ++i) {
         Frames(1);
@@ -97,7 +100,8 @@ TEST_F(LoadingTest, ButtonLoadRestoresTimeFirstThenWaits) {
 }
 
 TEST_F(LoadingTest, OverlayFadesOverOneSecondThenHides) {
-    WriteScene("fade", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    WriteScene("fade",
+               R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Overlay", "components": [{"type": "RectLayout"}, {"type": "Image"}, {"type": "CanvasGroup"},
                                            {"type": "LoadImage"}]}]}]})");
     ASSERT_TRUE(scenes().LoadSceneNow("fade"));
@@ -120,14 +124,17 @@ TEST_F(LoadingTest, AFailedLoadSaysSoThenGoesBackToTheMenu) {
     for (const Case& c : {Case{4, "b"}, Case{1, "a"}}) {
         SCOPED_TRACE(c.target);
         // The scene file is missing: the background load fails.
-        std::filesystem::remove(root_ / "scenes" / (std::string(c.target == 4 ? "d" : "b") + ".json"));
+        std::filesystem::remove(root_ / "scenes" /
+                                (std::string(c.target == 4 ? "d" : "b") + ".json"));
         LoadingManager::LoadScene(c.target);
         Frames(6);  // the loading scene starts, waits a frame, starts the load, which fails
         ASSERT_EQ(Active(), "loading");
-        EXPECT_NE(Object("Canvas/Hint").GetComponent<Text>()->text.find("could not be loaded"), std::string::npos);
+        EXPECT_NE(Object("Canvas/Hint").GetComponent<Text>()->text.find("could not be loaded"),
+                  std::string::npos);
         bool logged = false;
         for (const LogLine& l : log->Lines())
-            logged |= l.level == LogLevel::Error && l.text.find("could not load scene") != std::string::npos;
+            logged |= l.level == LogLevel::Error &&
+                      l.text.find("could not load scene") != std::string::npos;
         EXPECT_TRUE(logged);
         Frames(150);  // 2.5 s
         EXPECT_EQ(Active(), c.back);

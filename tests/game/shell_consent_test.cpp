@@ -88,10 +88,8 @@ TEST_F(ConsentTest, ConsentByMarketOnTheFirstRunAndTheNext) {
         stored.clear();
         Run(c.market);
         Frames(2);
-        if (c.accept)
-            Fader().Accept();
-        else
-            Fader().Renouncement();
+        if (c.accept) Fader().Accept();
+        else Fader().Renouncement();
         EXPECT_EQ(Consent(), c.firstRun);
         EXPECT_FALSE(PromptShown());
         EXPECT_EQ(Settings::GetInt("PP", 0), 1);

@@ -25,8 +25,8 @@ namespace {
 
 fs::path TestFolder() {
     fs::path dir = fs::temp_directory_path() /
-                         fmt::format("hunt4x4-wallet-{0}-{1}", getpid(),
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   fmt::format("hunt4x4-wallet-{0}-{1}", getpid(),
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -49,13 +49,14 @@ PlayerMoney& Wallet(app::Runtime& runtime) {
 }  // namespace
 
 TEST(SettingsKeysTest, CatalogueKeysAreKnownInEveryForm) {
-    for (const char* key : {"money", "VersionCode", "SelectedCarIndex", "PlayTime", "moneyPack", "playerLevel", "PP",
-                            "GDPR", "CarColor12", "CarColor0", "Car3Open", "Car12Open", "ColorState_3_2",
-                            "LastPlayTime_12_0"}) {
+    for (const char* key : {"money", "VersionCode", "SelectedCarIndex", "PlayTime", "moneyPack",
+                            "playerLevel", "PP", "GDPR", "CarColor12", "CarColor0", "Car3Open",
+                            "Car12Open", "ColorState_3_2", "LastPlayTime_12_0"}) {
         EXPECT_TRUE(game::keys::IsCatalogueKey(key)) << key;
     }
-    for (const char* key : {"mV7kQ2xR9p", "CarColor", "CarColor01", "CarColor1x", "Car3Opens", "CarOpen", "Car-1Open",
-                            "ColorState_3", "ColorState_3_", "LastPlayTime_1_2_3", "money2", ""}) {
+    for (const char* key :
+         {"mV7kQ2xR9p", "CarColor", "CarColor01", "CarColor1x", "Car3Opens", "CarOpen", "Car-1Open",
+          "ColorState_3", "ColorState_3_", "LastPlayTime_1_2_3", "money2", ""}) {
         EXPECT_FALSE(game::keys::IsCatalogueKey(key)) << key;
     }
 }
@@ -77,7 +78,8 @@ TEST(UtilitiesConfigTest, AVerifyKeyThatIsMalformedOrACatalogueKeyIsRefusedWitho
 TEST(WalletCasesTest, ReportsOfUnsavedMoneyNeverNameTheVerifyKey) {
     ScopedLogCapture log;
     const fs::path dir = TestFolder();
-    fs::create_directories(dir / "settings.db");  // a folder where the file should be: nothing is saved
+    fs::create_directories(dir /
+                           "settings.db");  // a folder where the file should be: nothing is saved
     auto runtime = WalletRun((dir / "settings.db").string());
     ASSERT_NE(runtime, nullptr);
     Wallet(*runtime).AddMoney(100, false);
@@ -125,7 +127,8 @@ TEST(WalletCasesTest, AKillDuringAStreamOfEarningsNeverLosesTheBalance) {
         std::vector<std::int32_t> seen;
         const int wanted = earnings(rng);
         std::int32_t value = 0;
-        while (static_cast<int>(seen.size()) < wanted && read(fds[0], &value, sizeof value) == sizeof value)
+        while (static_cast<int>(seen.size()) < wanted &&
+               read(fds[0], &value, sizeof value) == sizeof value)
             seen.push_back(value);
         kill(child, SIGKILL);
         int status = 0;
@@ -140,9 +143,11 @@ TEST(WalletCasesTest, AKillDuringAStreamOfEarningsNeverLosesTheBalance) {
         SettingsStore store(path);
         ASSERT_TRUE(store.HasKey(game::keys::kMoney));
         const std::int32_t money = store.GetInt(game::keys::kMoney);
-        EXPECT_EQ(store.GetString(Utilities::moneyVerifyField()), Utilities::Md5Sum(std::to_string(money)))
+        EXPECT_EQ(store.GetString(Utilities::moneyVerifyField()),
+                  Utilities::Md5Sum(std::to_string(money)))
             << "the stored pair does not verify: the next start would reset " << money << " to 0";
-        EXPECT_TRUE(money == last || money == last + kStep) << money << " after acknowledging " << last;
+        EXPECT_TRUE(money == last || money == last + kStep)
+            << money << " after acknowledging " << last;
         if (money > acknowledged) ++progressed;
         acknowledged = money;
         if (HasFailure()) break;

@@ -93,7 +93,9 @@ TEST_F(WalletTest, EveryChangeIsStoredAndAcceptedByTheNextScene) {
 }
 
 TEST_F(WalletTest, EmptyTextListStillStores) {
-    WriteScene("bare", R"({"objects": [{"name": "Main", "components": [{"type": "PlayerMoney", "withSound": true}]}]})");
+    WriteScene(
+        "bare",
+        R"({"objects": [{"name": "Main", "components": [{"type": "PlayerMoney", "withSound": true}]}]})");
     ASSERT_TRUE(scenes().LoadSceneNow("bare"));
     Frames(1);
     auto& wallet = *Object("Main").GetComponent<PlayerMoney>();

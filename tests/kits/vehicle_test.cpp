@@ -42,8 +42,10 @@ protected:
     VehicleTest() {
         testing_support::RegisterEngineTypes();
         kits::RegisterVehicleTypes(TypeRegistry::Global());
-        input = testing_support::InstallModules(engine, {.input = true, .physics = true,
-                                                         .render = true, .audio = true,
+        input = testing_support::InstallModules(engine, {.input = true,
+                                                         .physics = true,
+                                                         .render = true,
+                                                         .audio = true,
                                                          .templates = true,
                                                          .sounds = game::AddGameSounds})
                     .input;
@@ -150,8 +152,8 @@ TEST(VehicleTemplates, FourCarsDifferInMassTopSpeedAndGrip) {
     Engine engine;
     testing_support::RegisterEngineTypes();
     kits::RegisterVehicleTypes(TypeRegistry::Global());
-    testing_support::InstallModules(engine, {.render = true, .audio = true, .templates = true,
-                                             .sounds = game::AddGameSounds});
+    testing_support::InstallModules(
+        engine, {.render = true, .audio = true, .templates = true, .sounds = game::AddGameSounds});
     std::set<float> masses, speeds, grips;
     for (int i = 0; i < kCars; ++i) {
         GameObject& car = Instantiate(engine.assets().Find<Template>("Car" + std::to_string(i)));

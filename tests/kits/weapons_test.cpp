@@ -67,9 +67,13 @@ protected:
     WeaponsTest() {
         testing_support::RegisterEngineTypes();
         kits::RegisterWeaponTypes(TypeRegistry::Global());
-        const testing_support::Modules modules = testing_support::InstallModules(
-            engine, {.ui = true, .physics = true, .render = true, .audio = true, .templates = true,
-                     .sounds = game::AddGameSounds});
+        const testing_support::Modules modules =
+            testing_support::InstallModules(engine, {.ui = true,
+                                                     .physics = true,
+                                                     .render = true,
+                                                     .audio = true,
+                                                     .templates = true,
+                                                     .sounds = game::AddGameSounds});
         ui = modules.ui;
         input = modules.input;
     }

@@ -19,12 +19,15 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = std::filesystem::temp_directory_path() /
-                ("hunt4x4-game-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+                ("hunt4x4-game-" + std::to_string(::getpid()) + "-" + info->test_suite_name() +
+                 "-" + info->name());
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "scenes" / "templates");
         std::filesystem::create_directories(root_ / "config");
-        std::filesystem::copy_file(app::DataRoot() / "config" / "build.json", root_ / "config" / "build.json");
-        std::filesystem::copy_file(app::DataRoot() / "scenes" / "materials.json", root_ / "scenes" / "materials.json");
+        std::filesystem::copy_file(app::DataRoot() / "config" / "build.json",
+                                   root_ / "config" / "build.json");
+        std::filesystem::copy_file(app::DataRoot() / "scenes" / "materials.json",
+                                   root_ / "scenes" / "materials.json");
     }
     void TearDown() override {
         runtime_.reset();
