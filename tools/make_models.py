@@ -367,7 +367,7 @@ def lamp(m, centre, size):
 
 
 def car(name):
-    spec = CARS[name]
+    dims = CARS[name]
     glb = Glb()
     paint_mat = glb.material("Paint", (0.7, 0.07, 0.05, 1))
     trim_mat = glb.material("Trim")
@@ -375,8 +375,8 @@ def car(name):
     paint, trim, glass = Mesh(), Mesh(), Mesh()
     hood, doors = Mesh(), Mesh()  # painted panels of their own (the garage paints each)
     lamps = {}
-    r, t = spec["radius"], spec["track"]
-    fz, rz = spec["front"], spec["rear"]
+    r, t = dims["radius"], dims["track"]
+    fz, rz = dims["front"], dims["rear"]
 
     def arches(y_top, depth):
         for z in (fz, rz):
@@ -465,7 +465,7 @@ def car(name):
     glb.node("Body", glb.mesh("Body", [(paint, paint_mat), (trim, trim_mat), (glass, glass_mat)]))
     glb.node("Hood", glb.mesh("Hood", [(hood, paint_mat)]))
     glb.node("Doors", glb.mesh("Doors", [(doors, paint_mat)]))
-    wheel = glb.mesh("Wheel", [(wheel_mesh(r, spec["width"], name in ("jeep", "truck", "buggy")), trim_mat)])
+    wheel = glb.mesh("Wheel", [(wheel_mesh(r, dims["width"], name in ("jeep", "truck", "buggy")), trim_mat)])
     for label, x, z in (("WheelFL", -t, fz), ("WheelFR", t, fz), ("WheelRL", -t, rz), ("WheelRR", t, rz)):
         glb.node(label, wheel, (x, 0, z))
     for label in sorted(lamps):

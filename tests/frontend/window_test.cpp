@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/runtime.hpp"
@@ -158,6 +159,63 @@ struct WindowTest : ::testing::Test {
 };
 
 bool White(int r, int g, int b) { return r > 225 && g > 225 && b > 225; }
+
+// The hunting level running in a window of a given size, stepped and captured by the test.
+class LiveHunt {
+public:
+    LiveHunt(int width, int height) : window_(WindowOpts(width, height)), runtime_(RuntimeOpts()) {
+        loaded = runtime_.scenes().LoadSceneNow("hunt");
+        frontend::FrontendOptions fo;
+        fo.sound = false;
+        frontend_.emplace(window_, runtime_.engine(), fo);
+    }
+    engine::Engine& engine() { return runtime_.engine(); }
+    engine::InputSystem& input() { return *runtime_.engine().GetSystem<engine::InputSystem>(); }
+    /// Runs and draws `n` frames; the last one stays unpresented so it can be captured.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            frontend_->PollEvents();
+            frontend_->BeforeFrame();
+            runtime_.engine().Frame(1.0f / 60.0f);
+            frontend_->Draw(1.0f / 60.0f);
+            if (i + 1 < n) frontend_->Present(1.0 / 60.0);
+        }
+    }
+    /// The last drawn frame, then presented; kept as NAME.png in HUNT_SHOT_DIR when it is set.
+    Picture Take(const std::string& name) {
+        Picture p = frontend_->Capture();
+        frontend_->Present(1.0 / 60.0);
+        const char* keep = std::getenv("HUNT_SHOT_DIR");
+        if (keep != nullptr && *keep != '\0')
+            frontend::WritePng(fs::path(keep) / (name + ".png"), p);
+        return p;
+    }
+
+    bool loaded = false;
+
+private:
+    static frontend::WindowOptions WindowOpts(int width, int height) {
+        frontend::WindowOptions wo;
+        wo.width = width;
+        wo.height = height;
+        wo.fitDesktop = false;
+        wo.vsync = false;
+        return wo;
+    }
+    static app::RuntimeOptions RuntimeOpts() {
+        const fs::path root = SourceDir();
+        app::RuntimeOptions ro;
+        ro.headless = false;
+        ro.settingsPath = ":memory:";
+        ro.configPath = (root / "config" / "build.json").string();
+        ro.dataRoot = root;
+        return ro;
+    }
+
+    frontend::Window window_;
+    app::Runtime runtime_;
+    std::optional<frontend::Frontend> frontend_;
+};
 
 }  // namespace
 
@@ -403,51 +461,19 @@ TEST_F(WindowTest, TheAchievementsScreenShowsProgress) {
 // outline; with the scope, no HUD widget covers another (their screen rectangles) and the
 // picture shows the scope's bands and its zoom label. HUNT_SHOT_DIR keeps the pictures.
 TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
-    const fs::path root = SourceDir();
-    const char* keep = std::getenv("HUNT_SHOT_DIR");
     for (const auto& size : {std::pair{800, 600}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
         const int w = size.first, h = size.second;
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        frontend::WindowOptions wo;
-        wo.width = w;
-        wo.height = h;
-        wo.fitDesktop = false;
-        wo.vsync = false;
-        frontend::Window window(wo);
-        app::RuntimeOptions ro;
-        ro.headless = false;
-        ro.settingsPath = ":memory:";
-        ro.configPath = (root / "config" / "build.json").string();
-        ro.dataRoot = root;
-        app::Runtime runtime(ro);
-        ASSERT_TRUE(runtime.scenes().LoadSceneNow("hunt"));
-        frontend::FrontendOptions fo;
-        fo.sound = false;
-        frontend::Frontend fe(window, runtime.engine(), fo);
-        engine::InputSystem& input = *runtime.engine().GetSystem<engine::InputSystem>();
-        auto frames = [&](int n) {
-            for (int i = 0; i < n; ++i) {
-                fe.PollEvents();
-                fe.BeforeFrame();
-                runtime.engine().Frame(1.0f / 60.0f);
-                fe.Draw(1.0f / 60.0f);
-                if (i + 1 < n) fe.Present(1.0 / 60.0);
-            }
-        };
-        auto save = [&](const Picture& p, const char* what) {
-            if (keep != nullptr && *keep != '\0')
-                frontend::WritePng(fs::path(keep) / (std::string(what) + "-" + std::to_string(w) +
-                                                     "x" + std::to_string(h) + ".png"),
-                                   p);
-        };
-        frames(20);
+        const std::string at = std::to_string(w) + "x" + std::to_string(h);
+        SCOPED_TRACE(at);
+        LiveHunt hunt(w, h);
+        ASSERT_TRUE(hunt.loaded);
+        engine::InputSystem& input = hunt.input();
+        hunt.Frames(20);
         input.QueueKeyDown(engine::Key::Q);
         input.QueueKeyUp(engine::Key::Q);
-        frames(40);
+        hunt.Frames(40);
         ASSERT_EQ(engine::Screen::Size(), engine::Vec2(w, h));
-        const Picture aim = fe.Capture();
-        fe.Present(1.0 / 60.0);
-        save(aim, "hunt-on-foot");
+        const Picture aim = hunt.Take("hunt-on-foot-" + at);
         // The crosshair: light arms on dark outlines a few pixels off the centre.
         const int cx = w / 2, cy = h / 2;
         const int arm = static_cast<int>(0.03f * static_cast<float>(h));
@@ -457,20 +483,18 @@ TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
         auto black = [](int r, int g, int b) { return r < 40 && g < 40 && b < 40; };
 
         input.QueueButton("Fire2", true);
-        frames(2);
+        hunt.Frames(2);
         input.QueueButton("Fire2", false);
-        runtime.engine().FindByPath("HUD")->GetComponent<game::HitFeedback>()->ShowMessage(
+        hunt.engine().FindByPath("HUD")->GetComponent<game::HitFeedback>()->ShowMessage(
             "Stag down! Walk into it to collect +10000");
-        frames(3);
-        const auto elements = hud_rects::Collect(runtime.engine());
+        hunt.Frames(3);
+        const auto elements = hud_rects::Collect(hunt.engine());
         EXPECT_GE(elements.size(), 7u);
         for (const std::string& pair : hud_rects::Overlaps(elements))
             ADD_FAILURE() << "overlap: " << pair;
         for (const std::string& name : hud_rects::OffScreen(elements, engine::Vec2(w, h)))
             ADD_FAILURE() << "off the screen: " << name;
-        const Picture scope = fe.Capture();
-        fe.Present(1.0 / 60.0);
-        save(scope, "hunt-scope");
+        const Picture scope = hunt.Take("hunt-scope-" + at);
         ASSERT_EQ(scope.width, w);
         EXPECT_GT(Count(scope, {0, h / 2 - 20, 4, h / 2 + 20}, black), 100) << "the scope's band";
         bool label = false;
@@ -489,62 +513,33 @@ TEST_F(WindowTest, HuntOnFootWithTheScopeKeepsTheHudApartAtEverySize) {
 // What a new player meets in the first seconds, at the smallest window: the drive hint in the
 // car, the pause panel, and the options panel in its place, all of it on the screen.
 TEST_F(WindowTest, TheFirstSecondsThePausePanelAndTheOptionsFitASmallWindow) {
-    const fs::path root = SourceDir();
-    const char* keep = std::getenv("HUNT_SHOT_DIR");
-    frontend::WindowOptions wo;
-    wo.width = 800;
-    wo.height = 600;
-    wo.fitDesktop = false;
-    wo.vsync = false;
-    frontend::Window window(wo);
-    app::RuntimeOptions ro;
-    ro.headless = false;
-    ro.settingsPath = ":memory:";
-    ro.configPath = (root / "config" / "build.json").string();
-    ro.dataRoot = root;
-    app::Runtime runtime(ro);
-    ASSERT_TRUE(runtime.scenes().LoadSceneNow("hunt"));
-    frontend::FrontendOptions fo;
-    fo.sound = false;
-    frontend::Frontend fe(window, runtime.engine(), fo);
-    engine::InputSystem& input = *runtime.engine().GetSystem<engine::InputSystem>();
+    LiveHunt hunt(800, 600);
+    ASSERT_TRUE(hunt.loaded);
+    engine::InputSystem& input = hunt.input();
     auto take = [&](int n, const char* what) {
-        for (int i = 0; i < n; ++i) {
-            fe.PollEvents();
-            fe.BeforeFrame();
-            runtime.engine().Frame(1.0f / 60.0f);
-            fe.Draw(1.0f / 60.0f);
-            if (i + 1 < n) fe.Present(1.0 / 60.0);
-        }
-        Picture p = fe.Capture();
-        fe.Present(1.0 / 60.0);
-        if (keep != nullptr && *keep != '\0')
-            frontend::WritePng(fs::path(keep) / (std::string(what) + ".png"), p);
-        return p;
+        hunt.Frames(n);
+        return hunt.Take(what);
     };
     const Picture car = take(60, "first-second-in-the-car");
     const std::string hint =
-        runtime.engine().FindByPath("HUD/Hint")->GetComponent<engine::Text>()->text;
+        hunt.engine().FindByPath("HUD/Hint")->GetComponent<engine::Text>()->text;
     EXPECT_NE(hint.find("Drive"), std::string::npos);
     EXPECT_GT(Count(car, {150, 40, 650, 110}, White), 200) << "the hint under the score";
 
     input.QueueKeyDown(engine::Key::Escape);
     input.QueueKeyUp(engine::Key::Escape);
     const Picture paused = take(5, "pause-panel");
-    EXPECT_TRUE(runtime.engine().FindByPath("HUD/PausePanel")->activeSelf());
+    EXPECT_TRUE(hunt.engine().FindByPath("HUD/PausePanel")->activeSelf());
     EXPECT_GT(Count(paused, {250, 150, 550, 450}, White), 300) << "the panel's words";
 
-    runtime.engine()
-        .FindByPath("HUD/PausePanel/OptionsBtn")
-        ->GetComponent<engine::Button>()
-        ->Click();
+    hunt.engine().FindByPath("HUD/PausePanel/OptionsBtn")->GetComponent<engine::Button>()->Click();
     const Picture options = take(3, "options-panel");
     const engine::Rect frame = game::OptionsPanel::Frame(engine::Vec2(800, 600));
     EXPECT_GE(frame.x, 0);
     EXPECT_GE(frame.y, 0);
     EXPECT_LE(frame.x + frame.width, 800);
     EXPECT_LE(frame.y + frame.height, 600);
-    const auto elements = hud_rects::Collect(runtime.engine());
+    const auto elements = hud_rects::Collect(hunt.engine());
     int rows = 0;
     for (const hud_rects::Element& e : elements) {
         if (e.name.rfind("gui:", 0) != 0) continue;
