@@ -15,9 +15,9 @@
 
 #include "app/autoplay.hpp"
 #include "app/runtime.hpp"
+#include "bench/level_run.hpp"
 #include "bench/raw_herd.hpp"
 #include "engine/core/log.hpp"
-#include "engine/settings/settings_store.hpp"
 
 namespace {
 
@@ -78,49 +78,12 @@ fs::path StressData(int herd) {
 }
 
 // A runtime with the hunt level loaded and played past its first seconds.
-struct HuntRun {
-    explicit HuntRun(const fs::path& root, bool autoplay) {
-        app::RuntimeOptions options;
-        options.seed = 1;
-        options.settingsPath = engine::SettingsStore::kInMemory;
-        options.dataRoot = root;
-        options.configPath = (root / "config" / "build.json").string();
-        runtime = std::make_unique<app::Runtime>(options);
-        const auto start = std::chrono::steady_clock::now();
-        loaded = runtime->scenes().LoadSceneNow("hunt");
-        loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
-        if (autoplay) player = std::make_unique<app::Autoplay>(kDt);
-        for (int i = 0; i < kWarmUpFrames; ++i) Frame();
-    }
-    void Frame() {
-        if (player) player->BeforeFrame();
-        runtime->engine().Frame(kDt);
-        if (player) player->AfterFrame();
-    }
-
-    engine::ScopedLogCapture quiet;
-    std::unique_ptr<app::Runtime> runtime;
-    std::unique_ptr<app::Autoplay> player;
-    bool loaded = false;
-    double loadMs = 0;  // the level's load, wall clock
+struct HuntRun : bench_support::LevelRun<app::Autoplay> {
+    HuntRun(const fs::path& root, bool autoplay)
+        : LevelRun("hunt", autoplay, 1, kWarmUpFrames, root) {}
 };
 
-void Report(benchmark::State& state, const HuntRun& run) {
-    state.counters["sim_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * kDt,
-                                                 benchmark::Counter::kIsRate);
-    state.counters["failures"] = run.runtime->engine().failureCount();
-    state.counters["load_ms"] = run.loadMs;
-}
-
-void RunFrames(benchmark::State& state, HuntRun& run) {
-    if (!run.loaded) {
-        state.SkipWithError("the hunt level did not load");
-        return;
-    }
-    for (auto _ : state) run.Frame();
-    Report(state, run);
-}
+using bench_support::RunFrames;
 
 // The level as the player finds it: in the car, the herd wandering.
 void BM_HuntLevelFrame(benchmark::State& state) {

@@ -4,53 +4,24 @@
 // "sim_x" is simulated seconds per wall second (the level runs that many times real time).
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 #include "app/autoplay_mission.hpp"
 #include "app/runtime.hpp"
+#include "bench/level_run.hpp"
 #include "engine/core/log.hpp"
-#include "engine/settings/settings_store.hpp"
 #include "mission/checkpoint_course.hpp"
 #include "mission/gauges.hpp"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 120;  // past the controller's first second
 
-struct MissionRun {
-    MissionRun(const char* scene, bool autoplay) {
-        app::RuntimeOptions options;
-        options.seed = 7;
-        options.settingsPath = engine::SettingsStore::kInMemory;
-        runtime = std::make_unique<app::Runtime>(options);
-        loaded = runtime->scenes().LoadSceneNow(scene);
-        if (autoplay) player = std::make_unique<app::MissionAutoplay>(kDt);
-        for (int i = 0; i < kWarmUpFrames; ++i) Frame();
-    }
-    void Frame() {
-        if (player) player->BeforeFrame();
-        runtime->engine().Frame(kDt);
-        if (player) player->AfterFrame();
-    }
-
-    engine::ScopedLogCapture quiet;
-    std::unique_ptr<app::Runtime> runtime;
-    std::unique_ptr<app::MissionAutoplay> player;
-    bool loaded = false;
+struct MissionRun : bench_support::LevelRun<app::MissionAutoplay> {
+    MissionRun(const char* scene, bool autoplay) : LevelRun(scene, autoplay, 7, kWarmUpFrames) {}
 };
 
-void RunFrames(benchmark::State& state, MissionRun& run) {
-    if (!run.loaded) {
-        state.SkipWithError("the level did not load");
-        return;
-    }
-    for (auto _ : state) run.Frame();
-    state.counters["sim_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * kDt,
-                                                 benchmark::Counter::kIsRate);
-    state.counters["failures"] = run.runtime->engine().failureCount();
-}
+using bench_support::RunFrames;
 
 void BM_ForestRaceFrame(benchmark::State& state) {
     MissionRun run("forestRace_v4", false);

@@ -55,6 +55,15 @@ void Register() {
     (void)once;
 }
 
+// Reports the time per object of the scene and cleans up after a load or unload benchmark.
+void Finish(benchmark::State& state, int n, const std::filesystem::path& dir) {
+    state.counters["us_per_object"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * n,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    std::filesystem::remove_all(dir);
+    Log::SetConsoleEnabled(true);
+}
+
 void BM_SceneLoad(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     Register();
@@ -74,11 +83,7 @@ void BM_SceneLoad(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["us_per_object"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
-    std::filesystem::remove_all(dir);
-    Log::SetConsoleEnabled(true);
+    Finish(state, n, dir);
 }
 BENCHMARK(BM_SceneLoad)
     ->Arg(500)
@@ -112,11 +117,7 @@ void BM_SceneUnload(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["us_per_object"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
-    std::filesystem::remove_all(dir);
-    Log::SetConsoleEnabled(true);
+    Finish(state, n, dir);
 }
 BENCHMARK(BM_SceneUnload)
     ->Arg(500)

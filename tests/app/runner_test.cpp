@@ -10,6 +10,7 @@
 #include "app/runtime.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflect.hpp"
+#include "support/scratch_data.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -43,15 +44,8 @@ class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TypeRegistry::Global().Register<Wanderer>();
-        root = fs::temp_directory_path() /
-               ("hunt4x4-runner-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "scenes" / "templates");
-        fs::create_directories(root / "config");
-        fs::copy_file(app::DataRoot() / "config" / "build.json", root / "config" / "build.json");
-        fs::copy_file(app::DataRoot() / "scenes" / "materials.json",
-                      root / "scenes" / "materials.json");
+        root = testing_support::ScratchFolder("hunt4x4-runner");
+        testing_support::FillDataRoot(root);
         Write("scenes/build.json", R"({"scenes": ["field"]})");
         Write("scenes/field.json", R"({"objects": [
             {"name": "A", "components": [{"type": "Wanderer"}]},

@@ -14,6 +14,7 @@
 #include "app/script_runner.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "support/scratch_data.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -28,15 +29,8 @@ std::string Deep(int depth) {
 class HeadlessRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("hunt4x4-hardening-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "scenes" / "templates");
-        fs::create_directories(root / "config");
-        fs::copy_file(app::DataRoot() / "config" / "build.json", root / "config" / "build.json");
-        fs::copy_file(app::DataRoot() / "scenes" / "materials.json",
-                      root / "scenes" / "materials.json");
+        root = testing_support::ScratchFolder("hunt4x4-hardening");
+        testing_support::FillDataRoot(root);
         Write("scenes/build.json", R"({"scenes": ["field"]})");
         Write("scenes/field.json",
               R"({"objects": [{"name": "Wallet", "components": [{"type": "PlayerMoney"}]}]})");

@@ -14,6 +14,7 @@
 #include "app/runtime.hpp"
 #include "engine/core/log.hpp"
 #include "engine/settings/settings_store.hpp"
+#include "support/scratch_data.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -90,10 +91,8 @@ protected:
     // A data root of our own: the game's start-up, menu and loading scenes, and `extra` scenes.
     void OwnData(const std::vector<std::pair<std::string, std::string>>& extra) {
         const fs::path root = dir / "data";
-        fs::create_directories(root / "scenes" / "templates");
-        fs::create_directories(root / "config");
-        fs::copy_file(app::DataRoot() / "config" / "build.json", root / "config" / "build.json");
-        for (const char* f : {"materials", "build", "startup", "menu", "loading"})
+        testing_support::FillDataRoot(root);
+        for (const char* f : {"build", "startup", "menu", "loading"})
             fs::copy_file(app::DataRoot() / "scenes" / (std::string(f) + ".json"),
                           root / "scenes" / (std::string(f) + ".json"));
         for (const auto& [name, text] : extra)

@@ -11,23 +11,15 @@
 #include "app/runtime.hpp"
 #include "engine/core/log.hpp"
 #include "engine/settings/settings_module.hpp"
+#include "support/scratch_data.hpp"
 
 namespace testing_support {
 
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::filesystem::temp_directory_path() /
-                ("hunt4x4-game-" + std::to_string(::getpid()) + "-" + info->test_suite_name() +
-                 "-" + info->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "scenes" / "templates");
-        std::filesystem::create_directories(root_ / "config");
-        std::filesystem::copy_file(app::DataRoot() / "config" / "build.json",
-                                   root_ / "config" / "build.json");
-        std::filesystem::copy_file(app::DataRoot() / "scenes" / "materials.json",
-                                   root_ / "scenes" / "materials.json");
+        root_ = ScratchFolder("hunt4x4-game");
+        FillDataRoot(root_);
     }
     void TearDown() override {
         runtime_.reset();
