@@ -14,7 +14,7 @@ namespace testing_support {
 /// A fresh folder under the temporary folder, named after `prefix`, the process and the test.
 inline std::filesystem::path ScratchFolder(const std::string& prefix) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir =
+    std::filesystem::path dir =
         std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
                                                   info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(dir);
