@@ -51,6 +51,10 @@ constexpr float kMinPixels = 2.5f;
 constexpr float kFarShare = 0.3f;
 // Share of the light the fog lets through at the far clip: what lies beyond is not drawn.
 constexpr float kFogCutoff = 0.01f;
+// The ground's four covers (grass, dry grass, dirt, rock): the terrain shader blends them, the
+// minimap's top-down picture is baked from them.
+constexpr Vec3 kGroundColors[4] = {
+    {0.25f, 0.43f, 0.14f}, {0.56f, 0.52f, 0.28f}, {0.41f, 0.32f, 0.21f}, {0.47f, 0.45f, 0.42f}};
 
 constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -200,14 +204,15 @@ uniform vec3 uSunColor;
 uniform vec4 uFog;
 uniform vec3 uTint;
 uniform sampler2D uDetail;
+uniform vec3 uGround[4];
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
     vec4 d = texture(uDetail, vWorld.xz * 0.23);
-    vec3 base = vec3(0.25, 0.43, 0.14) * (0.7 + 0.6 * d.r);
-    base = mix(base, vec3(0.56, 0.52, 0.28) * (0.72 + 0.56 * d.g), vCover.x);
-    base = mix(base, vec3(0.41, 0.32, 0.21) * (0.66 + 0.68 * d.b), vCover.y);
-    base = mix(base, vec3(0.47, 0.45, 0.42) * (0.55 + 0.8 * d.a), smoothstep(0.35, 0.65, vCover.z + (d.a - 0.5) * 0.5));
+    vec3 base = uGround[0] * (0.7 + 0.6 * d.r);
+    base = mix(base, uGround[1] * (0.72 + 0.56 * d.g), vCover.x);
+    base = mix(base, uGround[2] * (0.66 + 0.68 * d.b), vCover.y);
+    base = mix(base, uGround[3] * (0.55 + 0.8 * d.a), smoothstep(0.35, 0.65, vCover.z + (d.a - 0.5) * 0.5));
     base *= uTint;
     float sun = max(dot(n, uSunDirection), 0.0);
     if (sun > 0.0) sun *= Shadow(vShadow);
@@ -612,9 +617,9 @@ void SceneRenderer::BakeTopDown(TerrainMeshes& t) {
             const Vec3 n = data.Normal(x, z);
             const float h = (data.SampleHeight(x, z) - lo) / (hi - lo);
             const Vec3 cover = TerrainCover({x, data.SampleHeight(x, z), z}, n, h);
-            Vec3 c = glm::mix(Vec3(0.25f, 0.43f, 0.14f), Vec3(0.56f, 0.52f, 0.28f), cover.x);
-            c = glm::mix(c, Vec3(0.41f, 0.32f, 0.21f), cover.y);
-            c = glm::mix(c, Vec3(0.47f, 0.45f, 0.42f), glm::smoothstep(0.35f, 0.65f, cover.z));
+            Vec3 c = glm::mix(kGroundColors[0], kGroundColors[1], cover.x);
+            c = glm::mix(c, kGroundColors[2], cover.y);
+            c = glm::mix(c, kGroundColors[3], glm::smoothstep(0.35f, 0.65f, cover.z));
             c *= 0.55f + 0.75f * std::max(glm::dot(n, light), 0.0f);
             for (int k = 0; k < 3; ++k) {
                 pixels[(static_cast<std::size_t>(j) * kSize + static_cast<std::size_t>(i)) * 3 +
@@ -1054,6 +1059,7 @@ void SceneRenderer::DrawTerrains(const View& view) {
                 1.0f / kShadowSize);
     glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
     glUniform1i(glGetUniformLocation(program, "uDetail"), 0);
+    glUniform3fv(glGetUniformLocation(program, "uGround"), 4, glm::value_ptr(kGroundColors[0]));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
     glActiveTexture(GL_TEXTURE0);
