@@ -251,20 +251,25 @@ float PlaneNoise(float x, float z, float scale, std::uint32_t seed) {
 
 }  // namespace
 
-Vec3 TerrainCover(const Vec3& position, const Vec3& normal, float height) {
+Vec3 TerrainCover(const Vec3& position, const Vec3& normal, float height, float track) {
     const float slope = 1.0f - normal.y;
     const float patches = 0.65f * PlaneNoise(position.x, position.z, 38, 1) +
                           0.35f * PlaneNoise(position.x, position.z, 13, 2);
     const float dry = glm::smoothstep(0.64f, 0.82f, patches * 0.85f + height * 0.2f);
     const float dirt =
         glm::smoothstep(0.72f, 0.86f, PlaneNoise(position.x, position.z, 21, 3) + slope * 0.9f);
+    // Rock from about 13° (the levels' hills rise to 20–30°), bare by about 22°.
     const float rock = glm::smoothstep(
-        0.16f, 0.34f, slope + (PlaneNoise(position.x, position.z, 9, 4) - 0.5f) * 0.1f);
-    return {dry, dirt * (1.0f - rock), rock};
+        0.025f, 0.07f, slope + (PlaneNoise(position.x, position.z, 9, 4) - 0.5f) * 0.025f);
+    // A track's edge frays with the noise rather than following the polyline exactly.
+    const float worn = glm::smoothstep(
+        0.2f, 0.6f, track * (0.75f + 0.5f * PlaneNoise(position.x, position.z, 4, 5)));
+    return {dry * (1.0f - worn), glm::max(dirt, worn) * (1.0f - rock), rock};
 }
 
 MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, float cellX,
-                               float cellZ, int x0, int z0, int cells, int step, float skirt) {
+                               float cellZ, int x0, int z0, int cells, int step, float skirt,
+                               std::span<const float> track) {
     MeshData m;
     if (resolution < 2 || step < 1 || cells < 1 ||
         heights.size() <
@@ -303,13 +308,19 @@ MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, f
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
+    const bool tracked = track.size() >= static_cast<std::size_t>(resolution) *
+                                            static_cast<std::size_t>(resolution);
     auto vertex = [&](int x, int z, float drop) {
         const Vec3 p{static_cast<float>(x) * cellX, h(x, z), static_cast<float>(z) * cellZ};
         const Vec3 n = normal(x, z);
+        const float worn =
+            tracked ? track[static_cast<std::size_t>(z) * static_cast<std::size_t>(resolution) +
+                            static_cast<std::size_t>(x)]
+                    : 0.0f;
         return MeshVertex{{p.x, p.y - drop, p.z},
                           n,
                           {static_cast<float>(x) * u, static_cast<float>(z) * u},
-                          TerrainCover(p, n, hi > lo ? (p.y - lo) / (hi - lo) : 0.0f)};
+                          TerrainCover(p, n, hi > lo ? (p.y - lo) / (hi - lo) : 0.0f, worn)};
     };
     m.vertices.reserve(static_cast<std::size_t>(nx) * static_cast<std::size_t>(nz) +
                        2 * (static_cast<std::size_t>(nx) + static_cast<std::size_t>(nz)));

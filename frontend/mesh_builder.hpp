@@ -53,19 +53,22 @@ struct MeshData {
                                         float cellZ, int maxSide = 513);
 
 /// Ground cover at a point of a terrain, as weights 0..1: dry grass, dirt, rock (grass is what
-/// is left). From the slope (`normal`), the height (0 lowest .. 1 highest) and patches of noise
-/// over the plane.
+/// is left). From the slope (`normal`), the height (0 lowest .. 1 highest), patches of noise
+/// over the plane and how much the point lies on a dirt track (`track`, 0..1). The level
+/// generator's tree placement reads the rock weight of this (tools/rock_maps/).
 [[nodiscard]] engine::Vec3 TerrainCover(const engine::Vec3& position, const engine::Vec3& normal,
-                                        float height);
+                                        float height, float track = 0.0f);
 
 /// One square of a grid of heights (as BuildHeightfield) from sample (x0, z0), `cells` cells
 /// on a side (clamped to the grid), every `step`-th sample: a level of detail. Normals come from
 /// the full grid, so levels shade alike. Each edge carries a skirt hanging `skirt` units down,
 /// which hides the gaps where a neighbour of another level meets it. Vertex colours carry the
-/// ground cover (TerrainCover).
+/// ground cover (TerrainCover); `track` is the grid's track weights, laid out as `heights`
+/// (empty: no tracks).
 [[nodiscard]] MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution,
                                              float cellX, float cellZ, int x0, int z0, int cells,
-                                             int step, float skirt);
+                                             int step, float skirt,
+                                             std::span<const float> track = {});
 
 /// A coarser copy of a flat-shaded mesh for drawing far away: corners that share a position are
 /// welded, the surface is simplified to about `share` of its triangles, and each triangle gets

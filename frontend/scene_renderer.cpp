@@ -485,7 +485,7 @@ SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) 
                 const int step = 1 << lod;
                 const MeshData mesh = BuildHeightfieldChunk(
                     data->heights(), data->resolution(), data->cellSizeX(), data->cellSizeZ(), x0,
-                    z0, kChunkCells, step, skirtBase * static_cast<float>(step));
+                    z0, kChunkCells, step, skirtBase * static_cast<float>(step), data->track());
                 if (lod == 0) chunk.local = mesh.bounds();
                 chunk.lods[lod] = Upload(mesh);
             }
@@ -616,7 +616,8 @@ void SceneRenderer::BakeTopDown(TerrainMeshes& t) {
             const float z = (static_cast<float>(j) + 0.5f) / kSize * size.z;
             const Vec3 n = data.Normal(x, z);
             const float h = (data.SampleHeight(x, z) - lo) / (hi - lo);
-            const Vec3 cover = TerrainCover({x, data.SampleHeight(x, z), z}, n, h);
+            const Vec3 cover =
+                TerrainCover({x, data.SampleHeight(x, z), z}, n, h, data.SampleTrack(x, z));
             Vec3 c = glm::mix(kGroundColors[0], kGroundColors[1], cover.x);
             c = glm::mix(c, kGroundColors[2], cover.y);
             c = glm::mix(c, kGroundColors[3], glm::smoothstep(0.35f, 0.65f, cover.z));

@@ -11,8 +11,9 @@ spawn points and the car's start carry a TerrainSnap and the files give only x a
 
 Inputs: scenes/cars.json (the garage's cars and paints, shared with the garage), the kits' car
 and on-foot templates (scenes/templates/Car0..3.json, PlayerFPS.json), scenes/materials.json
-(every material named here must exist there) and assets/models (every model named here must
-exist there: tools/make_models.py writes them).
+(every material named here must exist there), assets/models (every model named here must
+exist there: tools/make_models.py writes them) and tools/rock_maps/hunt.pgm, the rock the window
+draws on the terrain, where the forest thins out (the frontend's RockMap test writes the maps).
 Outputs: scenes/hunt.json, scenes/templates/{animal kinds, trees, rocks, map icons,
 FloatingMessage, BloodDecal, HitPuff}.json, and the hunt's own cars and walker (HuntCar0..3.json,
 Hunter.json): the kits' templates with the level's components added, the kits' files untouched.
@@ -34,6 +35,7 @@ TEMPLATES = SCENES / "templates"
 
 MAP_SIZE = 500.0          # the terrain's width and length (scenes/terrains/hunt.json)
 CAR_PARK = (60.0, 60.0)   # the flat circle of the terrain file, where the car starts
+ROCK_MAPS = ROOT / "tools" / "rock_maps"
 PROPS_LAYER = 8           # trees and rocks: left off the minimap
 MINIMAP_LAYER = 9         # map icons: seen by the minimap camera only
 MINIMAP_MASK = 1 | (1 << MINIMAP_LAYER)
@@ -329,9 +331,57 @@ def spawn_points(rng):
     return poisson(rng, 32, 55, ok)
 
 
-def props(rng, spawns, park=CAR_PARK, tree_count=260, rock_count=60):
+class RockMap:
+    """The rock weight (0..1) of a terrain's ground cover at each sample, as the window draws it:
+    tools/rock_maps/NAME.pgm, a grey picture with one pixel a sample, over a MAP_SIZE square."""
+
+    def __init__(self, name):
+        path = ROCK_MAPS / f"{name}.pgm"
+        try:
+            data = path.read_bytes()
+        except OSError as e:
+            sys.exit(f"{path.relative_to(ROOT)}: cannot be read ({e.strerror}); write the rock maps with "
+                     "HUNT_UPDATE_ROCK_MAPS=1 ./build/asan/tests/test_frontend --gtest_filter='RockMap.*'")
+        head = data.split(b"\n", 3)
+        if len(head) != 4 or head[0] != b"P5" or head[2] != b"255":
+            sys.exit(f"{path.relative_to(ROOT)}: not an 8-bit grey PGM picture")
+        width, height = map(int, head[1].split())
+        if width != height or width < 2 or len(head[3]) != width * height:
+            sys.exit(f"{path.relative_to(ROOT)}: a {width} x {height} picture of {len(head[3])} bytes")
+        self.side, self.pixels = width, head[3]
+        self.cell = MAP_SIZE / (width - 1)
+
+    def at(self, x, z):
+        """Bilinear rock weight at a local point of the terrain (clamped to it)."""
+        last = self.side - 1
+        gx = min(max(x / self.cell, 0.0), last)
+        gz = min(max(z / self.cell, 0.0), last)
+        ix, iz = min(int(gx), last - 1), min(int(gz), last - 1)
+        fx, fz = gx - ix, gz - iz
+
+        def px(i, j):
+            return self.pixels[j * self.side + i] / 255.0
+        near = px(ix, iz) + (px(ix + 1, iz) - px(ix, iz)) * fx
+        far = px(ix, iz + 1) + (px(ix + 1, iz + 1) - px(ix, iz + 1)) * fx
+        return near + (far - near) * fz
+
+
+def smoothstep(lo, hi, t):
+    t = min(max((t - lo) / (hi - lo), 0.0), 1.0)
+    return t * t * (3 - 2 * t)
+
+
+def tree_chance(rock):
+    """How likely a tree stands where the ground shows `rock`: the forest thins out as the slope
+    turns to rock, and none grow where the window draws bare rock (past half)."""
+    return 1.0 - smoothstep(0.1, 0.55, rock)
+
+
+def props(rng, spawns, park=CAR_PARK, tree_count=260, rock_count=60, rock_map=None):
     """Trees in forest patches and rocks scattered over the open ground, clear of `park` (the
-    car's start) and of the points `spawns`."""
+    car's start) and of the points `spawns`. With `rock_map`, trees thin out on steep rock: each
+    keeps its place with tree_chance of the rock there (a generator of its own decides, so the
+    rest of the level stays where it was)."""
     forests = [(rng.uniform(60, 440), rng.uniform(60, 440), rng.uniform(35, 70)) for _ in range(9)]
 
     def density(p):
@@ -368,8 +418,13 @@ def props(rng, spawns, park=CAR_PARK, tree_count=260, rock_count=60):
         return {"template": name, "name": f"{name}{i:03d}", "position": [round(p[0], 2), 0, round(p[1], 2)],
                 "rotation": [0, round(rng.uniform(0, 360), 1), 0], "scale": [round(s, 2)] * 3}
 
-    return ([instance(i, p, n) for i, (p, n) in enumerate(trees, 1)],
-            [instance(i, p, n) for i, (p, n) in enumerate(rocks, 1)])
+    placed = [instance(i, p, n) for i, (p, n) in enumerate(trees, 1)]
+    if rock_map is not None:
+        thin = random.Random(4099)
+        placed = [t for (p, _), t in zip(trees, placed) if thin.random() < tree_chance(rock_map.at(*p))]
+        for i, t in enumerate(placed, 1):
+            t["name"] = f"{t['template']}{i:03d}"
+    return placed, [instance(i, p, n) for i, (p, n) in enumerate(rocks, 1)]
 
 
 def herd(rng, spawns):
@@ -519,7 +574,7 @@ def hud(car_names):
 def level(cars):
     rng = random.Random(2024)
     spawns = spawn_points(rng)
-    trees, rocks = props(rng, spawns)
+    trees, rocks = props(rng, spawns, rock_map=RockMap("hunt"))
     animals = herd(rng, spawns)
     paints = [c["material"] for c in cars[0]["colors"]]
     half = MAP_SIZE / 2

@@ -5,8 +5,10 @@
     python3 tools/make_mission_levels.py            # writes the files under scenes/
     python3 tools/make_mission_levels.py --check    # fails when the files on disk differ
 
-Both levels stand on one wooded terrain centred on the world's origin (x and z from -250 to
-250) with a flat clearing in the middle, where the courses run. The terrain, the props, the
+Both levels stand on one wooded land centred on the world's origin (x and z from -250 to
+250) with a flat clearing in the middle, where the courses run: each level has its own copy of
+the terrain ("forest" for the laps, "forestOval" for the race) with its course worn into the
+ground as a dirt track. Trees thin out on steep rock (tools/rock_maps/). The terrain, the props, the
 animals, the HUD helpers and the output format come from tools/make_hunt_level.py; the cars
 are the kits' Car0..Car3 with the mission's lights, rollover watch and damage parts added
 (MissionCar0..3), all four standing at the start under the car list that keeps the chosen one.
@@ -29,7 +31,8 @@ SCENES = hunt.SCENES
 TEMPLATES = hunt.TEMPLATES
 
 HALF = hunt.MAP_SIZE / 2        # the terrain spans -HALF..HALF on x and z
-TERRAIN = "forest"
+LAP_TERRAIN = "forest"
+RACE_TERRAIN = "forestOval"
 CLEARING = 160.0                # radius of the flat middle, where the courses run
 GPS_LAYER = hunt.MINIMAP_LAYER  # the GPS arrow: seen by the map camera only
 WORLD_MASK = hunt.WORLD_MASK
@@ -45,12 +48,22 @@ PACK_PRIZE = 500
 RACE_GATES = 6
 RACE_TIME = 150.0               # seconds
 START_ANGLE = -90.0             # degrees on the ring where the cars stand (south)
+LAP_TRACK_WIDTH = 9.0           # the dirt tracks the courses run on
+RACE_TRACK_WIDTH = 11.0
 
 
-def terrain_descriptor():
+def terrain_descriptor(road, width):
+    """The land of both levels, with `road` (a closed loop of world points) as its track."""
+    track = {"points": [[round(x + HALF, 2), round(z + HALF, 2)] for x, z in road], "width": width,
+             "closed": True}
     return {"size": [hunt.MAP_SIZE, 30, hunt.MAP_SIZE], "resolution": 257, "seed": 7107, "baseHeight": 0,
             "octaves": 5, "frequency": 0.006, "persistence": 0.45, "lacunarity": 2.1,
-            "flats": [{"center": [HALF, HALF], "radius": CLEARING, "falloff": 45, "height": 6}]}
+            "flats": [{"center": [HALF, HALF], "radius": CLEARING, "falloff": 45, "height": 6}],
+            "tracks": [track]}
+
+
+def lap_road():
+    return [ring(LAP_RADIUS, d) for d in range(0, 360, 3)]
 
 
 def ring(radius, degrees):
@@ -139,10 +152,11 @@ def hud_buttons(lights_panel):
 # Pieces shared by both levels
 
 
-def world(rng, keep_clear):
-    """Sun, sky, terrain, the map's edge and the props, clear of the points `keep_clear`."""
+def world(rng, keep_clear, terrain):
+    """Sun, sky, `terrain`, the map's edge and the props, clear of the points `keep_clear`."""
     local = [(x + HALF, z + HALF) for x, z in keep_clear]
-    trees, rocks = hunt.props(rng, local, park=(HALF, HALF), tree_count=240, rock_count=45)
+    trees, rocks = hunt.props(rng, local, park=(HALF, HALF), tree_count=240, rock_count=45,
+                              rock_map=hunt.RockMap(terrain))
     for p in trees + rocks:
         p["position"][0] = round(p["position"][0] - HALF, 2)
         p["position"][2] = round(p["position"][2] - HALF, 2)
@@ -157,9 +171,9 @@ def world(rng, keep_clear):
         obj("Environment", [comp("RenderSettings", fog=True, fogColor=[0.66, 0.74, 0.8, 1], fogDensity=0.001,
                                  ambientLight=[0.36, 0.38, 0.4, 1])]),
         obj("Terrain", [
-            comp("Terrain", terrainData=TERRAIN),
+            comp("Terrain", terrainData=terrain),
             comp("TerrainCollider"),
-            comp("MeshFilter", mesh="Terrain", terrain=TERRAIN, size=[size, 30, size]),
+            comp("MeshFilter", mesh="Terrain", terrain=terrain, size=[size, 30, size]),
             comp("MeshRenderer", materials=["Grass"]),
             comp("HitHandler", soundOnHit=True, hitSounds=["hit_ground"], decalTemplate="BulletHole"),
         ], tag="Terrain", position=[-HALF, 0, -HALF]),
@@ -364,11 +378,11 @@ def forest_race(cars_json):
     start = ring(LAP_RADIUS, START_ANGLE)
     yaw = heading(start, ring(LAP_RADIUS, START_ANGLE + 10))
     cubes = [ring(LAP_RADIUS, START_ANGLE + 360 * (i + 0.5) / LAP_CUBES) for i in range(LAP_CUBES)]
-    road = [ring(LAP_RADIUS, d) for d in range(0, 360, 3)]
+    road = lap_road()
     singles = [ring(LAP_RADIUS + (8 if i % 2 else -8), START_ANGLE + 360 * (i + 0.25) / SINGLE_CHECKPOINTS)
                for i in range(SINGLE_CHECKPOINTS)]
     packs = [ring(LAP_RADIUS * 0.5, 45 + 90 * i) for i in range(PACKS)]
-    objects = world(rng, road + singles + packs)
+    objects = world(rng, road + singles + packs, LAP_TERRAIN)
     objects += cars(cars_json, start, yaw, kinematic=False)
     objects += [
         main_object(),
@@ -478,7 +492,7 @@ def race(cars_json):
     rng = random.Random(6)
     start, toward, gates, finish, road = race_course_points()
     yaw = heading(start, toward)
-    objects = world(rng, road)
+    objects = world(rng, road, RACE_TERRAIN)
     objects += cars(cars_json, start, yaw, kinematic=True)
 
     def gate(name, position, face, components, text):
@@ -526,8 +540,13 @@ def main():
     args = parser.parse_args()
 
     cars_json = json.loads((SCENES / "cars.json").read_text())["cars"]
+    # The terrains first: a new one needs them on disk before its rock map can be written.
+    hunt.write_or_check({
+        SCENES / "terrains" / f"{LAP_TERRAIN}.json": terrain_descriptor(lap_road(), LAP_TRACK_WIDTH),
+        SCENES / "terrains" / f"{RACE_TERRAIN}.json": terrain_descriptor(race_course_points()[4],
+                                                                          RACE_TRACK_WIDTH),
+    }, args.check, "tools/make_mission_levels.py")
     files = {
-        SCENES / "terrains" / f"{TERRAIN}.json": terrain_descriptor(),
         SCENES / "forestRace_v4.json": forest_race(cars_json),
         SCENES / "race.json": race(cars_json),
     }

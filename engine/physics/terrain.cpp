@@ -16,8 +16,13 @@ namespace engine {
 // ---------------------------------------------------------------------------------------------
 // TerrainData
 
-TerrainData::TerrainData(std::string name, Vec3 size, int resolution, std::vector<float> heights)
-    : Asset(std::move(name)), size_(size), resolution_(resolution), heights_(std::move(heights)) {
+TerrainData::TerrainData(std::string name, Vec3 size, int resolution, std::vector<float> heights,
+                         std::vector<float> track)
+    : Asset(std::move(name)),
+      size_(size),
+      resolution_(resolution),
+      heights_(std::move(heights)),
+      track_(std::move(track)) {
     if (resolution_ < 2) {
         throw TerrainError(
             fmt::format("terrain {0}: resolution {1} is below 2", this->name(), resolution_));
@@ -27,6 +32,10 @@ TerrainData::TerrainData(std::string name, Vec3 size, int resolution, std::vecto
     if (heights_.size() != samples) {
         throw TerrainError(fmt::format("terrain {0}: {1} heights given for a {2} × {2} grid",
                                        this->name(), heights_.size(), resolution_));
+    }
+    if (!track_.empty() && track_.size() != samples) {
+        throw TerrainError(fmt::format("terrain {0}: {1} track samples given for a {2} × {2} grid",
+                                       this->name(), track_.size(), resolution_));
     }
     if (!(size_.x > 0.0f) || !(size_.z > 0.0f) || !std::isfinite(size_.x) ||
         !std::isfinite(size_.z)) {
@@ -78,6 +87,18 @@ float TerrainData::SampleHeight(float x, float z) const noexcept {
     const float h01 = HeightAt(c.x, c.z + 1), h11 = HeightAt(c.x + 1, c.z + 1);
     const float near = h00 + (h10 - h00) * c.fx;
     const float far = h01 + (h11 - h01) * c.fx;
+    return near + (far - near) * c.fz;
+}
+
+float TerrainData::SampleTrack(float x, float z) const noexcept {
+    if (track_.empty()) return 0.0f;
+    const Cell c = CellAt(*this, x, z);
+    auto at = [this](int i, int j) {
+        return track_[static_cast<std::size_t>(j) * static_cast<std::size_t>(resolution_) +
+                      static_cast<std::size_t>(i)];
+    };
+    const float near = at(c.x, c.z) + (at(c.x + 1, c.z) - at(c.x, c.z)) * c.fx;
+    const float far = at(c.x, c.z + 1) + (at(c.x + 1, c.z + 1) - at(c.x, c.z + 1)) * c.fx;
     return near + (far - near) * c.fz;
 }
 
@@ -143,6 +164,42 @@ float Smoothstep(float t) noexcept {
     return t * t * (3.0f - 2.0f * t);
 }
 
+// Per sample: 1 within half a track's width of its line, easing to 0 over one more cell so
+// that the vertex colours give a soft edge. Each segment only visits the samples near it.
+std::vector<float> TrackWeights(const TerrainDescription& d, float cellX, float cellZ) {
+    if (d.tracks.empty()) return {};
+    const int n = d.resolution;
+    std::vector<float> weights(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0f);
+    const float edge = std::max(cellX, cellZ);
+    for (const TerrainTrack& track : d.tracks) {
+        const std::size_t count = track.points.size();
+        const std::size_t segments = track.closed && count > 2 ? count : count - 1;
+        const float half = track.width * 0.5f, reach = half + edge;
+        for (std::size_t s = 0; s < segments; ++s) {
+            const Vec2 a = track.points[s], b = track.points[(s + 1) % count];
+            const Vec2 ab = b - a;
+            const float length2 = glm::dot(ab, ab);
+            const int x0 = std::max(0, static_cast<int>(std::floor((std::min(a.x, b.x) - reach) / cellX)));
+            const int x1 = std::min(n - 1, static_cast<int>(std::ceil((std::max(a.x, b.x) + reach) / cellX)));
+            const int z0 = std::max(0, static_cast<int>(std::floor((std::min(a.y, b.y) - reach) / cellZ)));
+            const int z1 = std::min(n - 1, static_cast<int>(std::ceil((std::max(a.y, b.y) + reach) / cellZ)));
+            for (int z = z0; z <= z1; ++z) {
+                for (int x = x0; x <= x1; ++x) {
+                    const Vec2 p(static_cast<float>(x) * cellX, static_cast<float>(z) * cellZ);
+                    const float t =
+                        length2 > 0.0f ? math::Clamp01(glm::dot(p - a, ab) / length2) : 0.0f;
+                    const float dist = glm::length(p - (a + ab * t));
+                    const float w = 1.0f - Smoothstep((dist - half) / edge);
+                    float& out = weights[static_cast<std::size_t>(z) * static_cast<std::size_t>(n) +
+                                         static_cast<std::size_t>(x)];
+                    out = std::max(out, w);
+                }
+            }
+        }
+    }
+    return weights;
+}
+
 }  // namespace
 
 std::shared_ptr<TerrainData> GenerateTerrain(std::string name, const TerrainDescription& d) {
@@ -182,7 +239,8 @@ std::shared_ptr<TerrainData> GenerateTerrain(std::string name, const TerrainDesc
             }
         }
     }
-    return std::make_shared<TerrainData>(std::move(name), d.size, n, std::move(heights));
+    return std::make_shared<TerrainData>(std::move(name), d.size, n, std::move(heights),
+                                         TrackWeights(d, cellX, cellZ));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,6 +302,33 @@ TerrainFlat FlatOf(const Json& j, std::string_view source, std::size_t index) {
     return f;
 }
 
+TerrainTrack TrackOf(const Json& j, std::string_view source, std::size_t index) {
+    const std::string where = fmt::format("tracks[{0}]", index);
+    if (!j.is_object()) Fail(source, where, "must be an object");
+    TerrainTrack t;
+    bool hasPoints = false;
+    for (const auto& [key, value] : j.items()) {
+        const std::string field = where + "." + key;
+        if (key == "points") {
+            if (!value.is_array() || value.size() < 2)
+                Fail(source, field, "must be a list of 2 or more points");
+            for (std::size_t i = 0; i < value.size(); ++i)
+                t.points.push_back(VectorOf<2>(value[i], source, fmt::format("{0}[{1}]", field, i)));
+            hasPoints = true;
+        } else if (key == "width") {
+            t.width = NumberOf(value, source, field);
+            if (!(t.width > 0)) Fail(source, field, "must be above 0");
+        } else if (key == "closed") {
+            if (!value.is_boolean()) Fail(source, field, "must be true or false");
+            t.closed = value.get<bool>();
+        } else {
+            Fail(source, field, "is not a field of a track (points, width, closed)");
+        }
+    }
+    if (!hasPoints) Fail(source, where + ".points", "is missing");
+    return t;
+}
+
 }  // namespace
 
 TerrainDescription ParseTerrainDescription(std::string_view text, std::string_view source) {
@@ -290,10 +375,14 @@ TerrainDescription ParseTerrainDescription(std::string_view text, std::string_vi
             if (!value.is_array()) Fail(source, key, "must be a list");
             for (std::size_t i = 0; i < value.size(); ++i)
                 d.flats.push_back(FlatOf(value[i], source, i));
+        } else if (key == "tracks") {
+            if (!value.is_array()) Fail(source, key, "must be a list");
+            for (std::size_t i = 0; i < value.size(); ++i)
+                d.tracks.push_back(TrackOf(value[i], source, i));
         } else {
             Fail(source, key,
                  "is not a terrain field (size, resolution, seed, baseHeight, octaves, frequency, "
-                 "persistence, lacunarity, flats)");
+                 "persistence, lacunarity, flats, tracks)");
         }
     }
     return d;

@@ -14,6 +14,9 @@
 //     "flats": [ { "center": [250, 250], "radius": 30, "falloff": 15, "height": 12 } ]
 //                                 circles levelled to `height` (default: the height found at
 //                                 the centre), blending back over `falloff` units
+//     "tracks": [ { "points": [[10, 10], [80, 40], ...], "width": 7, "closed": true } ]
+//                                 dirt tracks: polylines `width` units wide (closed: the last
+//                                 point joins the first); they mark the ground, not its height
 //   }
 // Heights are baseHeight + size.y × fBm (fBm in [0, 1]), then the flats, in order.
 #pragma once
@@ -47,8 +50,11 @@ public:
     static constexpr const char* kAssetKind = "terrain";
 
     /// `heights` holds resolution × resolution samples, row-major: z rows of x columns.
-    /// `size.y` is the height range the terrain was made for. Throws TerrainError on a bad grid.
-    TerrainData(std::string name, Vec3 size, int resolution, std::vector<float> heights);
+    /// `size.y` is the height range the terrain was made for. `track`, when not empty, holds
+    /// as many samples of how much each point lies on a track (0..1). Throws TerrainError on a
+    /// bad grid.
+    TerrainData(std::string name, Vec3 size, int resolution, std::vector<float> heights,
+                std::vector<float> track = {});
 
     /// Samples per side.
     [[nodiscard]] int resolution() const noexcept { return resolution_; }
@@ -62,6 +68,10 @@ public:
     [[nodiscard]] float SampleHeight(float x, float z) const noexcept;
     /// Unit surface normal at a local point, from the bilinear slope.
     [[nodiscard]] Vec3 Normal(float x, float z) const noexcept;
+    /// How much each sample lies on a track, 0..1, laid out as heights(); empty without tracks.
+    [[nodiscard]] const std::vector<float>& track() const noexcept { return track_; }
+    /// Bilinear track weight at a local point (0 without tracks).
+    [[nodiscard]] float SampleTrack(float x, float z) const noexcept;
     /// Distance between samples along x and along z, world units.
     [[nodiscard]] float cellSizeX() const noexcept { return cellX_; }
     [[nodiscard]] float cellSizeZ() const noexcept { return cellZ_; }
@@ -72,6 +82,7 @@ private:
     Vec3 size_;
     int resolution_;
     std::vector<float> heights_;
+    std::vector<float> track_;
     float cellX_, cellZ_;
     float minHeight_, maxHeight_;
 };
@@ -85,6 +96,13 @@ struct TerrainFlat {
     float height = 0.0f;
 };
 
+/// A dirt track: a polyline over the ground, `width` units across.
+struct TerrainTrack {
+    std::vector<Vec2> points;  // local x, z
+    float width = 6.0f;
+    bool closed = false;
+};
+
 struct TerrainDescription {
     Vec3 size{500.0f, 50.0f, 500.0f};
     int resolution = 257;
@@ -95,6 +113,7 @@ struct TerrainDescription {
     float persistence = 0.5f;
     float lacunarity = 2.0f;
     std::vector<TerrainFlat> flats;
+    std::vector<TerrainTrack> tracks;
 };
 
 /// Reads a description from JSON text; `source` names it in errors. Throws TerrainError.

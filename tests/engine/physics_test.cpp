@@ -671,6 +671,28 @@ TEST(PhysicsTerrainData, GenerationIsSeededAndLevelsFlats) {
     EXPECT_NE(GenerateTerrain("c", d)->heights(), a->heights());
 }
 
+TEST(PhysicsTerrainData, TracksMarkTheGroundAlongTheirLineAndLeaveTheHeights) {
+    const std::string hills = R"("size": [100, 20, 100], "resolution": 51, "seed": 5)";
+    const auto plain = GenerateTerrain("plain", ParseTerrainDescription("{" + hills + "}", "test"));
+    EXPECT_TRUE(plain->track().empty());
+    EXPECT_FLOAT_EQ(plain->SampleTrack(50, 50), 0.0f);
+    // An L from (10, 20) to (80, 20) to (80, 90), 6 wide; closed, it also runs back diagonally.
+    const auto marked = GenerateTerrain(
+        "marked", ParseTerrainDescription("{" + hills + R"(, "tracks": [
+            { "points": [[10, 20], [80, 20], [80, 90]], "width": 6, "closed": true } ] })",
+                                          "test"));
+    EXPECT_EQ(marked->heights(), plain->heights());
+    ASSERT_EQ(marked->track().size(), marked->heights().size());
+    for (Vec2 on : {Vec2(10, 20), Vec2(44, 20), Vec2(80, 56), Vec2(45, 55), Vec2(30, 21.5f)})
+        EXPECT_FLOAT_EQ(marked->SampleTrack(on.x, on.y), 1.0f) << on.x << ", " << on.y;
+    for (Vec2 off : {Vec2(44, 30), Vec2(70, 50), Vec2(90, 20), Vec2(5, 90)})
+        EXPECT_FLOAT_EQ(marked->SampleTrack(off.x, off.y), 0.0f) << off.x << ", " << off.y;
+    const float edge = marked->SampleTrack(44, 24.5f);  // past the half width, inside a cell
+    EXPECT_GT(edge, 0.0f);
+    EXPECT_LT(edge, 1.0f);
+    EXPECT_THROW(TerrainData("bad", Vec3(10, 1, 10), 2, {1, 2, 3, 4}, {1}), TerrainError);
+}
+
 TEST(PhysicsTerrainData, BadDescriptionsNameTheField) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"{", "not valid JSON"},
@@ -683,6 +705,10 @@ TEST(PhysicsTerrainData, BadDescriptionsNameTheField) {
         {R"({"flats": [ {"radius": 3} ]})", "flats[0].center"},
         {R"({"flats": [ {"center": [1, 1], "radius": -1} ]})", "flats[0].radius"},
         {R"({"hieght": 3})", "\"hieght\""},
+        {R"({"tracks": [ {"width": 4} ]})", "tracks[0].points"},
+        {R"({"tracks": [ {"points": [[1, 1]]} ]})", "tracks[0].points"},
+        {R"({"tracks": [ {"points": [[1, 1], [2, 2]], "width": 0} ]})", "tracks[0].width"},
+        {R"({"tracks": [ {"points": [[1, 1], [2, 2]], "closed": 1} ]})", "tracks[0].closed"},
     };
     for (const auto& [json, fragment] : cases) {
         try {

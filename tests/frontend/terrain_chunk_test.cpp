@@ -84,3 +84,39 @@ TEST(TerrainChunk, CoverWeightsStayInRangeAndSteepGroundIsRock) {
     EXPECT_LT(flat.z, 0.05f);
     EXPECT_GT(cliff.z, 0.95f);
 }
+
+TEST(TerrainChunk, TracksWearTheGroundToDirtWhereTheGridSaysSo) {
+    using frontend::TerrainCover;
+    // On the track's line the ground is dirt whatever the noise; away from it, as before.
+    for (float x = 0; x < 60; x += 3.7f) {
+        const auto on = TerrainCover({x, 5, 20}, {0, 1, 0}, 0.9f, 1.0f);
+        EXPECT_FLOAT_EQ(on.y, 1.0f) << x;
+        EXPECT_FLOAT_EQ(on.x, 0.0f) << x;
+        EXPECT_EQ(TerrainCover({x, 5, 20}, {0, 1, 0}, 0.9f, 0.0f),
+                  TerrainCover({x, 5, 20}, {0, 1, 0}, 0.9f))
+            << x;
+    }
+    // The chunk's vertices carry the grid's weights: a track along the row z = 10 of gentle
+    // hills (on steep ones rock would cover it).
+    std::vector<float> h = Hills();
+    for (float& v : h) v *= 0.02f;
+    std::vector<float> track(h.size(), 0.0f);
+    for (int x = 0; x < kRes; ++x) track[10 * kRes + static_cast<std::size_t>(x)] = 1.0f;
+    const MeshData m = BuildHeightfieldChunk(h, kRes, kCell, kCell, 0, 0, 32, 1, kCell, track);
+    const MeshData bare = BuildHeightfieldChunk(h, kRes, kCell, kCell, 0, 0, 32, 1, kCell);
+    ASSERT_EQ(m.vertices.size(), bare.vertices.size());
+    int onTrack = 0, changed = 0;
+    for (std::size_t i = 0; i < m.vertices.size(); ++i) {
+        const auto& v = m.vertices[i];
+        if (v.position.z == 10 * kCell && v.color.z < 0.01f) {
+            EXPECT_FLOAT_EQ(v.color.y, 1.0f) << v.position.x;
+            ++onTrack;
+        }
+        if (v.color != bare.vertices[i].color) {
+            EXPECT_EQ(v.position.z, 10 * kCell) << "worn off the track at z " << v.position.z;
+            ++changed;
+        }
+    }
+    EXPECT_GT(onTrack, 10);
+    EXPECT_GT(changed, 10);
+}
