@@ -367,10 +367,10 @@ TEST_F(WindowTest, MissionLevelsShowTheCourseTheGaugesAndTheHud) {
         EXPECT_GT(Colours(p), 200u) << "a blank or flat picture";
         EXPECT_GT(Count(p, {0, 0, p.width, p.height * 2 / 5}, c.course), 40) << "no course ahead";
         EXPECT_GT(Count(p, {0, 0, p.width, p.height}, White), 200) << "no HUD text";
-        // The two dials at the bottom middle, each with its orange needle.
+        // The two dials at the bottom middle, each with its orange needle: dark over the
+        // grass or over the track's dirt.
         const Region gauges{p.width * 2 / 5, p.height * 3 / 4, p.width * 3 / 5, p.height};
-        EXPECT_GT(Count(p, gauges,
-                        [](int r, int g, int b) { return r < 45 && g < 55 && b < 40 && g > r; }),
+        EXPECT_GT(Count(p, gauges, [](int r, int g, int b) { return r < 45 && g < 55 && b < 40; }),
                   2000)
             << "no dials";
         EXPECT_GT(Count(p, gauges,
