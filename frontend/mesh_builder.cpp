@@ -308,8 +308,8 @@ MeshData BuildHeightfieldChunk(std::span<const float> heights, int resolution, f
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
-    const bool tracked = track.size() >= static_cast<std::size_t>(resolution) *
-                                            static_cast<std::size_t>(resolution);
+    const bool tracked =
+        track.size() >= static_cast<std::size_t>(resolution) * static_cast<std::size_t>(resolution);
     auto vertex = [&](int x, int z, float drop) {
         const Vec3 p{static_cast<float>(x) * cellX, h(x, z), static_cast<float>(z) * cellZ};
         const Vec3 n = normal(x, z);

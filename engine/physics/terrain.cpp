@@ -179,10 +179,14 @@ std::vector<float> TrackWeights(const TerrainDescription& d, float cellX, float 
             const Vec2 a = track.points[s], b = track.points[(s + 1) % count];
             const Vec2 ab = b - a;
             const float length2 = glm::dot(ab, ab);
-            const int x0 = std::max(0, static_cast<int>(std::floor((std::min(a.x, b.x) - reach) / cellX)));
-            const int x1 = std::min(n - 1, static_cast<int>(std::ceil((std::max(a.x, b.x) + reach) / cellX)));
-            const int z0 = std::max(0, static_cast<int>(std::floor((std::min(a.y, b.y) - reach) / cellZ)));
-            const int z1 = std::min(n - 1, static_cast<int>(std::ceil((std::max(a.y, b.y) + reach) / cellZ)));
+            const int x0 =
+                std::max(0, static_cast<int>(std::floor((std::min(a.x, b.x) - reach) / cellX)));
+            const int x1 =
+                std::min(n - 1, static_cast<int>(std::ceil((std::max(a.x, b.x) + reach) / cellX)));
+            const int z0 =
+                std::max(0, static_cast<int>(std::floor((std::min(a.y, b.y) - reach) / cellZ)));
+            const int z1 =
+                std::min(n - 1, static_cast<int>(std::ceil((std::max(a.y, b.y) + reach) / cellZ)));
             for (int z = z0; z <= z1; ++z) {
                 for (int x = x0; x <= x1; ++x) {
                     const Vec2 p(static_cast<float>(x) * cellX, static_cast<float>(z) * cellZ);
@@ -313,7 +317,8 @@ TerrainTrack TrackOf(const Json& j, std::string_view source, std::size_t index) 
             if (!value.is_array() || value.size() < 2)
                 Fail(source, field, "must be a list of 2 or more points");
             for (std::size_t i = 0; i < value.size(); ++i)
-                t.points.push_back(VectorOf<2>(value[i], source, fmt::format("{0}[{1}]", field, i)));
+                t.points.push_back(
+                    VectorOf<2>(value[i], source, fmt::format("{0}[{1}]", field, i)));
             hasPoints = true;
         } else if (key == "width") {
             t.width = NumberOf(value, source, field);

@@ -677,10 +677,10 @@ TEST(PhysicsTerrainData, TracksMarkTheGroundAlongTheirLineAndLeaveTheHeights) {
     EXPECT_TRUE(plain->track().empty());
     EXPECT_FLOAT_EQ(plain->SampleTrack(50, 50), 0.0f);
     // An L from (10, 20) to (80, 20) to (80, 90), 6 wide; closed, it also runs back diagonally.
-    const auto marked = GenerateTerrain(
-        "marked", ParseTerrainDescription("{" + hills + R"(, "tracks": [
+    const auto marked =
+        GenerateTerrain("marked", ParseTerrainDescription("{" + hills + R"(, "tracks": [
             { "points": [[10, 20], [80, 20], [80, 90]], "width": 6, "closed": true } ] })",
-                                          "test"));
+                                                          "test"));
     EXPECT_EQ(marked->heights(), plain->heights());
     ASSERT_EQ(marked->track().size(), marked->heights().size());
     for (Vec2 on : {Vec2(10, 20), Vec2(44, 20), Vec2(80, 56), Vec2(45, 55), Vec2(30, 21.5f)})

@@ -39,7 +39,9 @@ std::vector<std::uint8_t> RockOf(const engine::TerrainData& t) {
     return out;
 }
 
-std::string Header(int n) { return "P5\n" + std::to_string(n) + " " + std::to_string(n) + "\n255\n"; }
+std::string Header(int n) {
+    return "P5\n" + std::to_string(n) + " " + std::to_string(n) + "\n255\n";
+}
 
 }  // namespace
 
