@@ -38,9 +38,10 @@ constexpr int kSlices[] = {24, 12, 6};
 constexpr int kStacks[] = {16, 8, 4};
 // A shape this many pixels across or more gets the next finer level.
 constexpr float kDetailPixels[] = {96, 32};
-// Shadows: the map's pixels a side and the half-width of the ground it covers (world units).
-constexpr int kShadowSize = 2048;
-constexpr float kShadowRadius = 48;
+// Shadows: the map's pixels a side and the half-width of the ground it covers (world units):
+// texels of under 5 cm, shadows out to some 55 m ahead, where they fade.
+constexpr int kShadowSize = 1536;
+constexpr float kShadowRadius = 36;
 // Terrain chunks: cells a side, and the distances (world units) past which each coarser level
 // takes over: every sample, every 2nd, 4th, 8th.
 constexpr int kChunkCells = 32;
