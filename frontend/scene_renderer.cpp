@@ -235,19 +235,19 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uShadowMatrix;
 uniform vec3 uCameraPosition;
+uniform vec3 uSunDirection;
 uniform vec4 uFog;
-out vec3 vWorld;
-out vec3 vNormal;
+out vec4 vGround;  // xy: where on the detail tile, z: the sun's angle, w: what the fog lets through
 out vec3 vCover;
 out vec3 vShadow;
-out float vFog;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    // The sun per vertex: the ground's normals turn smoothly over cells of a metre or two.
+    float sun = max(dot(normalize(uNormalMatrix * aNormal), uSunDirection), 0.0);
+    float fog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
+    vGround = vec4(world.xz * 0.23, sun, fog);
     vCover = aCover;
     vShadow = (uShadowMatrix * world).xyz;
-    vFog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -255,13 +255,10 @@ void main() {
 // The ground cover (dry grass, dirt, rock) comes with the vertices (TerrainCover in
 // mesh_builder.hpp); the detail texture gives each its grain.
 constexpr const char* kTerrainFragment = "#version 330 core\n" HUNT_SHADOW_GLSL R"(
-in vec3 vWorld;
-in vec3 vNormal;
+in vec4 vGround;
 in vec3 vCover;
 in vec3 vShadow;
-in float vFog;
 uniform vec3 uAmbient;
-uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec4 uFog;
 uniform vec3 uTint;
@@ -269,17 +266,16 @@ uniform sampler2D uDetail;
 uniform vec3 uGround[4];
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    vec4 d = texture(uDetail, vWorld.xz * 0.23);
+    vec4 d = texture(uDetail, vGround.xy);
     vec3 base = uGround[0] * (0.7 + 0.6 * d.r);
     base = mix(base, uGround[1] * (0.72 + 0.56 * d.g), vCover.x);
     base = mix(base, uGround[2] * (0.66 + 0.68 * d.b), vCover.y);
     base = mix(base, uGround[3] * (0.55 + 0.8 * d.a), smoothstep(0.35, 0.65, vCover.z + (d.a - 0.5) * 0.5));
     base *= uTint;
-    float sun = max(dot(n, uSunDirection), 0.0);
+    float sun = vGround.z;
     if (sun > 0.0) sun *= Shadow(vShadow);
     vec3 color = base * (uAmbient + uSunColor * sun);
-    color = mix(uFog.rgb, color, vFog);
+    color = mix(uFog.rgb, color, vGround.w);
     fragColor = vec4(color, 1.0);
 }
 )";
@@ -805,6 +801,7 @@ SceneRenderer::Target* SceneRenderer::TargetFor(
     }
     target->width = w;
     target->height = h;
+    target->drawnFrame = 0;  // a new picture: drawn this frame
     target->fbo.Reset();
     target->color.Reset();
     target->depth.Reset();
@@ -939,6 +936,9 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
     if (camera.targetTexture) {
         Target* t = TargetFor(camera.targetTexture);
         t->lastFrame = frame_;
+        const bool topDown = camera.orthographic && camera.transform().forward().y < -0.98f;
+        if (topDown && t->drawnFrame == frame_ - 1) return;
+        t->drawnFrame = frame_;
         glBindFramebuffer(GL_FRAMEBUFFER, t->fbo.get());
         targetWidth = t->width;
         targetHeight = t->height;

@@ -18,6 +18,8 @@
 //                   copies as they get smaller on the screen
 //   3D texts        glyph quads of the HUD's font, depth-tested
 //   transparent     meshes of transparent materials and sprites, blended, two-sided sprites
+// A camera looking straight down into a texture (the minimap) draws every other frame: its
+// picture changes little, and each offscreen picture costs the software rasterizer a flush.
 // The sky is a gradient with the sun's disc and glow and drifting clouds; its horizon is the
 // fog's colour. Nothing is drawn past the distance where the fog hides everything.
 // Only renderers that are enabled on active objects draw. Materials give colour, emission and
@@ -121,7 +123,8 @@ private:
         gl::Framebuffer fbo;
         gl::Texture color;
         gl::Renderbuffer depth;
-        std::int64_t lastFrame = 0;
+        std::int64_t lastFrame = 0;  // shown this frame
+        std::int64_t drawnFrame = 0;  // last drawn into
     };
     template <typename Key>
     struct Cached {
