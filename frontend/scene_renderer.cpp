@@ -621,10 +621,13 @@ const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::Model
         return nullptr;
     ModelMeshes* entry = nullptr;
     for (ModelMeshes& m : models_) {
-        if (m.data.lock().get() == data) entry = &m;
+        if (m.key == data && !m.data.expired()) {
+            entry = &m;
+            break;
+        }
     }
     if (entry == nullptr) {
-        models_.push_back({filter.modelData, {}});
+        models_.push_back({filter.modelData, data, {}});
         entry = &models_.back();
         for (auto& l : entry->levels) l.resize(data->meshes.size());
     }

@@ -163,6 +163,7 @@ private:
     };
     struct ModelMeshes {
         std::weak_ptr<const engine::ModelData> data;
+        const engine::ModelData* key = nullptr;  // found by address while `data` lives
         // By level of detail (full, far, distant), by mesh, by primitive; a coarser copy is
         // the finer one when the primitive is too small to simplify.
         std::vector<std::vector<std::unique_ptr<GpuMesh>>> levels[3];
