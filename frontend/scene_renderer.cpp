@@ -605,6 +605,22 @@ SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) 
                 if (lod == 0) chunk.local = mesh.bounds();
                 chunk.lods[lod] = Upload(mesh);
             }
+            constexpr int kHalf = kChunkCells / 2;
+            if (x0 + kChunkCells <= cells && z0 + kChunkCells <= cells) {
+                for (int q = 0; q < 4; ++q) {
+                    TerrainChunk::Quarter quarter;
+                    for (int lod = 0; lod < 2; ++lod) {
+                        const int step = 1 << lod;
+                        const MeshData mesh = BuildHeightfieldChunk(
+                            data->heights(), data->resolution(), data->cellSizeX(),
+                            data->cellSizeZ(), x0 + (q % 2) * kHalf, z0 + (q / 2) * kHalf, kHalf,
+                            step, skirtBase * static_cast<float>(step));
+                        if (lod == 0) quarter.local = mesh.bounds();
+                        quarter.lods[lod] = Upload(mesh);
+                    }
+                    chunk.quarters.push_back(std::move(quarter));
+                }
+            }
             t->chunks.push_back(std::move(chunk));
         }
     }
@@ -1199,19 +1215,33 @@ void SceneRenderer::DrawTerrains(const View& view) {
         glUniform3f(tintAt, std::clamp(d.tint.r / grass.x, 0.5f, 1.5f),
                     std::clamp(d.tint.g / grass.y, 0.5f, 1.5f),
                     std::clamp(d.tint.b / grass.z, 0.5f, 1.5f));
-        for (const TerrainChunk& c : d.terrain->chunks) {
-            const engine::Bounds b = Transformed(d.model, c.local);
-            if (!frustum.Intersects(b)) continue;
+        auto levelOf = [&](const engine::Bounds& b) {
             const Vec3 nearest = glm::clamp(view.position, b.min(), b.max());
             const float distance = view.orthographic ? 0.0f : glm::distance(nearest, view.position);
             int lod = 0;
             while (lod < 3 && distance > kChunkLodDistance[lod]) ++lod;
-            const GpuMesh& mesh = *c.lods[lod];
+            return lod;
+        };
+        auto draw = [&](const GpuMesh& mesh) {
             glBindVertexArray(mesh.vao.get());
             glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats_.drawCalls;
             ++stats_.terrainChunks;
             stats_.triangles += mesh.indexCount / 3;
+        };
+        for (const TerrainChunk& c : d.terrain->chunks) {
+            const engine::Bounds b = Transformed(d.model, c.local);
+            if (!frustum.Intersects(b)) continue;
+            const int lod = levelOf(b);
+            if (lod > 1 || c.quarters.empty()) {
+                draw(*c.lods[lod]);
+                continue;
+            }
+            // Skirts close the seams between quarters of different levels as between chunks.
+            for (const TerrainChunk::Quarter& q : c.quarters) {
+                const engine::Bounds qb = Transformed(d.model, q.local);
+                if (frustum.Intersects(qb)) draw(*q.lods[std::min(levelOf(qb), 1)]);
+            }
         }
     }
     glBindVertexArray(0);

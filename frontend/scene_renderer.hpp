@@ -7,8 +7,9 @@
 //   shadows         once per frame, a depth map from the sun (the first directional light)
 //                   over the ground around the main camera, moved in whole texels so that
 //                   edges stand still; opaque meshes other than terrains cast, all receive
-//   terrains        in chunks, each at a level of detail chosen by its distance (skirts hide
-//                   the seams), culled one by one; grass, dry grass, dirt and rock blended
+//   terrains        in chunks, each at a level of detail chosen by its distance (near the
+//                   camera quarter by quarter; skirts hide the seams), culled one by one;
+//                   grass, dry grass, dirt and rock blended
 //                   by slope and height over tiling detail made at start-up. A camera looking
 //                   straight down (the minimap) draws a terrain as one quad of its baked
 //                   top-down picture instead
@@ -150,6 +151,13 @@ private:
     struct TerrainChunk {
         engine::Bounds local;  // the heightfield's own units, skirts included
         std::unique_ptr<GpuMesh> lods[4];
+        // Near the camera each quarter chooses between the two finest levels on its own, so a
+        // chunk the camera stands at the corner of is not full detail across its far side.
+        struct Quarter {
+            engine::Bounds local;
+            std::unique_ptr<GpuMesh> lods[2];
+        };
+        std::vector<Quarter> quarters;  // none when the chunk is too small to split
     };
     struct TerrainMeshes {
         std::shared_ptr<engine::TerrainData> data;
