@@ -1215,33 +1215,38 @@ void SceneRenderer::DrawTerrains(const View& view) {
         glUniform3f(tintAt, std::clamp(d.tint.r / grass.x, 0.5f, 1.5f),
                     std::clamp(d.tint.g / grass.y, 0.5f, 1.5f),
                     std::clamp(d.tint.b / grass.z, 0.5f, 1.5f));
-        auto levelOf = [&](const engine::Bounds& b) {
+        terrainOrder_.clear();
+        auto add = [&](const engine::Bounds& b, const GpuMesh* const* lods, int finest) {
             const Vec3 nearest = glm::clamp(view.position, b.min(), b.max());
             const float distance = view.orthographic ? 0.0f : glm::distance(nearest, view.position);
             int lod = 0;
-            while (lod < 3 && distance > kChunkLodDistance[lod]) ++lod;
+            while (lod < finest && distance > kChunkLodDistance[lod]) ++lod;
+            terrainOrder_.emplace_back(distance, lods[lod]);
             return lod;
-        };
-        auto draw = [&](const GpuMesh& mesh) {
-            glBindVertexArray(mesh.vao.get());
-            glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
-            ++stats_.drawCalls;
-            ++stats_.terrainChunks;
-            stats_.triangles += mesh.indexCount / 3;
         };
         for (const TerrainChunk& c : d.terrain->chunks) {
             const engine::Bounds b = Transformed(d.model, c.local);
             if (!frustum.Intersects(b)) continue;
-            const int lod = levelOf(b);
-            if (lod > 1 || c.quarters.empty()) {
-                draw(*c.lods[lod]);
-                continue;
-            }
-            // Skirts close the seams between quarters of different levels as between chunks.
+            const GpuMesh* lods[4] = {c.lods[0].get(), c.lods[1].get(), c.lods[2].get(),
+                                      c.lods[3].get()};
+            if (add(b, lods, 3) > 1 || c.quarters.empty()) continue;
+            // Near the camera: the quarters instead, each at the finer of its own two levels;
+            // skirts close the seams between quarters of different levels as between chunks.
+            terrainOrder_.pop_back();
             for (const TerrainChunk::Quarter& q : c.quarters) {
                 const engine::Bounds qb = Transformed(d.model, q.local);
-                if (frustum.Intersects(qb)) draw(*q.lods[std::min(levelOf(qb), 1)]);
+                const GpuMesh* quarterLods[2] = {q.lods[0].get(), q.lods[1].get()};
+                if (frustum.Intersects(qb)) add(qb, quarterLods, 1);
             }
+        }
+        std::sort(terrainOrder_.begin(), terrainOrder_.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [distance, mesh] : terrainOrder_) {
+            glBindVertexArray(mesh->vao.get());
+            glDrawElements(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats_.drawCalls;
+            ++stats_.terrainChunks;
+            stats_.triangles += mesh->indexCount / 3;
         }
     }
     glBindVertexArray(0);

@@ -254,6 +254,9 @@ private:
     std::vector<std::unique_ptr<TerrainMeshes>> terrains_;
     std::vector<ModelMeshes> models_;
     std::vector<TerrainDraw> terrainDraws_;  // reused every view
+    // A terrain's pieces of this view by distance, nearest first: hills in front hide what is
+    // behind them before it is shaded. Reused every view.
+    std::vector<std::pair<float, const GpuMesh*>> terrainOrder_;
     gl::Texture detail_;                     // tiling detail: grass, dry grass, dirt, rock / clouds
 
     // The frame's shadow map.
