@@ -386,8 +386,11 @@ void WeldVertices(MeshData& mesh) {
     mesh.vertices = std::move(vertices);
 }
 
-MeshData SimplifyFlat(const MeshData& mesh, float share) {
-    if (mesh.indices.size() < 3 * 24) return mesh;
+MeshData SimplifyFlat(const MeshData& mesh, float share, float error) {
+    // A dozen triangles at least: fewer no longer read as the shape.
+    const std::size_t target = std::max<std::size_t>(
+        static_cast<std::size_t>(static_cast<float>(mesh.indices.size()) * share) / 3 * 3, 3 * 12);
+    if (target >= mesh.indices.size() * 3 / 4) return mesh;
     // Weld by position alone: flat shading splits every corner.
     std::vector<unsigned int> remap(mesh.vertices.size());
     std::vector<Vec3> positions(mesh.vertices.size());
@@ -403,13 +406,21 @@ MeshData SimplifyFlat(const MeshData& mesh, float share) {
     }
     std::vector<unsigned int> indices(mesh.indices.size());
     for (std::size_t i = 0; i < mesh.indices.size(); ++i) indices[i] = remap[mesh.indices[i]];
-    const auto target =
-        static_cast<std::size_t>(static_cast<float>(indices.size()) * share) / 3 * 3;
-    std::vector<unsigned int> out(indices.size());
-    float error = 0;
-    const std::size_t count =
-        meshopt_simplifySloppy(out.data(), indices.data(), indices.size(), &welded[0].x, unique,
-                               sizeof(Vec3), std::max<std::size_t>(target, 3), 0.05f, &error);
+    // Edge collapses first (they keep the shape's outline), then the grid where that is not
+    // enough; the smaller result wins.
+    std::vector<unsigned int> out(indices.size()), sloppy(indices.size());
+    float reached = 0;
+    std::size_t count = meshopt_simplify(out.data(), indices.data(), indices.size(), &welded[0].x,
+                                         unique, sizeof(Vec3), target, error, 0, &reached);
+    if (count > target + target / 2) {
+        const std::size_t grid =
+            meshopt_simplifySloppy(sloppy.data(), indices.data(), indices.size(), &welded[0].x,
+                                   unique, sizeof(Vec3), target, error, &reached);
+        if (grid >= 3 && grid < count) {
+            out.swap(sloppy);
+            count = grid;
+        }
+    }
     if (count < 3 || count >= indices.size()) return mesh;
     MeshData m;
     m.vertices.reserve(count);

@@ -71,9 +71,10 @@ struct MeshData {
                                              std::span<const float> track = {});
 
 /// A coarser copy of a flat-shaded mesh for drawing far away: corners that share a position are
-/// welded, the surface is simplified to about `share` of its triangles, and each triangle gets
-/// its own corners again with a face normal. Meshes too small to gain come back unchanged.
-[[nodiscard]] MeshData SimplifyFlat(const MeshData& mesh, float share);
+/// welded, the surface is simplified to about `share` of its triangles while it moves by at
+/// most `error` of the mesh's size, and each triangle gets its own corners again with a face
+/// normal. Meshes too small to gain come back unchanged.
+[[nodiscard]] MeshData SimplifyFlat(const MeshData& mesh, float share, float error = 0.05f);
 
 /// Shares corners that are equal in every attribute (a flat face's own corners) and orders the
 /// triangles for the vertex cache: the same picture from fewer vertices.

@@ -38,17 +38,23 @@ constexpr int kSlices[] = {24, 12, 6};
 constexpr int kStacks[] = {16, 8, 4};
 // A shape this many pixels across or more gets the next finer level.
 constexpr float kDetailPixels[] = {96, 32};
-// Shadows: the map's pixels a side and the half-width of the ground it covers (world units).
-constexpr int kShadowSize = 2048;
-constexpr float kShadowRadius = 48;
+// Shadows: the map's pixels a side and the half-width of the ground it covers (world units):
+// texels of under 5 cm, shadows out to some 55 m ahead, where they fade.
+constexpr int kShadowSize = 1536;
+constexpr float kShadowRadius = 36;
 // Terrain chunks: cells a side, and the distances (world units) past which each coarser level
 // takes over: every sample, every 2nd, 4th, 8th.
 constexpr int kChunkCells = 32;
 constexpr float kChunkLodDistance[] = {45, 100, 190};
 // Shapes smaller than this many pixels across are left out.
 constexpr float kMinPixels = 2.5f;
-// Far copies of model meshes keep about this share of the triangles.
+// Far copies of model meshes keep about this share of the triangles; distant copies (parts
+// under kDetailPixels[1] across: a tree on the horizon) fewer still.
 constexpr float kFarShare = 0.3f;
+constexpr float kDistantShare = 0.2f;
+// How far (a share of the part's size) each copy's surface may move.
+constexpr float kFarError = 0.05f;
+constexpr float kDistantError = 0.1f;
 // Share of the light the fog lets through at the far clip: what lies beyond is not drawn.
 constexpr float kFogCutoff = 0.01f;
 // The ground's four covers (grass, dry grass, dirt, rock): the terrain shader blends them, the
@@ -162,6 +168,62 @@ void main() {
 }
 )";
 
+// Meshes without a texture while no point light shines: ambient, sun and fog worked out per
+// vertex (a flat face has one normal, so the picture is the same); the fragment only looks up
+// the shadow. Three outputs instead of seven keep the rasterizer's work per triangle small.
+constexpr const char* kVertexLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec3 aTint;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iEmission;
+uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform vec3 uCameraPosition;
+uniform vec4 uFog;
+uniform vec3 uAmbient;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+out vec4 vLit;    // rgb: ambient light and emission, fogged; a: alpha
+out vec3 vSun;    // what the sun adds where nothing shades it, fogged
+out vec3 vShadow;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    vec4 base = vec4(aTint, 1.0) * iColor;
+    float fog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
+    vec3 lit = base.rgb + iEmission.rgb;
+    vec3 sun = vec3(0.0);
+    if (iEmission.a <= 0.5) {
+        vec3 s2 = vec3(dot(model[0].xyz, model[0].xyz), dot(model[1].xyz, model[1].xyz),
+                       dot(model[2].xyz, model[2].xyz));
+        vec3 n = normalize(mat3(model) * (aNormal / max(s2, vec3(1e-12))));
+        lit = base.rgb * uAmbient + iEmission.rgb;
+        sun = base.rgb * uSunColor * max(dot(n, uSunDirection), 0.0);
+    }
+    vLit = vec4(mix(uFog.rgb, lit, fog), base.a);
+    vSun = sun * fog;
+    vShadow = (uShadowMatrix * world).xyz;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kVertexLitFragment = "#version 330 core\n" HUNT_SHADOW_GLSL R"(
+in vec4 vLit;
+in vec3 vSun;
+in vec3 vShadow;
+out vec4 fragColor;
+void main() {
+    vec3 color = vLit.rgb;
+    if (vSun.r + vSun.g + vSun.b > 0.0) color += vSun * Shadow(vShadow);
+    fragColor = vec4(color, vLit.a);
+}
+)";
+
 // Terrains: one draw per chunk. Grass, dry grass, dirt and rock from the slope, the height and
 // large-scale noise, each with its own detail channel; the same sun, shadow and fog as meshes.
 constexpr const char* kTerrainVertex = R"(#version 330 core
@@ -173,19 +235,19 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uShadowMatrix;
 uniform vec3 uCameraPosition;
+uniform vec3 uSunDirection;
 uniform vec4 uFog;
-out vec3 vWorld;
-out vec3 vNormal;
+out vec4 vGround;  // xy: where on the detail tile, z: the sun's angle, w: what the fog lets through
 out vec3 vCover;
 out vec3 vShadow;
-out float vFog;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    // The sun per vertex: the ground's normals turn smoothly over cells of a metre or two.
+    float sun = max(dot(normalize(uNormalMatrix * aNormal), uSunDirection), 0.0);
+    float fog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
+    vGround = vec4(world.xz * 0.23, sun, fog);
     vCover = aCover;
     vShadow = (uShadowMatrix * world).xyz;
-    vFog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -193,13 +255,10 @@ void main() {
 // The ground cover (dry grass, dirt, rock) comes with the vertices (TerrainCover in
 // mesh_builder.hpp); the detail texture gives each its grain.
 constexpr const char* kTerrainFragment = "#version 330 core\n" HUNT_SHADOW_GLSL R"(
-in vec3 vWorld;
-in vec3 vNormal;
+in vec4 vGround;
 in vec3 vCover;
 in vec3 vShadow;
-in float vFog;
 uniform vec3 uAmbient;
-uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec4 uFog;
 uniform vec3 uTint;
@@ -207,17 +266,16 @@ uniform sampler2D uDetail;
 uniform vec3 uGround[4];
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    vec4 d = texture(uDetail, vWorld.xz * 0.23);
+    vec4 d = texture(uDetail, vGround.xy);
     vec3 base = uGround[0] * (0.7 + 0.6 * d.r);
     base = mix(base, uGround[1] * (0.72 + 0.56 * d.g), vCover.x);
     base = mix(base, uGround[2] * (0.66 + 0.68 * d.b), vCover.y);
     base = mix(base, uGround[3] * (0.55 + 0.8 * d.a), smoothstep(0.35, 0.65, vCover.z + (d.a - 0.5) * 0.5));
     base *= uTint;
-    float sun = max(dot(n, uSunDirection), 0.0);
+    float sun = vGround.z;
     if (sun > 0.0) sun *= Shadow(vShadow);
     vec3 color = base * (uAmbient + uSunColor * sun);
-    color = mix(uFog.rgb, color, vFog);
+    color = mix(uFog.rgb, color, vGround.w);
     fragColor = vec4(color, 1.0);
 }
 )";
@@ -322,9 +380,9 @@ void main() {
 }
 )";
 
-void Uniform(GLuint program, const char* name, const Vec3& v) {
-    glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
-}
+void Uniform(GLint location, const Vec3& v) { glUniform3f(location, v.x, v.y, v.z); }
+
+GLint At(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
 Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -343,6 +401,9 @@ SceneRenderer::SceneRenderer(engine::Engine& engine)
     textProgram_ = gl::Program(gl::BuildProgram(kTextVertex, kTextFragment, "3D text"));
     terrainProgram_ = gl::Program(gl::BuildProgram(kTerrainVertex, kTerrainFragment, "terrain"));
     depthProgram_ = gl::Program(gl::BuildProgram(kDepthVertex, kDepthFragment, "shadow depth"));
+    vertexLitProgram_ =
+        gl::Program(gl::BuildProgram(kVertexLitVertex, kVertexLitFragment, "vertex-lit mesh"));
+    FindUniforms();
     emptyVao_ = gl::VertexArray(gl::NewVertexArray());
     instanceBuffer_ = gl::Buffer(gl::NewBuffer());
 
@@ -399,6 +460,61 @@ SceneRenderer::SceneRenderer(engine::Engine& engine)
 }
 
 SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::LitUniforms::Find(GLuint program) {
+    viewProjection = At(program, "uViewProjection");
+    shadowMatrix = At(program, "uShadowMatrix");
+    cameraPosition = At(program, "uCameraPosition");
+    fog = At(program, "uFog");
+    ambient = At(program, "uAmbient");
+    sunDirection = At(program, "uSunDirection");
+    sunColor = At(program, "uSunColor");
+    shadowed = At(program, "uShadowed");
+    pointCount = At(program, "uPointCount");
+    pointPosition = At(program, "uPointPosition");
+    pointColor = At(program, "uPointColor");
+    pointDirection = At(program, "uPointDirection");
+    glUseProgram(program);
+    glUniform1i(At(program, "uShadowMap"), 1);
+    glUniform2f(At(program, "uShadowTexel"), 1.0f / kShadowSize, 1.0f / kShadowSize);
+}
+
+void SceneRenderer::FindUniforms() {
+    for (auto [program, u] : {std::pair{meshProgram_.get(), &meshUniforms_},
+                              std::pair{vertexLitProgram_.get(), &vertexLitUniforms_}}) {
+        u->Find(program);
+        u->textured = At(program, "uTextured");
+        glUniform1i(At(program, "uTexture"), 0);
+    }
+
+    const GLuint terrain = terrainProgram_.get();
+    terrainUniforms_.Find(terrain);
+    terrainUniforms_.model = At(terrain, "uModel");
+    terrainUniforms_.normalMatrix = At(terrain, "uNormalMatrix");
+    terrainUniforms_.tint = At(terrain, "uTint");
+    glUniform1i(At(terrain, "uDetail"), 0);
+    glUniform3fv(At(terrain, "uGround"), 4, glm::value_ptr(kGroundColors[0]));
+
+    const GLuint sky = skyProgram_.get();
+    skyUniforms_.inverseViewProjection = At(sky, "uInverseViewProjection");
+    skyUniforms_.zenith = At(sky, "uZenith");
+    skyUniforms_.horizon = At(sky, "uHorizon");
+    skyUniforms_.ground = At(sky, "uGround");
+    skyUniforms_.sunDirection = At(sky, "uSunDirection");
+    skyUniforms_.sunColor = At(sky, "uSunColor");
+    skyUniforms_.sun = At(sky, "uSun");
+    skyUniforms_.time = At(sky, "uTime");
+    glUseProgram(sky);
+    glUniform1i(At(sky, "uClouds"), 0);
+
+    const GLuint text = textProgram_.get();
+    textViewProjection_ = At(text, "uViewProjection");
+    glUseProgram(text);
+    glUniform1i(At(text, "uAtlas"), 0);
+
+    depthViewProjection_ = At(depthProgram_.get(), "uViewProjection");
+    glUseProgram(0);
+}
 
 std::unique_ptr<SceneRenderer::GpuMesh> SceneRenderer::Upload(const MeshData& data) {
     static std::uint32_t nextId = 1;
@@ -489,6 +605,22 @@ SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) 
                 if (lod == 0) chunk.local = mesh.bounds();
                 chunk.lods[lod] = Upload(mesh);
             }
+            constexpr int kHalf = kChunkCells / 2;
+            if (x0 + kChunkCells <= cells && z0 + kChunkCells <= cells) {
+                for (int q = 0; q < 4; ++q) {
+                    TerrainChunk::Quarter quarter;
+                    for (int lod = 0; lod < 2; ++lod) {
+                        const int step = 1 << lod;
+                        const MeshData mesh = BuildHeightfieldChunk(
+                            data->heights(), data->resolution(), data->cellSizeX(),
+                            data->cellSizeZ(), x0 + (q % 2) * kHalf, z0 + (q / 2) * kHalf, kHalf,
+                            step, skirtBase * static_cast<float>(step));
+                        if (lod == 0) quarter.local = mesh.bounds();
+                        quarter.lods[lod] = Upload(mesh);
+                    }
+                    chunk.quarters.push_back(std::move(quarter));
+                }
+            }
             t->chunks.push_back(std::move(chunk));
         }
     }
@@ -498,23 +630,25 @@ SceneRenderer::TerrainMeshes* SceneRenderer::TerrainOf(const std::string& name) 
 }
 
 const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::ModelMesh(
-    const engine::MeshFilter& filter, bool far) {
+    const engine::MeshFilter& filter, int level) {
     const engine::ModelData* data = filter.modelData.get();
     if (data == nullptr || filter.part < 0 ||
         static_cast<std::size_t>(filter.part) >= data->meshes.size())
         return nullptr;
     ModelMeshes* entry = nullptr;
     for (ModelMeshes& m : models_) {
-        if (m.data.lock().get() == data) entry = &m;
+        if (m.key == data && !m.data.expired()) {
+            entry = &m;
+            break;
+        }
     }
     if (entry == nullptr) {
-        models_.push_back({filter.modelData, {}, {}});
+        models_.push_back({filter.modelData, data, {}});
         entry = &models_.back();
-        entry->parts.resize(data->meshes.size());
-        entry->far.resize(data->meshes.size());
+        for (auto& l : entry->levels) l.resize(data->meshes.size());
     }
     const auto part = static_cast<std::size_t>(filter.part);
-    if (entry->parts[part].empty()) {
+    if (entry->levels[0][part].empty()) {
         for (const engine::ModelPrimitive& p : data->meshes[part].primitives) {
             MeshData mesh;
             mesh.vertices.reserve(p.vertices.size());
@@ -522,14 +656,17 @@ const std::vector<std::unique_ptr<SceneRenderer::GpuMesh>>* SceneRenderer::Model
                 mesh.vertices.push_back({v.position, v.normal, v.uv, v.color});
             mesh.indices = p.indices;
             OrientTriangles(mesh);
-            MeshData coarse = SimplifyFlat(mesh, kFarShare);
+            MeshData coarse = SimplifyFlat(mesh, kFarShare, kFarError);
+            MeshData distant = SimplifyFlat(mesh, kDistantShare, kDistantError);
+            WeldVertices(distant);
             WeldVertices(coarse);
             WeldVertices(mesh);
-            entry->far[part].push_back(Upload(coarse));
-            entry->parts[part].push_back(Upload(mesh));
+            entry->levels[2][part].push_back(Upload(distant));
+            entry->levels[1][part].push_back(Upload(coarse));
+            entry->levels[0][part].push_back(Upload(mesh));
         }
     }
-    return far ? &entry->far[part] : &entry->parts[part];
+    return &entry->levels[std::clamp(level, 0, 2)][part];
 }
 
 namespace {
@@ -684,6 +821,7 @@ SceneRenderer::Target* SceneRenderer::TargetFor(
     }
     target->width = w;
     target->height = h;
+    target->drawnFrame = 0;  // a new picture: drawn this frame
     target->fbo.Reset();
     target->color.Reset();
     target->depth.Reset();
@@ -818,6 +956,9 @@ void SceneRenderer::DrawCamera(const engine::Camera& camera, int screenWidth, in
     if (camera.targetTexture) {
         Target* t = TargetFor(camera.targetTexture);
         t->lastFrame = frame_;
+        const bool topDown = camera.orthographic && camera.transform().forward().y < -0.98f;
+        if (topDown && t->drawnFrame == frame_ - 1) return;
+        t->drawnFrame = frame_;
         glBindFramebuffer(GL_FRAMEBUFFER, t->fbo.get());
         targetWidth = t->width;
         targetHeight = t->height;
@@ -949,10 +1090,11 @@ void SceneRenderer::Collect(const View& view, bool shadowPass) {
 
         const glm::mat4 at = glm::translate(world, filter->center);
         if (filter->mesh == engine::MeshPrimitive::Model) {
-            // Parts less than about a hundred pixels across draw their coarse copy.
-            const bool far =
-                !shadowPass && DetailFor(view, bounds.center, glm::length(bounds.extents)) > 0;
-            const auto* prims = ModelMesh(*filter, far);
+            // Parts less than about a hundred pixels across draw a coarse copy, those of a few
+            // dozen a coarser one still.
+            const int level =
+                shadowPass ? 0 : DetailFor(view, bounds.center, glm::length(bounds.extents));
+            const auto* prims = ModelMesh(*filter, level);
             if (prims == nullptr) continue;
             for (std::size_t p = 0; p < prims->size(); ++p) {
                 const engine::Material* m =
@@ -1050,24 +1192,14 @@ void SceneRenderer::DrawTerrains(const View& view) {
     if (terrainDraws_.empty()) return;
     const GLuint program = terrainProgram_.get();
     glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(view.viewProjection));
-    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE,
-                       glm::value_ptr(shadowMatrix_));
-    SetLighting(program, view);
-    glUniform1i(glGetUniformLocation(program, "uShadowed"), view.shadowed ? 1 : 0);
-    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kShadowSize,
-                1.0f / kShadowSize);
-    glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
-    glUniform1i(glGetUniformLocation(program, "uDetail"), 0);
-    glUniform3fv(glGetUniformLocation(program, "uGround"), 4, glm::value_ptr(kGroundColors[0]));
+    SetLighting(terrainUniforms_, view);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, detail_.get());
-    const GLint modelAt = glGetUniformLocation(program, "uModel");
-    const GLint normalAt = glGetUniformLocation(program, "uNormalMatrix");
-    const GLint tintAt = glGetUniformLocation(program, "uTint");
+    const GLint modelAt = terrainUniforms_.model;
+    const GLint normalAt = terrainUniforms_.normalMatrix;
+    const GLint tintAt = terrainUniforms_.tint;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -1084,19 +1216,38 @@ void SceneRenderer::DrawTerrains(const View& view) {
         glUniform3f(tintAt, std::clamp(d.tint.r / grass.x, 0.5f, 1.5f),
                     std::clamp(d.tint.g / grass.y, 0.5f, 1.5f),
                     std::clamp(d.tint.b / grass.z, 0.5f, 1.5f));
-        for (const TerrainChunk& c : d.terrain->chunks) {
-            const engine::Bounds b = Transformed(d.model, c.local);
-            if (!frustum.Intersects(b)) continue;
+        terrainOrder_.clear();
+        auto add = [&](const engine::Bounds& b, const GpuMesh* const* lods, int finest) {
             const Vec3 nearest = glm::clamp(view.position, b.min(), b.max());
             const float distance = view.orthographic ? 0.0f : glm::distance(nearest, view.position);
             int lod = 0;
-            while (lod < 3 && distance > kChunkLodDistance[lod]) ++lod;
-            const GpuMesh& mesh = *c.lods[lod];
-            glBindVertexArray(mesh.vao.get());
-            glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+            while (lod < finest && distance > kChunkLodDistance[lod]) ++lod;
+            terrainOrder_.emplace_back(distance, lods[lod]);
+            return lod;
+        };
+        for (const TerrainChunk& c : d.terrain->chunks) {
+            const engine::Bounds b = Transformed(d.model, c.local);
+            if (!frustum.Intersects(b)) continue;
+            const GpuMesh* lods[4] = {c.lods[0].get(), c.lods[1].get(), c.lods[2].get(),
+                                      c.lods[3].get()};
+            if (add(b, lods, 3) > 1 || c.quarters.empty()) continue;
+            // Near the camera: the quarters instead, each at the finer of its own two levels;
+            // skirts close the seams between quarters of different levels as between chunks.
+            terrainOrder_.pop_back();
+            for (const TerrainChunk::Quarter& q : c.quarters) {
+                const engine::Bounds qb = Transformed(d.model, q.local);
+                const GpuMesh* quarterLods[2] = {q.lods[0].get(), q.lods[1].get()};
+                if (frustum.Intersects(qb)) add(qb, quarterLods, 1);
+            }
+        }
+        std::sort(terrainOrder_.begin(), terrainOrder_.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [distance, mesh] : terrainOrder_) {
+            glBindVertexArray(mesh->vao.get());
+            glDrawElements(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats_.drawCalls;
             ++stats_.terrainChunks;
-            stats_.triangles += mesh.indexCount / 3;
+            stats_.triangles += mesh->indexCount / 3;
         }
     }
     glBindVertexArray(0);
@@ -1151,8 +1302,7 @@ void SceneRenderer::DrawShadowMap(const engine::Camera& camera) {
 
     const GLuint program = depthProgram_.get();
     glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(lightViewProjection));
+    glUniformMatrix4fv(depthViewProjection_, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
@@ -1180,18 +1330,20 @@ void SceneRenderer::DrawShadowMap(const engine::Camera& camera) {
 // ---------------------------------------------------------------------------------------------
 // Drawing batches
 
-void SceneRenderer::SetLighting(GLuint program, const View& view) {
-    Uniform(program, "uCameraPosition", view.position);
-    Uniform(program, "uAmbient", Rgb(environment_.ambientLight));
-    Uniform(program, "uSunDirection", sunDirection_);
-    Uniform(program, "uSunColor", sunColor_);
-    glUniform1i(glGetUniformLocation(program, "uPointCount"), pointCount_);
-    glUniform4fv(glGetUniformLocation(program, "uPointPosition"), kMaxPointLights, pointPosition_);
-    glUniform4fv(glGetUniformLocation(program, "uPointColor"), kMaxPointLights, pointColor_);
-    glUniform4fv(glGetUniformLocation(program, "uPointDirection"), kMaxPointLights,
-                 pointDirection_);
+void SceneRenderer::SetLighting(const LitUniforms& u, const View& view) {
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+    glUniform1i(u.shadowed, view.shadowed ? 1 : 0);
+    Uniform(u.cameraPosition, view.position);
+    Uniform(u.ambient, Rgb(environment_.ambientLight));
+    Uniform(u.sunDirection, sunDirection_);
+    Uniform(u.sunColor, sunColor_);
+    glUniform1i(u.pointCount, pointCount_);
+    glUniform4fv(u.pointPosition, kMaxPointLights, pointPosition_);
+    glUniform4fv(u.pointColor, kMaxPointLights, pointColor_);
+    glUniform4fv(u.pointDirection, kMaxPointLights, pointDirection_);
     const Color& f = environment_.fogColor;
-    glUniform4f(glGetUniformLocation(program, "uFog"), f.r, f.g, f.b,
+    glUniform4f(u.fog, f.r, f.g, f.b,
                 environment_.fog ? std::max(environment_.fogDensity, 0.0f) : 0.0f);
 }
 
@@ -1215,21 +1367,8 @@ void SceneRenderer::DrawBatches(const View& view, bool transparent) {
         return;
     }
 
-    const GLuint program = meshProgram_.get();
-    glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(view.viewProjection));
-    SetLighting(program, view);
-    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE,
-                       glm::value_ptr(shadowMatrix_));
-    glUniform1i(glGetUniformLocation(program, "uShadowed"), view.shadowed ? 1 : 0);
-    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kShadowSize,
-                1.0f / kShadowSize);
-    glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.get());
-    const GLint textured = glGetUniformLocation(program, "uTextured");
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
@@ -1243,8 +1382,17 @@ void SceneRenderer::DrawBatches(const View& view, bool transparent) {
         glDepthMask(GL_TRUE);
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_.get());
+    const MeshUniforms* current = nullptr;
+    GLuint boundTexture = ~0u;
     for (const Batch& b : batches_) {
         if (b.instances.empty() || (b.pass != Pass::Opaque) != transparent) continue;
+        const bool perVertex = b.texture == 0 && pointCount_ == 0;
+        const MeshUniforms* u = perVertex ? &vertexLitUniforms_ : &meshUniforms_;
+        if (u != current) {
+            current = u;
+            glUseProgram(perVertex ? vertexLitProgram_.get() : meshProgram_.get());
+            SetLighting(*u, view);
+        }
         if (b.pass == Pass::TwoSided) {
             glDisable(GL_CULL_FACE);
         } else {
@@ -1261,8 +1409,11 @@ void SceneRenderer::DrawBatches(const View& view, bool transparent) {
                               reinterpret_cast<void*>(b.offset + offsetof(Instance, color)));
         glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(b.offset + offsetof(Instance, emission)));
-        glUniform1i(textured, b.texture != 0 ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, b.texture);
+        if (!perVertex) glUniform1i(u->textured, b.texture != 0 ? 1 : 0);
+        if (b.texture != boundTexture) {
+            boundTexture = b.texture;
+            glBindTexture(GL_TEXTURE_2D, b.texture);
+        }
         const auto count = static_cast<GLsizei>(b.instances.size());
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats_.drawCalls;
@@ -1282,17 +1433,16 @@ void SceneRenderer::DrawSky(const glm::mat4& viewProjection) {
     const GLuint program = skyProgram_.get();
     glUseProgram(program);
     const glm::mat4 inverse = glm::inverse(viewProjection);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uInverseViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(inverse));
+    const SkyUniforms& u = skyUniforms_;
+    glUniformMatrix4fv(u.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
     const Vec3 horizon = environment_.fog ? Rgb(environment_.fogColor) : Vec3(0.70f, 0.80f, 0.90f);
-    Uniform(program, "uZenith", Vec3(0.20f, 0.40f, 0.78f));
-    Uniform(program, "uHorizon", horizon);
-    Uniform(program, "uGround", glm::mix(horizon, Vec3(0.28f, 0.27f, 0.25f), 0.6f));
-    Uniform(program, "uSunDirection", sunDirection_);
-    Uniform(program, "uSunColor", sunColor_);
-    glUniform1i(glGetUniformLocation(program, "uSun"), glm::dot(sunColor_, sunColor_) > 0 ? 1 : 0);
-    glUniform1i(glGetUniformLocation(program, "uClouds"), 0);
-    glUniform1f(glGetUniformLocation(program, "uTime"), time_);
+    Uniform(u.zenith, Vec3(0.20f, 0.40f, 0.78f));
+    Uniform(u.horizon, horizon);
+    Uniform(u.ground, glm::mix(horizon, Vec3(0.28f, 0.27f, 0.25f), 0.6f));
+    Uniform(u.sunDirection, sunDirection_);
+    Uniform(u.sunColor, sunColor_);
+    glUniform1i(u.sun, glm::dot(sunColor_, sunColor_) > 0 ? 1 : 0);
+    glUniform1f(u.time, time_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, detail_.get());
     // On the far plane: only pixels that nothing opaque has covered pass.
@@ -1390,9 +1540,7 @@ void SceneRenderer::DrawTexts(const View& view, const SceneScan& scan) {
 
     const GLuint program = textProgram_.get();
     glUseProgram(program);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(view.viewProjection));
-    glUniform1i(glGetUniformLocation(program, "uAtlas"), 0);
+    glUniformMatrix4fv(textViewProjection_, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, fontAtlas_);
     glEnable(GL_DEPTH_TEST);

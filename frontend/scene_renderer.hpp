@@ -7,16 +7,20 @@
 //   shadows         once per frame, a depth map from the sun (the first directional light)
 //                   over the ground around the main camera, moved in whole texels so that
 //                   edges stand still; opaque meshes other than terrains cast, all receive
-//   terrains        in chunks, each at a level of detail chosen by its distance (skirts hide
-//                   the seams), culled one by one; grass, dry grass, dirt and rock blended
+//   terrains        in chunks, each at a level of detail chosen by its distance (near the
+//                   camera quarter by quarter; skirts hide the seams), culled one by one;
+//                   grass, dry grass, dirt and rock blended
 //                   by slope and height over tiling detail made at start-up. A camera looking
 //                   straight down (the minimap) draws a terrain as one quad of its baked
 //                   top-down picture instead
 //   opaque meshes   one instanced draw per mesh and texture, lit by the ambient light, the
 //                   first directional light and up to four point or spot lights, fogged;
-//                   model meshes (model.hpp) draw each part with its materials
+//                   model meshes (model.hpp) draw each part with its materials, coarser
+//                   copies as they get smaller on the screen
 //   3D texts        glyph quads of the HUD's font, depth-tested
 //   transparent     meshes of transparent materials and sprites, blended, two-sided sprites
+// A camera looking straight down into a texture (the minimap) draws every other frame: its
+// picture changes little, and each offscreen picture costs the software rasterizer a flush.
 // The sky is a gradient with the sun's disc and glow and drifting clouds; its horizon is the
 // fog's colour. Nothing is drawn past the distance where the fog hides everything.
 // Only renderers that are enabled on active objects draw. Materials give colour, emission and
@@ -120,7 +124,8 @@ private:
         gl::Framebuffer fbo;
         gl::Texture color;
         gl::Renderbuffer depth;
-        std::int64_t lastFrame = 0;
+        std::int64_t lastFrame = 0;  // shown this frame
+        std::int64_t drawnFrame = 0;  // last drawn into
     };
     template <typename Key>
     struct Cached {
@@ -146,6 +151,13 @@ private:
     struct TerrainChunk {
         engine::Bounds local;  // the heightfield's own units, skirts included
         std::unique_ptr<GpuMesh> lods[4];
+        // Near the camera each quarter chooses between the two finest levels on its own, so a
+        // chunk the camera stands at the corner of is not full detail across its far side.
+        struct Quarter {
+            engine::Bounds local;
+            std::unique_ptr<GpuMesh> lods[2];
+        };
+        std::vector<Quarter> quarters;  // none when the chunk is too small to split
     };
     struct TerrainMeshes {
         std::shared_ptr<engine::TerrainData> data;
@@ -159,10 +171,29 @@ private:
     };
     struct ModelMeshes {
         std::weak_ptr<const engine::ModelData> data;
-        // By mesh, by primitive: the full mesh, then its far copy (the same when too small).
-        std::vector<std::vector<std::unique_ptr<GpuMesh>>> parts;
-        std::vector<std::vector<std::unique_ptr<GpuMesh>>> far;
+        const engine::ModelData* key = nullptr;  // found by address while `data` lives
+        // By level of detail (full, far, distant), by mesh, by primitive; a coarser copy is
+        // the finer one when the primitive is too small to simplify.
+        std::vector<std::vector<std::unique_ptr<GpuMesh>>> levels[3];
     };
+    // Uniform locations, looked up once when the programs are built.
+    struct LitUniforms {
+        GLint viewProjection = -1, shadowMatrix = -1, cameraPosition = -1, fog = -1;
+        GLint ambient = -1, sunDirection = -1, sunColor = -1, shadowed = -1;
+        GLint pointCount = -1, pointPosition = -1, pointColor = -1, pointDirection = -1;
+        void Find(GLuint program);
+    };
+    struct MeshUniforms : LitUniforms {
+        GLint textured = -1;
+    };
+    struct TerrainUniforms : LitUniforms {
+        GLint model = -1, normalMatrix = -1, tint = -1;
+    };
+    struct SkyUniforms {
+        GLint inverseViewProjection = -1, zenith = -1, horizon = -1, ground = -1;
+        GLint sunDirection = -1, sunColor = -1, sun = -1, time = -1;
+    };
+
     /// Rounded shapes come in three levels of detail: 0 for shapes large on the screen, 2 for
     /// the few pixels of a far one.
     static constexpr int kDetailLevels = 3;
@@ -175,10 +206,12 @@ private:
     /// The chunks of a heightfield asset (in the asset's own units); none when the asset
     /// library has no terrain of that name.
     TerrainMeshes* TerrainOf(const std::string& name);
-    /// The GPU meshes of a model's mesh, by primitive (the far copies with `far`); none when
-    /// out of range.
+    /// The GPU meshes of a model's mesh at a level of detail (0 full .. 2 distant), by
+    /// primitive; none when out of range.
     const std::vector<std::unique_ptr<GpuMesh>>* ModelMesh(const engine::MeshFilter& filter,
-                                                           bool far);
+                                                           int level);
+    /// Uniform locations, and the uniforms that never change (samplers, the ground's colours).
+    void FindUniforms();
     void MakeDetailTexture();
     void BakeTopDown(TerrainMeshes& t);
     void DrawShadowMap(const engine::Camera& camera);
@@ -193,7 +226,7 @@ private:
     void DrawBatches(const View& view, bool transparent);
     void DrawSky(const glm::mat4& viewProjection);
     void DrawTexts(const View& view, const SceneScan& scan);
-    void SetLighting(GLuint program, const View& view);
+    void SetLighting(const LitUniforms& u, const View& view);
     void EvictUnused();
 
     engine::Engine& engine_;
@@ -201,6 +234,13 @@ private:
     std::int64_t frame_ = 0;
 
     gl::Program meshProgram_, skyProgram_, textProgram_, terrainProgram_, depthProgram_;
+    // Meshes without a texture while no point light shines: lit per vertex, which is the same
+    // picture for flat faces at a fraction of what each triangle carries to the rasterizer.
+    gl::Program vertexLitProgram_;
+    MeshUniforms meshUniforms_, vertexLitUniforms_;
+    TerrainUniforms terrainUniforms_;
+    SkyUniforms skyUniforms_;
+    GLint textViewProjection_ = -1, depthViewProjection_ = -1;
     gl::VertexArray emptyVao_;  // the sky's full-screen triangle needs no buffers
     gl::Buffer instanceBuffer_;
     std::size_t instanceCapacity_ = 0;  // bytes
@@ -214,6 +254,9 @@ private:
     std::vector<std::unique_ptr<TerrainMeshes>> terrains_;
     std::vector<ModelMeshes> models_;
     std::vector<TerrainDraw> terrainDraws_;  // reused every view
+    // A terrain's pieces of this view by distance, nearest first: hills in front hide what is
+    // behind them before it is shaded. Reused every view.
+    std::vector<std::pair<float, const GpuMesh*>> terrainOrder_;
     gl::Texture detail_;                     // tiling detail: grass, dry grass, dirt, rock / clouds
 
     // The frame's shadow map.
