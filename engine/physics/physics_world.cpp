@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/core/prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
 
 namespace engine {
@@ -223,6 +224,28 @@ bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& len
     unit = direction / len;
     length = std::min(maxDistance, kMaxQueryLength);
     return true;
+}
+
+// The per-body walks read a few lines each of the entry, its Bullet body, its component and
+// its object's transform, all in separate allocations. Asked for in stages ahead of the walk
+// (an entry's own lines arrive before its pointers are followed), the waits overlap.
+void PrefetchBodies(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
+    const std::size_t n = bodies.size();
+    constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2;
+    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), sizeof(BodyEntry) / 64 + 1);
+    if (i + kNear < n) {
+        if (const BodyEntry* be = bodies[i + kNear].get()) {
+            Prefetch(be->body.get(), static_cast<int>(sizeof(btRigidBody) / 64));
+            Prefetch(be->rigidbody, 2);
+            Prefetch(be->remote.data());
+        }
+    }
+    if (i + 1 < n) {
+        if (const BodyEntry* be = bodies[i + 1].get()) {
+            Prefetch(&be->rigidbody->transform(), 3);
+            if (!be->remote.empty()) Prefetch(be->remote.front().transform, 3);
+        }
+    }
 }
 
 }  // namespace
@@ -912,6 +935,7 @@ void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
 
 void WorldImpl::SyncBodies() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBodies(bodies, i);
         if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
@@ -1068,6 +1092,7 @@ void WorldImpl::GroundKinematic(BodyEntry& be) {
 
 void WorldImpl::WriteBack() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBodies(bodies, i);
         if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
