@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/block_pool.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -81,6 +82,7 @@ enum class Role : std::uint8_t {
 };
 
 struct ColliderEntry {
+    ENGINE_POOLED_ALLOCATION
     Collider* collider = nullptr;
     std::uint32_t serial = 0;  // join order
     std::size_t index = 0;     // place in WorldImpl::colliders
@@ -105,6 +107,7 @@ struct ColliderEntry {
 };
 
 struct BodyEntry {
+    ENGINE_POOLED_ALLOCATION
     Rigidbody* rigidbody = nullptr;
     std::uint32_t serial = 0;
     std::size_t index = 0;  // place in WorldImpl::bodies
