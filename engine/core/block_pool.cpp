@@ -5,21 +5,13 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ENGINE_POOL_BYPASS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ENGINE_POOL_BYPASS 1
-#endif
-#endif
-
 namespace engine::detail {
 
 #ifndef ENGINE_POOL_BYPASS
 namespace {
 
-constexpr std::size_t kLine = 64;
-constexpr std::size_t kLargest = 2048;  // bigger objects are few: the ordinary heap
+constexpr std::size_t kLine = kPoolLine;
+constexpr std::size_t kLargest = kPoolLargest;  // bigger objects are few: the ordinary heap
 constexpr std::size_t kClasses = kLargest / kLine;
 constexpr std::size_t kChunk = 256 * 1024;
 

@@ -7,7 +7,23 @@
 #pragma once
 #include <cstddef>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_POOL_BYPASS 1
+#endif
+#endif
+
 namespace engine::detail {
+
+#ifdef ENGINE_POOL_BYPASS
+inline constexpr bool kPooled = false;
+#else
+inline constexpr bool kPooled = true;
+#endif
+/// The block size of one size class and the largest size pooled, in bytes.
+inline constexpr std::size_t kPoolLine = 64, kPoolLargest = 2048;
 
 /// A block of at least `size` bytes, aligned to 64; larger sizes go to the ordinary heap.
 [[nodiscard]] void* PoolAllocate(std::size_t size);

@@ -311,7 +311,7 @@ void WorldImpl::AddBody(Rigidbody& rb) {
     be.rigidbody = &rb;
     be.serial = nextSerial_++;
     btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, &be.empty, btVector3(1, 1, 1));
-    be.body = std::make_unique<btRigidBody>(info);
+    be.body = MakePooled<btRigidBody>(info);
     be.body->setUserPointer(&be);
     be.body->setUserIndex(kKindBody);
     be.body->setUserIndex2(static_cast<int>(be.serial));
@@ -417,14 +417,14 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     be.com = Translation(com);
 
     // Shape: the only part itself when it sits at the centre of mass, else a compound.
-    std::unique_ptr<btCompoundShape> old = std::move(be.compound);
+    PoolPtr<btCompoundShape> old = std::move(be.compound);
     const btTransform toCom = be.com.inverse();
     btCollisionShape* shape = &be.empty;
     be.direct = be.solids.size() == 1 && NearlyIdentity(toCom * be.solids[0]->local);
     if (be.direct) {
         shape = be.solids[0]->shape.get();
     } else if (!be.solids.empty()) {
-        be.compound = std::make_unique<btCompoundShape>(be.solids.size() > 4,
+        be.compound = MakePooled<btCompoundShape>(be.solids.size() > 4,
                                                         static_cast<int>(be.solids.size()));
         for (ColliderEntry* ce : be.solids)
             be.compound->addChildShape(toCom * ce->local, ce->shape.get());
