@@ -71,13 +71,13 @@ void* PoolAllocate(std::size_t size) {
 #endif
 }
 
-void PoolFree(void* block, std::size_t size) noexcept {
+void PoolFree(void* block, [[maybe_unused]] std::size_t size) noexcept {
     if (block == nullptr) return;
 #ifdef ENGINE_POOL_BYPASS
-    ::operator delete(block, size);
+    ::operator delete(block);
 #else
     if (size == 0 || size > kLargest) {
-        ::operator delete(block, size);
+        ::operator delete(block);
         return;
     }
     Pool& pool = ThePool();
