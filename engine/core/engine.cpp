@@ -127,8 +127,8 @@ void Engine::RunList(CallbackList& list, std::string_view callback, void (Compon
         if (i + kPrefetchAhead / 2 < n) {
             const Component* next = list.items[i + kPrefetchAhead / 2];
             const std::uint32_t size = next->type_ != nullptr ? next->type_->size : 0;
-            Prefetch(next, size > 0 ? static_cast<int>(std::min(size / 64 + 1, 16u)) : 2);
-            Prefetch(&next->object_->transform_, 3);
+            Prefetch(next, size > 0 ? std::min<std::size_t>(size, 1024) : sizeof(Component));
+            Prefetch(&next->object_->transform_, sizeof(Transform));
         }
         Component* c = list.items[i];
         if (!c->activeAndEnabled_ || !c->started_) continue;
@@ -575,7 +575,8 @@ void Engine::StopRoutines(Component& owner) {
 void Engine::ResumeRoutines(bool endOfFrame, bool fixedStep) {
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kPrefetchAhead < n) Prefetch(routines_[i + kPrefetchAhead].get(), 2);
+        if (i + kPrefetchAhead < n)
+            Prefetch(routines_[i + kPrefetchAhead].get(), sizeof(detail::RoutineEntry));
         detail::RoutineEntry& e = *routines_[i];
         if (e.done || e.running) continue;
         bool ready = false;

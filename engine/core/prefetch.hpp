@@ -4,17 +4,21 @@
 // waits. A prefetch never faults, so a pointer that is null or about to go is harmless.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace engine {
 
 /// How many places ahead a walk asks for the objects it will reach.
 inline constexpr std::size_t kPrefetchAhead = 8;
 
-/// Asks for the `lines` cache lines (64 bytes each) from `p` on; does nothing for null.
-inline void Prefetch(const void* p, int lines = 1) noexcept {
-    if (p == nullptr) return;
-    const char* c = static_cast<const char*>(p);
-    for (int i = 0; i < lines; ++i) __builtin_prefetch(c + 64 * i, 0, 3);
+/// Asks for every cache line (64 bytes) that the `bytes` from `p` on touch; does nothing for
+/// null.
+inline void Prefetch(const void* p, std::size_t bytes = 1) noexcept {
+    if (p == nullptr || bytes == 0) return;
+    const auto first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63};
+    const auto last = reinterpret_cast<std::uintptr_t>(p) + bytes - 1;
+    for (std::uintptr_t line = first; line <= last; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 0, 3);
 }
 
 }  // namespace engine

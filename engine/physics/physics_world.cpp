@@ -231,19 +231,20 @@ bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& len
 // (an entry's own lines arrive before its pointers are followed), the waits overlap.
 void PrefetchBodies(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
     const std::size_t n = bodies.size();
-    constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2;
-    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), sizeof(BodyEntry) / 64 + 1);
+    constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2, kClose = 2;
+    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), sizeof(BodyEntry));
     if (i + kNear < n) {
         if (const BodyEntry* be = bodies[i + kNear].get()) {
-            Prefetch(be->body.get(), static_cast<int>(sizeof(btRigidBody) / 64));
-            Prefetch(be->rigidbody, 2);
-            Prefetch(be->remote.data());
+            Prefetch(be->body.get(), sizeof(btRigidBody));
+            Prefetch(be->rigidbody, sizeof(Rigidbody));
+            Prefetch(be->remote.data(), sizeof(BodyEntry::Remote));
         }
     }
-    if (i + 1 < n) {
-        if (const BodyEntry* be = bodies[i + 1].get()) {
-            Prefetch(&be->rigidbody->transform(), 3);
-            if (!be->remote.empty()) Prefetch(be->remote.front().transform, 3);
+    if (i + kClose < n) {
+        if (const BodyEntry* be = bodies[i + kClose].get()) {
+            Prefetch(&be->rigidbody->transform(), sizeof(Transform));
+            // The head's transform: its change count is read every step.
+            if (!be->remote.empty()) Prefetch(be->remote.front().transform, sizeof(Transform));
         }
     }
 }
