@@ -1,5 +1,9 @@
 #include "engine/anim/animation_system.hpp"
 
+#include <type_traits>
+
+#include "engine/core/prefetch.hpp"
+
 namespace engine {
 
 /// Advances the enabled entries; drops destroyed and disabled ones (enabling lists them again).
@@ -8,6 +12,14 @@ template <typename T>
 void AnimationSystem::AdvanceList(std::vector<Ref<T>>& list, float dt, std::string_view what) {
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead].Get(), sizeof(T));
+        if constexpr (std::is_same_v<T, Animator>) {
+            // Its states are an allocation of their own.
+            if (i + kPrefetchAhead / 2 < n) {
+                if (const Animator* next = list[i + kPrefetchAhead / 2].Get())
+                    Prefetch(next->states.data(), 2 * sizeof(AnimatorState));
+            }
+        }
         T* item = list[i].Get();
         if (item == nullptr || !item->isActiveAndEnabled()) continue;
         engine_.Contain(item, what, [item, dt] { item->Advance(dt); });

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/core/prefetch.hpp"
 
 namespace engine {
 namespace {
@@ -86,7 +87,9 @@ AudioSystem* AudioSystem::Current() noexcept {
 void AudioSystem::BeginFrame() { Advance(engine_.clock().unscaledDeltaTime); }
 
 void AudioSystem::Advance(double seconds) {
-    for (AudioSource* s : sources_) {
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        if (i + kPrefetchAhead < sources_.size()) Prefetch(sources_[i + kPrefetchAhead], sizeof(AudioSource));
+        AudioSource* s = sources_[i];
         if (paused_ && !s->ignoreListenerPause) continue;
         s->Advance(seconds);
         if (s->destroyWhenDone_ && !s->isPlaying() && !s->isPaused()) {

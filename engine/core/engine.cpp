@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/core/log.hpp"
+#include "engine/core/prefetch.hpp"
 #include "engine/core/reflect.hpp"
 
 namespace engine {
@@ -120,6 +121,15 @@ void Engine::RunStarts() {
 void Engine::RunList(CallbackList& list, std::string_view callback, void (Component::*fn)()) {
     const std::size_t n = list.items.size();  // behaviours added now wait for the next frame
     for (std::size_t i = 0; i < n; ++i) {
+        // Ahead: the behaviour's first line, then (it has come by then) the rest of it and its
+        // object's transform.
+        if (i + kPrefetchAhead < n) Prefetch(list.items[i + kPrefetchAhead]);
+        if (i + kPrefetchAhead / 2 < n) {
+            const Component* next = list.items[i + kPrefetchAhead / 2];
+            const std::uint32_t size = next->type_ != nullptr ? next->type_->size : 0;
+            Prefetch(next, size > 0 ? std::min<std::size_t>(size, 1024) : sizeof(Component));
+            Prefetch(&next->object_->transform_, sizeof(Transform));
+        }
         Component* c = list.items[i];
         if (!c->activeAndEnabled_ || !c->started_) continue;
         Contain(c, callback, [c, fn] { (c->*fn)(); });
@@ -565,6 +575,8 @@ void Engine::StopRoutines(Component& owner) {
 void Engine::ResumeRoutines(bool endOfFrame, bool fixedStep) {
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchAhead < n)
+            Prefetch(routines_[i + kPrefetchAhead].get(), sizeof(detail::RoutineEntry));
         detail::RoutineEntry& e = *routines_[i];
         if (e.done || e.running) continue;
         bool ready = false;

@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/block_pool.hpp"
 #include "engine/core/errors.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/ref.hpp"
@@ -169,6 +170,7 @@ enum CallbackBits : std::uint32_t {
 /// enabled components on active objects, each wrapped in failure containment.
 class Component {
 public:
+    ENGINE_POOLED_ALLOCATION
     Component() = default;
     virtual ~Component() = default;
     Component(const Component&) = delete;
@@ -250,6 +252,7 @@ using Behaviour = Component;
 
 class GameObject {
 public:
+    ENGINE_POOLED_ALLOCATION
     explicit GameObject(std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;

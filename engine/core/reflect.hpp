@@ -387,6 +387,7 @@ struct TypeInfo {
     std::type_index cppType{typeid(void)};
     std::function<std::unique_ptr<Component>()> create;
     std::uint32_t callbacks = 0;
+    std::uint32_t size = 0;  // bytes of one instance, for walks that prefetch it
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
 
@@ -580,6 +581,7 @@ TypeInfo& TypeRegistry::Register(std::string name) {
     info->cppType = typeid(T);
     info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
     info->callbacks = detail::CallbackMaskOf<T>();
+    info->size = static_cast<std::uint32_t>(sizeof(T));
     TypeBuilder<T> builder(*info);
     if constexpr (requires { T::Reflect(builder); }) T::Reflect(builder);
     return Add(std::move(info));

@@ -18,8 +18,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
+#include "engine/core/block_pool.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -81,6 +84,7 @@ enum class Role : std::uint8_t {
 };
 
 struct ColliderEntry {
+    ENGINE_POOLED_ALLOCATION
     Collider* collider = nullptr;
     std::uint32_t serial = 0;  // join order
     std::size_t index = 0;     // place in WorldImpl::colliders
@@ -104,12 +108,36 @@ struct ColliderEntry {
     std::size_t pendingIndex = 0;
 };
 
+// Bullet objects that the per-step walks read, made in the engine's pool (block_pool.hpp) so
+// that those of a herd lie side by side.
+struct PoolDelete {
+    template <typename T>
+    void operator()(T* p) const noexcept {
+        p->~T();
+        detail::PoolFree(p, sizeof(T));
+    }
+};
+template <typename T>
+using PoolPtr = std::unique_ptr<T, PoolDelete>;
+
+template <typename T, typename... Args>
+PoolPtr<T> MakePooled(Args&&... args) {
+    void* block = detail::PoolAllocate(sizeof(T));
+    try {
+        return PoolPtr<T>(::new (block) T(std::forward<Args>(args)...));
+    } catch (...) {
+        detail::PoolFree(block, sizeof(T));
+        throw;
+    }
+}
+
 struct BodyEntry {
+    ENGINE_POOLED_ALLOCATION
     Rigidbody* rigidbody = nullptr;
     std::uint32_t serial = 0;
     std::size_t index = 0;  // place in WorldImpl::bodies
-    std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btCompoundShape> compound;
+    PoolPtr<btRigidBody> body;
+    PoolPtr<btCompoundShape> compound;
     btEmptyShape empty;
     std::vector<ColliderEntry*> solids;    // by serial; compound child i = solids[i]
     std::vector<ColliderEntry*> triggers;  // by serial

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/core/prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
 
 namespace engine {
@@ -225,6 +226,29 @@ bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& len
     return true;
 }
 
+// The per-body walks read a few lines each of the entry, its Bullet body, its component and
+// its object's transform, all in separate allocations. Asked for in stages ahead of the walk
+// (an entry's own lines arrive before its pointers are followed), the waits overlap.
+void PrefetchBodies(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
+    const std::size_t n = bodies.size();
+    constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2, kClose = 2;
+    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), sizeof(BodyEntry));
+    if (i + kNear < n) {
+        if (const BodyEntry* be = bodies[i + kNear].get()) {
+            Prefetch(be->body.get(), sizeof(btRigidBody));
+            Prefetch(be->rigidbody, sizeof(Rigidbody));
+            Prefetch(be->remote.data(), sizeof(BodyEntry::Remote));
+        }
+    }
+    if (i + kClose < n) {
+        if (const BodyEntry* be = bodies[i + kClose].get()) {
+            Prefetch(&be->rigidbody->transform(), sizeof(Transform));
+            // The head's transform: its change count is read every step.
+            if (!be->remote.empty()) Prefetch(be->remote.front().transform, sizeof(Transform));
+        }
+    }
+}
+
 }  // namespace
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -288,7 +312,7 @@ void WorldImpl::AddBody(Rigidbody& rb) {
     be.rigidbody = &rb;
     be.serial = nextSerial_++;
     btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, &be.empty, btVector3(1, 1, 1));
-    be.body = std::make_unique<btRigidBody>(info);
+    be.body = MakePooled<btRigidBody>(info);
     be.body->setUserPointer(&be);
     be.body->setUserIndex(kKindBody);
     be.body->setUserIndex2(static_cast<int>(be.serial));
@@ -394,14 +418,14 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     be.com = Translation(com);
 
     // Shape: the only part itself when it sits at the centre of mass, else a compound.
-    std::unique_ptr<btCompoundShape> old = std::move(be.compound);
+    PoolPtr<btCompoundShape> old = std::move(be.compound);
     const btTransform toCom = be.com.inverse();
     btCollisionShape* shape = &be.empty;
     be.direct = be.solids.size() == 1 && NearlyIdentity(toCom * be.solids[0]->local);
     if (be.direct) {
         shape = be.solids[0]->shape.get();
     } else if (!be.solids.empty()) {
-        be.compound = std::make_unique<btCompoundShape>(be.solids.size() > 4,
+        be.compound = MakePooled<btCompoundShape>(be.solids.size() > 4,
                                                         static_cast<int>(be.solids.size()));
         for (ColliderEntry* ce : be.solids)
             be.compound->addChildShape(toCom * ce->local, ce->shape.get());
@@ -912,6 +936,7 @@ void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
 
 void WorldImpl::SyncBodies() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBodies(bodies, i);
         if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;
@@ -1068,6 +1093,7 @@ void WorldImpl::GroundKinematic(BodyEntry& be) {
 
 void WorldImpl::WriteBack() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBodies(bodies, i);
         if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
         Rigidbody& rb = *be.rigidbody;

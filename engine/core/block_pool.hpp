@@ -1,0 +1,41 @@
+// Storage for the engine's many small, long-lived objects (game objects, components, physics
+// entries). Blocks of one size class are cut one after another from large chunks, each on a
+// cache line of its own, and freed blocks are reused. So the behaviours of one kind in a herd
+// of thousands lie side by side, in the order they were made, and the per-frame walks over
+// them read memory in a stream instead of hopping over the heap. Under AddressSanitizer the
+// blocks come from the ordinary heap, so its checks still see every object.
+#pragma once
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_POOL_BYPASS 1
+#endif
+#endif
+
+namespace engine::detail {
+
+#ifdef ENGINE_POOL_BYPASS
+inline constexpr bool kPooled = false;
+#else
+inline constexpr bool kPooled = true;
+#endif
+/// The block size of one size class and the largest size pooled, in bytes.
+inline constexpr std::size_t kPoolLine = 64, kPoolLargest = 2048;
+
+/// A block of at least `size` bytes, aligned to 64; larger sizes go to the ordinary heap.
+[[nodiscard]] void* PoolAllocate(std::size_t size);
+/// Gives back a block from PoolAllocate with the same `size`.
+void PoolFree(void* block, std::size_t size) noexcept;
+
+}  // namespace engine::detail
+
+/// Class-scope allocation through the pool, for a class and everything derived from it
+/// (sized delete: a virtual destructor passes the size of the derived object).
+#define ENGINE_POOLED_ALLOCATION                                                            \
+    static void* operator new(std::size_t size) { return ::engine::detail::PoolAllocate(size); } \
+    static void operator delete(void* block, std::size_t size) noexcept {                   \
+        ::engine::detail::PoolFree(block, size);                                            \
+    }
