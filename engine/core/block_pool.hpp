@@ -5,7 +5,10 @@
 // them read memory in a stream instead of hopping over the heap. Under AddressSanitizer the
 // blocks come from the ordinary heap, so its checks still see every object.
 #pragma once
+#include <array>
 #include <cstddef>
+#include <mutex>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ENGINE_POOL_BYPASS 1
@@ -24,6 +27,36 @@ inline constexpr bool kPooled = true;
 #endif
 /// The block size of one size class and the largest size pooled, in bytes.
 inline constexpr std::size_t kPoolLine = 64, kPoolLargest = 2048;
+
+/// Blocks of up to kPoolLargest bytes in size classes of kPoolLine, cut from chunks it owns.
+/// The engine's one pool lives as long as the program; tests make their own.
+class BlockPool {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool();
+
+    /// A block of `size` bytes (1 … kPoolLargest), aligned to kPoolLine.
+    [[nodiscard]] void* Allocate(std::size_t size);
+    /// Takes back a block of this pool for reuse by its size class.
+    void Free(void* block, std::size_t size) noexcept;
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct SizeClass {
+        FreeBlock* free = nullptr;
+        char* next = nullptr;  // the unused rest of the newest chunk
+        char* end = nullptr;
+    };
+    static constexpr std::size_t kChunk = 256 * 1024;
+
+    std::mutex lock_;
+    std::array<SizeClass, kPoolLargest / kPoolLine> classes_{};
+    std::vector<void*> chunks_;
+};
 
 /// A block of at least `size` bytes, aligned to 64; larger sizes go to the ordinary heap.
 [[nodiscard]] void* PoolAllocate(std::size_t size);

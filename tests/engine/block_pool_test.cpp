@@ -41,23 +41,34 @@ TEST(BlockPool, BlocksOfEverySizeAreSeparateAndKeepWhatIsWritten) {
 }
 
 TEST(BlockPool, OneSizeMadeInTurnLiesSideBySideAndAFreedBlockIsReused) {
-    if (!engine::detail::kPooled) GTEST_SKIP() << "the sanitizer build uses the ordinary heap";
-    constexpr std::size_t kSize = 1900;  // a size class nothing else in these tests uses
+    engine::detail::BlockPool pool;  // its own pool, so the sanitizer build runs it too
+    constexpr std::size_t kSize = 1900;
     constexpr std::size_t kBlock = 1920;
     std::vector<void*> blocks;
-    for (int i = 0; i < 40; ++i) blocks.push_back(PoolAllocate(kSize));
+    for (int i = 0; i < 400; ++i) {
+        blocks.push_back(pool.Allocate(kSize));
+        EXPECT_EQ(Address(blocks.back()) % engine::detail::kPoolLine, 0u);
+        std::memset(blocks.back(), i & 0xff, kSize);
+    }
     int adjacent = 0;
     for (std::size_t i = 1; i < blocks.size(); ++i) {
         if (Address(blocks[i]) == Address(blocks[i - 1]) + kBlock) ++adjacent;
     }
-    // Only where a chunk runs out does the next block start elsewhere.
-    EXPECT_GE(adjacent, 36);
+    // Only where a chunk runs out does the next block start elsewhere (136 blocks a chunk).
+    EXPECT_GE(adjacent, 396);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+        ASSERT_EQ(bytes[0], i & 0xff);
+        ASSERT_EQ(bytes[kSize - 1], i & 0xff);
+    }
     void* freed = blocks[7];
-    PoolFree(freed, kSize);
-    void* again = PoolAllocate(kSize - 10);  // the same size class
+    pool.Free(freed, kSize);
+    void* again = pool.Allocate(kSize - 10);  // the same size class
     EXPECT_EQ(again, freed);
-    blocks[7] = again;
-    for (void* b : blocks) PoolFree(b, kSize);
+    EXPECT_NE(pool.Allocate(kSize), freed);  // reused once only
+    // Another size class never hands out this class's blocks.
+    void* other = pool.Allocate(64);
+    for (void* b : blocks) EXPECT_NE(b, other);
 }
 
 }  // namespace
