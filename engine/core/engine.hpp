@@ -312,6 +312,8 @@ private:
 
     std::vector<std::unique_ptr<System>> systems_;
     mutable std::vector<GameObject*> visitStack_;
+    class ChildList;
+    std::vector<Transform*> childStack_;  // copies of child lists being walked
 };
 
 /// The clocks of the current engine's frame.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/physics/physics_internal.hpp"
@@ -752,10 +754,14 @@ void WorldImpl::FlushStatics() const {
         x *= 0x846ca68bU;
         return x ^ (x >> 16);
     };
-    std::sort(batch.begin(), batch.end(), [&](const ColliderEntry* a, const ColliderEntry* b) {
-        return scramble(a->serial) < scramble(b->serial);
-    });
-    for (ColliderEntry* ce : batch) {
+    // Sorted by key beside the pointer, not by a visit of two entries per comparison (the
+    // scramble is one to one: no two keys are equal).
+    std::vector<std::pair<std::uint32_t, ColliderEntry*>> order;
+    order.reserve(batch.size());
+    for (ColliderEntry* ce : batch) order.emplace_back(scramble(ce->serial), ce);
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, ce] : order) {
         ce->pending = false;
         AddStatic(*ce);
     }
