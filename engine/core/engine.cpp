@@ -178,9 +178,12 @@ void Engine::UnloadScene(Scene& scene) {
     if (!scene.loaded_ || &scene == persistent_) return;
     // One clear of the root list rather than one search of it per root.
     scene.unloading_ = true;
+    const std::size_t systems = systems_.size();  // by index: a callback may add a system
+    for (std::size_t i = 0; i < systems; ++i) systems_[i]->BeginUnload();
     for (GameObject* root : std::vector<GameObject*>(scene.roots_)) {
         if (!root->destroyed_) Destroy(*root);
     }
+    for (std::size_t i = 0; i < systems; ++i) systems_[i]->EndUnload();
     scene.unloading_ = false;
     std::erase_if(scene.roots_, [](const GameObject* o) { return o->destroyed_; });
     scene.loaded_ = false;
