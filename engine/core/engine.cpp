@@ -426,6 +426,9 @@ void Engine::ReleaseDestroyed() {
         std::erase_if(owner->components_, [](const auto& c) { return c->destroyed_; });
     }
     pendingComponentCompaction_.clear();
+    // Components (small blocks) before their objects: freed in between, the allocator would
+    // sort its small free blocks again for every object.
+    for (auto& o : releasedObjects_) o->components_.clear();
     releasedObjects_.clear();
     for (auto it = sceneStore_.begin(); it != sceneStore_.end();) {
         if (!(*it)->loaded_ && (*it)->roots_.empty()) {

@@ -352,6 +352,14 @@ JsonNode JsonNode::find(std::string_view key) const noexcept {
     if (!is_object()) return {};
     const JsonTree::Node& n = tree_->At(index_);
     std::uint32_t lo = n.span[0], hi = n.span[0] + n.span[1];
+    if (hi - lo <= 8) {  // the usual few members: lengths first, then text
+        for (std::uint32_t i = lo; i < hi; ++i) {
+            const JsonTree::Node& m = tree_->At(i);
+            if (m.keySize == key.size() && tree_->Text(m.keyAt, m.keySize) == key)
+                return JsonNode(tree_, i);
+        }
+        return {};
+    }
     while (lo < hi) {  // members are sorted by key
         const std::uint32_t mid = lo + (hi - lo) / 2;
         const JsonTree::Node& m = tree_->At(mid);

@@ -914,7 +914,13 @@ void WorldImpl::RemoveRetired() {
         btAlignedFree(proxy);
     }
     bp.m_needcleanup = true;
-    for (Retired& r : retired_) r.object->setBroadphaseHandle(nullptr);
+    // The small blocks first: freed between the big ones, each would have the allocator sort
+    // its small free blocks again.
+    for (Retired& r : retired_) {
+        r.object->setBroadphaseHandle(nullptr);
+        r.shape.reset();
+    }
+    for (Retired& r : retired_) r.object.reset();
     retired_.clear();
 }
 

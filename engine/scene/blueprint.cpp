@@ -31,8 +31,13 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ParseError(fmt::format("{0}: cannot open the file", Printable(path.string())));
     std::string text;
-    if (!ec) text.reserve(static_cast<std::size_t>(size));
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!ec) {
+        // In one read; a file that grew since its size was asked is read to its end below.
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (in) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (text.size() > kMaxBlueprintFileBytes) {
         throw ParseError(
             fmt::format("{0}: the file holds more than {1} bytes, more than a scene or "
