@@ -99,7 +99,16 @@ public:
         return nodes_.empty() ? JsonNode() : JsonNode(this, root_);
     }
 
-    enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
+    enum class Kind : std::uint8_t {
+        Null,
+        Boolean,
+        Integer,
+        Unsigned,
+        Float,
+        String,
+        Array,
+        Object
+    };
     struct Node {
         Kind kind = Kind::Null;
         bool boolean = false;

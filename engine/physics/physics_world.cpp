@@ -879,8 +879,8 @@ void WorldImpl::RemoveRetired() {
     btDbvtBroadphase& bp = *broadphase_;
     std::vector<btDbvtProxy*> order;
     order.reserve(retired_.size());
-    const auto leaves =
-        static_cast<std::size_t>(bp.m_sets[0].m_leaves) + static_cast<std::size_t>(bp.m_sets[1].m_leaves);
+    const auto leaves = static_cast<std::size_t>(bp.m_sets[0].m_leaves) +
+                        static_cast<std::size_t>(bp.m_sets[1].m_leaves);
     if (retired_.size() * 8 >= leaves) {
         // Many: in tree order, so each removal walks up nodes the one before it has just walked.
         std::vector<const btDbvtNode*> stack;

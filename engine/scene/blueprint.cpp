@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -260,9 +260,9 @@ private:
             throw Error(parentPath, fmt::format("the name \"{0}\" may not hold '/' or '#'", name));
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
 
-        static constexpr std::string_view kKeys[] = {
-            "active",   "children", "components", "layer", "name", "position",
-            "rotation", "scale",    "set",        "tag",   "template"};  // sorted
+        static constexpr std::string_view kKeys[] = {"active", "children", "components", "layer",
+                                                     "name",   "position", "rotation",   "scale",
+                                                     "set",    "tag",      "template"};  // sorted
         for (const JsonNode& member : o.items()) {
             if (!std::binary_search(std::begin(kKeys), std::end(kKeys), member.key()))
                 throw Error(path, fmt::format("unknown key \"{0}\"", member.key()));

@@ -76,8 +76,8 @@ TEST(JsonTreeTest, RefusesWhatTheDocumentReaderRefusesWithTheSameMessage) {
     std::string deep(1001, '[');
     deep += std::string(1001, ']');
     const std::string texts[] = {
-        "",       "{\"a\": 1e400}", "[1,\n -1e999]", "{\"a\": }", "[1, 2,]", "{\"a\" 1}",
-        "[1] 2",  "\"open",         deep,
+        "",          "{\"a\": 1e400}", "[1,\n -1e999]", "{\"a\": }", "[1, 2,]",
+        "{\"a\" 1}", "[1] 2",          "\"open",        deep,
     };
     for (const std::string& text : texts) {
         const std::string tree = ErrorOf([&] { (void)JsonTree::Parse(text, kMaxJsonDepth); });

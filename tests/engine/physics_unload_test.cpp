@@ -32,14 +32,15 @@ public:
 };
 
 struct UnloadCase {
-    int kept;    // boxes in the scene that stays
-    int leaving; // boxes in the scene that goes
-    int steps;   // steps before the unload (1: some still in Bullet's set of moving proxies)
+    int kept;     // boxes in the scene that stays
+    int leaving;  // boxes in the scene that goes
+    int steps;    // steps before the unload (1: some still in Bullet's set of moving proxies)
 };
 
 class PhysicsUnloadTest : public ::testing::TestWithParam<UnloadCase> {
 protected:
-    PhysicsUnloadTest() : world(*testing_support::InstallModules(engine, {.physics = true}).physics) {
+    PhysicsUnloadTest()
+        : world(*testing_support::InstallModules(engine, {.physics = true}).physics) {
         RegisterPhysicsTypes(TypeRegistry::Global());
     }
 
