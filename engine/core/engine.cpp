@@ -17,6 +17,27 @@ constexpr double kTimeEpsilon = 1e-6;
 
 }  // namespace
 
+// A copy of a child list on a stack that nested walks share, so a walk of a big scene does
+// not make a list for every object.
+class Engine::ChildList {
+public:
+    ChildList(std::vector<Transform*>& stack, const std::vector<Transform*>& children)
+        : stack_(stack), base_(stack.size()), count_(children.size()) {
+        stack.insert(stack.end(), children.begin(), children.end());
+    }
+    ~ChildList() { stack_.resize(base_); }
+    ChildList(const ChildList&) = delete;
+    ChildList& operator=(const ChildList&) = delete;
+    [[nodiscard]] std::size_t size() const noexcept { return count_; }
+    // By index: a nested walk may grow the stack and move it.
+    Transform* operator[](std::size_t i) const noexcept { return stack_[base_ + i]; }
+
+private:
+    std::vector<Transform*>& stack_;
+    std::size_t base_;
+    std::size_t count_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 
@@ -167,9 +188,12 @@ void Engine::UnloadScene(Scene& scene) {
     if (!scene.loaded_ || &scene == persistent_) return;
     // One clear of the root list rather than one search of it per root.
     scene.unloading_ = true;
+    const std::size_t systems = systems_.size();  // by index: a callback may add a system
+    for (std::size_t i = 0; i < systems; ++i) systems_[i]->BeginUnload();
     for (GameObject* root : std::vector<GameObject*>(scene.roots_)) {
         if (!root->destroyed_) Destroy(*root);
     }
+    for (std::size_t i = 0; i < systems; ++i) systems_[i]->EndUnload();
     scene.unloading_ = false;
     std::erase_if(scene.roots_, [](const GameObject* o) { return o->destroyed_; });
     scene.loaded_ = false;
@@ -281,9 +305,10 @@ void Engine::SetActiveInHierarchy(GameObject& object, bool active) {
         RefreshComponent(c);
         if (!active && c.routines_ > 0) StopRoutines(c);
     }
-    const std::vector<Transform*> children = object.transform_.children_;
-    for (Transform* child : children) {
-        GameObject& o = *child->owner_;
+    // The children as they are now: callbacks may re-parent them.
+    const ChildList children(childStack_, object.transform_.children_);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        GameObject& o = *children[i]->owner_;
         if (o.destroyed_ || o.transform_.parent_ != &object.transform_) continue;
         RefreshActive(o);
     }
@@ -319,8 +344,9 @@ void Engine::DestroyRecursive(GameObject& object) {
     for (std::size_t i = 0; i < object.components_.size(); ++i) {
         DestroyComponent(*object.components_[i]);
     }
-    for (Transform* child : std::vector<Transform*>(object.transform_.children_)) {
-        if (!child->owner_->destroyed_) DestroyRecursive(*child->owner_);
+    const ChildList children(childStack_, object.transform_.children_);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (!children[i]->owner_->destroyed_) DestroyRecursive(*children[i]->owner_);
     }
     objects_.Remove(object.id_);
     releasedObjects_.push_back(std::move(objectStore_[object.id_.index]));
@@ -410,6 +436,9 @@ void Engine::ReleaseDestroyed() {
         std::erase_if(owner->components_, [](const auto& c) { return c->destroyed_; });
     }
     pendingComponentCompaction_.clear();
+    // Components (small blocks) before their objects: freed in between, the allocator would
+    // sort its small free blocks again for every object.
+    for (auto& o : releasedObjects_) o->components_.clear();
     releasedObjects_.clear();
     for (auto it = sceneStore_.begin(); it != sceneStore_.end();) {
         if (!(*it)->loaded_ && (*it)->roots_.empty()) {

@@ -57,6 +57,10 @@ public:
     virtual void FixedStep(float /*dt*/) {}  // step 3, after the FixedUpdate callbacks
     virtual void Render() {}                 // step 7, before the interface pass
     virtual void EndFrame() {}               // step 8, last
+    /// A scene unload begins: its objects' callbacks follow, then EndUnload. A system may keep
+    /// per-object work for EndUnload as long as nothing can tell (the objects are gone at once).
+    virtual void BeginUnload() {}
+    virtual void EndUnload() {}
 };
 
 struct EngineOptions {
@@ -312,6 +316,8 @@ private:
 
     std::vector<std::unique_ptr<System>> systems_;
     mutable std::vector<GameObject*> visitStack_;
+    class ChildList;
+    std::vector<Transform*> childStack_;  // copies of child lists being walked
 };
 
 /// The clocks of the current engine's frame.

@@ -44,6 +44,7 @@ enum ObjectKind : int {
     kKindSolid = 1,    // a static solid collider: ColliderEntry
     kKindBody = 2,     // a body: BodyEntry
     kKindTrigger = 3,  // a trigger, static or on a body: ColliderEntry
+    kKindRetired = 4,  // a static solid that left during a scene unload: nothing
 };
 
 enum Group : int {
@@ -215,6 +216,11 @@ public:
     void Step(float dt);
     void SyncTransforms();
 
+    // A scene unload (nested ones count): static solids leaving meanwhile are retired, their
+    // broadphase entries removed together at the end.
+    void BeginBatch() noexcept { ++batchDepth_; }
+    void EndBatch();
+
     // Queries.
     std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
                                       QueryTriggers triggers, QueryIgnore ignore) const;
@@ -308,6 +314,17 @@ private:
     std::vector<ColliderEntry*> terrains_;                // heightfields in the world, join order
     bool flushing_ = false;
     bool stepping_ = false;  // syncing right before a step, which refreshes the bounds
+
+    // Static solids out of the world but still in the broadphase tree (see BeginBatch).
+    struct Retired {
+        btBroadphaseProxy* proxy;
+        std::unique_ptr<btCollisionObject> object;  // Bullet's queries read the proxy through it
+        std::unique_ptr<btCollisionShape> shape;
+    };
+    void Retire(ColliderEntry& ce);
+    void RemoveRetired();
+    int batchDepth_ = 0;
+    std::vector<Retired> retired_;
 
     friend class ::engine::PhysicsWorld;
 };

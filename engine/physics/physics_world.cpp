@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
@@ -281,6 +283,7 @@ WorldImpl::WorldImpl()
 }
 
 WorldImpl::~WorldImpl() {
+    RemoveRetired();
     // Components still joined are alive (they leave in OnDisable); unhook them.
     for (auto& ce : colliders) {
         if (!ce) continue;
@@ -776,10 +779,14 @@ void WorldImpl::FlushStatics() const {
         x *= 0x846ca68bU;
         return x ^ (x >> 16);
     };
-    std::sort(batch.begin(), batch.end(), [&](const ColliderEntry* a, const ColliderEntry* b) {
-        return scramble(a->serial) < scramble(b->serial);
-    });
-    for (ColliderEntry* ce : batch) {
+    // Sorted by key beside the pointer, not by a visit of two entries per comparison (the
+    // scramble is one to one: no two keys are equal).
+    std::vector<std::pair<std::uint32_t, ColliderEntry*>> order;
+    order.reserve(batch.size());
+    for (ColliderEntry* ce : batch) order.emplace_back(scramble(ce->serial), ce);
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, ce] : order) {
         ce->pending = false;
         AddStatic(*ce);
     }
@@ -838,6 +845,8 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
             if (ce.pending) {
                 ce.pending = false;
                 pendingStatics_[ce.pendingIndex] = nullptr;
+            } else if (batchDepth_ > 0 && ce.role == Role::StaticSolid && !ce.isTerrain) {
+                Retire(ce);
             } else {
                 world_->removeCollisionObject(ce.object.get());
             }
@@ -856,6 +865,87 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
     }
     ce.role = Role::None;
     ce.body = nullptr;
+}
+
+// Bullet removes an object from the broadphase tree alone, from its leaf up: a scene's worth of
+// props removed one by one in the scene's order jumps all over a big tree. A retired static is
+// taken out of everything else exactly as a removal would, in the same order (its pairs, the
+// world's list), and made invisible to queries and new pairs; its leaf stays in the tree until
+// the unload ends.
+void WorldImpl::Retire(ColliderEntry& ce) {
+    btCollisionObject* object = ce.object.get();
+    btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+    if (proxy == nullptr) {
+        world_->removeCollisionObject(object);
+        return;
+    }
+    btOverlappingPairCache* pairs = broadphase_->getOverlappingPairCache();
+    pairs->cleanProxyFromPairs(proxy, dispatcher_.get());
+    pairs->removeOverlappingPairsContainingProxy(proxy, dispatcher_.get());
+    // Group and mask 0: every query's and pair's filter refuses it (no collider has them).
+    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterMask = 0;
+    object->setBroadphaseHandle(nullptr);
+    world_->removeCollisionObject(object);  // now only from the world's list
+    object->setBroadphaseHandle(proxy);     // queries reach the proxy's filter through it
+    object->setUserPointer(nullptr);
+    object->setUserIndex(kKindRetired);
+    retired_.push_back({proxy, std::move(ce.object), std::move(ce.shape)});
+}
+
+void WorldImpl::EndBatch() {
+    if (batchDepth_ > 0 && --batchDepth_ == 0) RemoveRetired();
+}
+
+// What btDbvtBroadphase::destroyProxy does, less its scan of the pairs (done at retirement).
+void WorldImpl::RemoveRetired() {
+    if (retired_.empty()) return;
+    btDbvtBroadphase& bp = *broadphase_;
+    std::vector<btDbvtProxy*> order;
+    order.reserve(retired_.size());
+    const auto leaves = static_cast<std::size_t>(bp.m_sets[0].m_leaves) +
+                        static_cast<std::size_t>(bp.m_sets[1].m_leaves);
+    if (retired_.size() * 8 >= leaves) {
+        // Many: in tree order, so each removal walks up nodes the one before it has just walked.
+        std::vector<const btDbvtNode*> stack;
+        for (const btDbvt& set : bp.m_sets) {
+            if (set.m_root != nullptr) stack.push_back(set.m_root);
+            while (!stack.empty()) {
+                const btDbvtNode* node = stack.back();
+                stack.pop_back();
+                if (node->isinternal()) {
+                    stack.push_back(node->childs[1]);
+                    stack.push_back(node->childs[0]);
+                    continue;
+                }
+                auto* proxy = static_cast<btDbvtProxy*>(node->data);
+                if (proxy->m_collisionFilterGroup == 0 && proxy->m_collisionFilterMask == 0)
+                    order.push_back(proxy);
+            }
+        }
+    } else {
+        for (const Retired& r : retired_) order.push_back(static_cast<btDbvtProxy*>(r.proxy));
+    }
+    for (btDbvtProxy* proxy : order) {
+        bp.m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0].remove(proxy->leaf);
+        btDbvtProxy*& list = bp.m_stageRoots[proxy->stage];
+        if (proxy->links[0] != nullptr) {
+            proxy->links[0]->links[1] = proxy->links[1];
+        } else {
+            list = proxy->links[1];
+        }
+        if (proxy->links[1] != nullptr) proxy->links[1]->links[0] = proxy->links[0];
+        btAlignedFree(proxy);
+    }
+    bp.m_needcleanup = true;
+    // The small blocks first: freed between the big ones, each would have the allocator sort
+    // its small free blocks again.
+    for (Retired& r : retired_) {
+        r.object->setBroadphaseHandle(nullptr);
+        r.shape.reset();
+    }
+    for (Retired& r : retired_) r.object.reset();
+    retired_.clear();
 }
 
 void WorldImpl::PlaceFollowers(BodyEntry& be) {
@@ -1363,6 +1453,10 @@ PhysicsWorld::~PhysicsWorld() {
 PhysicsWorld* PhysicsWorld::Current() noexcept { return g_world; }
 
 void PhysicsWorld::FixedStep(float dt) { impl_->Step(dt); }
+
+void PhysicsWorld::BeginUnload() { impl_->BeginBatch(); }
+
+void PhysicsWorld::EndUnload() { impl_->EndBatch(); }
 
 Vec3 PhysicsWorld::gravity() const noexcept { return impl_->gravity; }
 

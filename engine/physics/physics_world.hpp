@@ -73,6 +73,10 @@ public:
 
     /// One fixed step of `dt` seconds (see the header comment).
     void FixedStep(float dt) override;
+    /// While a scene unloads, static colliders that leave are out of every query and pair at
+    /// once; their broadphase entries go together at the end, walked in tree order.
+    void BeginUnload() override;
+    void EndUnload() override;
 
     /// World units per second², default (0, −9.81, 0).
     [[nodiscard]] Vec3 gravity() const noexcept;

@@ -2,19 +2,17 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
-#include <unordered_map>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "engine/core/json_text.hpp"
+#include "engine/core/json_tree.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/value_json.hpp"
 
 namespace engine {
-
-using nlohmann::json;
 
 namespace {
 
@@ -33,8 +31,13 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ParseError(fmt::format("{0}: cannot open the file", Printable(path.string())));
     std::string text;
-    if (!ec) text.reserve(static_cast<std::size_t>(size));
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!ec) {
+        // In one read; a file that grew since its size was asked is read to its end below.
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (in) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (text.size() > kMaxBlueprintFileBytes) {
         throw ParseError(
             fmt::format("{0}: the file holds more than {1} bytes, more than a scene or "
@@ -54,6 +57,62 @@ bool IsTemplateName(std::string_view name) {
         return u < 0x20 || u == 0x7f || c == '/' || c == '\\';
     });
 }
+
+// Object paths to blueprint indices, without a memory block per entry: an open table of
+// indices whose paths live in the blueprint's objects.
+class PathIndex {
+public:
+    explicit PathIndex(const std::vector<ObjectDef>& objects) : objects_(objects) {}
+    void Reserve(std::size_t count) {
+        std::size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        if (size > slots_.size()) Rehash(size);
+    }
+    /// Adds objects[index] under its path, unless the path is taken (the first one keeps it).
+    void Add(int index) {
+        if (2 * (count_ + 1) > slots_.size()) Rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+        const std::string& path = objects_[static_cast<std::size_t>(index)].path;
+        std::size_t i = Slot(path);
+        for (; slots_[i] >= 0; i = (i + 1) & (slots_.size() - 1)) {
+            if (objects_[static_cast<std::size_t>(slots_[i])].path == path) return;
+        }
+        slots_[i] = index;
+        ++count_;
+    }
+    /// The index of the object at `path`, or −1.
+    [[nodiscard]] int Find(std::string_view path) const {
+        if (slots_.empty()) return -1;
+        for (std::size_t i = Slot(path); slots_[i] >= 0; i = (i + 1) & (slots_.size() - 1)) {
+            if (objects_[static_cast<std::size_t>(slots_[i])].path == path) return slots_[i];
+        }
+        return -1;
+    }
+    void Clear() {
+        std::vector<int>().swap(slots_);
+        count_ = 0;
+    }
+
+private:
+    [[nodiscard]] std::size_t Slot(std::string_view path) const {
+        return std::hash<std::string_view>{}(path) & (slots_.size() - 1);
+    }
+    void Rehash(std::size_t size) {
+        std::vector<int> old(size, -1);
+        old.swap(slots_);
+        count_ = 0;
+        for (const int index : old) {
+            if (index < 0) continue;
+            std::size_t i = Slot(objects_[static_cast<std::size_t>(index)].path);
+            while (slots_[i] >= 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = index;
+            ++count_;
+        }
+    }
+
+    const std::vector<ObjectDef>& objects_;
+    std::vector<int> slots_;  // −1: empty; a power of two long, at most half full
+    std::size_t count_ = 0;
+};
 
 void OffsetLocals(Value& v, int offset) {
     if (auto* r = std::get_if<RefValue>(&v.data)) {
@@ -77,12 +136,12 @@ public:
     bool Step(std::size_t budget) {
         if (stage_ == 0) {
             try {
-                root_ = ParseJsonText(text_);
+                json_ = JsonTree::Parse(text_, kMaxJsonDepth);
             } catch (const JsonTextError& e) {
                 throw ParseError(fmt::format("{0}: malformed JSON at {1}", bp_.source, e.what()));
             }
             std::string().swap(text_);  // the text's memory goes back now, not with the reader
-            Tree(root_);
+            Tree(json_.root());
             stage_ = 1;
             return false;
         }
@@ -91,6 +150,11 @@ public:
                 ParseComponents(pending_[next_++]);
             if (next_ < pending_.size()) return false;
             for (Override& o : overrides_) ApplyOverride(o);
+            // Read: the document goes now, in a few blocks.
+            pending_ = {};
+            overrides_ = {};
+            json_ = JsonTree();
+            byPath_.Clear();
             stage_ = 2;
         }
         return true;
@@ -106,19 +170,20 @@ public:
     Blueprint Take() { return std::move(bp_); }
 
 private:
-    void Tree(const json& root) {
+    void Tree(const JsonNode& root) {
         if (isTemplate_) {
             if (!root.is_object()) throw Error("", "a template file holds one object");
             Collect(root, -1, "");
         } else {
             if (!root.is_object()) throw Error("", "a scene file holds {\"objects\": [...]}");
-            for (const auto& [key, value] : root.items()) {
-                if (key != "objects") throw Error("", fmt::format("unknown key \"{0}\"", key));
+            for (const JsonNode& member : root.items()) {
+                if (member.key() != "objects")
+                    throw Error("", fmt::format("unknown key \"{0}\"", member.key()));
             }
-            const json* objects = root.contains("objects") ? &root["objects"] : nullptr;
-            if (objects == nullptr || !objects->is_array())
-                throw Error("", "\"objects\" must be an array");
-            for (const json& o : *objects) Collect(o, -1, "");
+            const JsonNode objects = root.find("objects");
+            if (!objects.is_array()) throw Error("", "\"objects\" must be an array");
+            byPath_.Reserve(objects.size() * 2);
+            for (const JsonNode& o : objects) Collect(o, -1, "");
         }
     }
 
@@ -134,11 +199,10 @@ public:
             full = std::string(path);
             if (!full.empty() && full.front() == '/') full.erase(0, 1);
         }
-        auto it = byPath_.find(full);
-        if (it == byPath_.end())
-            throw ParseError(fmt::format("there is no object at \"{0}\"", path));
+        const int found = byPath_.Find(full);
+        if (found < 0) throw ParseError(fmt::format("there is no object at \"{0}\"", path));
         RefValue r;
-        r.local = it->second;
+        r.local = found;
         return r;
     }
 
@@ -155,13 +219,13 @@ public:
 private:
     struct Pending {
         int object;
-        const json* components;  // the "components" array of the object, or null
+        JsonNode components;     // the "components" array of the object, or invalid
         std::size_t firstOwn;    // components before this index came from a template
     };
     struct Override {
         int root;
         std::string key;
-        const json* fields;
+        JsonNode fields;
     };
 
     ParseError Error(const std::string& path, const std::string& what) const {
@@ -169,9 +233,9 @@ private:
                                        : fmt::format("{0}: {1}: {2}", bp_.source, path, what));
     }
 
-    static Vec3 ReadVec3(const json& j, const char* what) {
+    static Vec3 ReadVec3(const JsonNode& j, const char* what) {
         if (!j.is_array() || j.size() != 3 ||
-            !std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); })) {
+            !std::all_of(j.begin(), j.end(), [](const JsonNode& e) { return e.is_number(); })) {
             throw ParseError(fmt::format("\"{0}\" must be three numbers", what));
         }
         const Vec3 v{j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
@@ -182,36 +246,36 @@ private:
         return v;
     }
 
-    void Collect(const json& o, int parent, const std::string& parentPath) {
+    void Collect(const JsonNode& o, int parent, const std::string& parentPath) {
         if (!o.is_object()) throw Error(parentPath, "an object must be a JSON object");
         std::string name;
-        if (auto it = o.find("name"); it != o.end()) {
-            if (!it->is_string()) throw Error(parentPath, "\"name\" must be a string");
-            name = it->get<std::string>();
+        if (const JsonNode it = o.find("name"); it.valid()) {
+            if (!it.is_string()) throw Error(parentPath, "\"name\" must be a string");
+            name = it.string();
         }
-        const json* templateName = o.contains("template") ? &o["template"] : nullptr;
-        if (name.empty() && templateName != nullptr && templateName->is_string())
-            name = templateName->get<std::string>();
+        const JsonNode templateName = o.find("template");
+        if (name.empty() && templateName.is_string()) name = templateName.string();
         if (name.empty()) throw Error(parentPath, "an object needs a \"name\"");
         if (name.find('/') != std::string::npos || name.find('#') != std::string::npos)
             throw Error(parentPath, fmt::format("the name \"{0}\" may not hold '/' or '#'", name));
         const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
 
-        static const std::set<std::string> kKeys = {"name",     "tag",      "layer", "active",
-                                                    "position", "rotation", "scale", "components",
-                                                    "children", "template", "set"};
-        for (const auto& [key, value] : o.items()) {
-            if (!kKeys.contains(key)) throw Error(path, fmt::format("unknown key \"{0}\"", key));
+        static constexpr std::string_view kKeys[] = {"active", "children", "components", "layer",
+                                                     "name",   "position", "rotation",   "scale",
+                                                     "set",    "tag",      "template"};  // sorted
+        for (const JsonNode& member : o.items()) {
+            if (!std::binary_search(std::begin(kKeys), std::end(kKeys), member.key()))
+                throw Error(path, fmt::format("unknown key \"{0}\"", member.key()));
         }
-        if (o.contains("set") && templateName == nullptr)
+        if (o.contains("set") && !templateName.valid())
             throw Error(path, "\"set\" is only for template instances");
 
         const int index = static_cast<int>(bp_.objects.size());
         std::size_t inherited = 0;
-        if (templateName != nullptr) {
-            if (!templateName->is_string())
+        if (templateName.valid()) {
+            if (!templateName.is_string())
                 throw Error(path, "\"template\" must be a template name");
-            Splice(templateName->get<std::string>(), parent, path);
+            Splice(templateName.get<std::string>(), parent, path);
             inherited = bp_.objects[static_cast<std::size_t>(index)].components.size();
         } else {
             bp_.objects.push_back(ObjectDef{});
@@ -220,38 +284,38 @@ private:
         ObjectDef& def = bp_.objects[static_cast<std::size_t>(index)];
         def.name = name;
         def.path = path;
-        byPath_.emplace(path, index);
+        byPath_.Add(index);
         try {
-            if (auto it = o.find("tag"); it != o.end()) {
-                if (!it->is_string()) throw ParseError("\"tag\" must be a string");
-                def.tag = it->get<std::string>();
+            if (const JsonNode it = o.find("tag"); it.valid()) {
+                if (!it.is_string()) throw ParseError("\"tag\" must be a string");
+                def.tag = it.string();
             }
-            if (auto it = o.find("layer"); it != o.end()) {
-                if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 31)
+            if (const JsonNode it = o.find("layer"); it.valid()) {
+                if (!it.is_number_integer() || it.get<int>() < 0 || it.get<int>() > 31)
                     throw ParseError("\"layer\" must be a whole number from 0 to 31");
-                def.layer = it->get<int>();
+                def.layer = it.get<int>();
             }
-            if (auto it = o.find("active"); it != o.end()) {
-                if (!it->is_boolean()) throw ParseError("\"active\" must be true or false");
-                def.active = it->get<bool>();
+            if (const JsonNode it = o.find("active"); it.valid()) {
+                if (!it.is_boolean()) throw ParseError("\"active\" must be true or false");
+                def.active = it.get<bool>();
             }
-            if (auto it = o.find("position"); it != o.end())
-                def.position = ReadVec3(*it, "position");
-            if (auto it = o.find("rotation"); it != o.end())
-                def.rotation = math::Euler(ReadVec3(*it, "rotation"));
-            if (auto it = o.find("scale"); it != o.end()) def.scale = ReadVec3(*it, "scale");
+            if (const JsonNode it = o.find("position"); it.valid())
+                def.position = ReadVec3(it, "position");
+            if (const JsonNode it = o.find("rotation"); it.valid())
+                def.rotation = math::Euler(ReadVec3(it, "rotation"));
+            if (const JsonNode it = o.find("scale"); it.valid()) def.scale = ReadVec3(it, "scale");
         } catch (const ParseError& e) {
             throw Error(path, e.what());
         }
 
         // Component types now (references may name them before their fields are read).
-        const json* components = o.contains("components") ? &o["components"] : nullptr;
-        if (components != nullptr) {
-            if (!components->is_array()) throw Error(path, "\"components\" must be an array");
-            for (const json& c : *components) {
-                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                    throw Error(path, "each component needs a \"type\"");
-                const std::string type = c["type"].get<std::string>();
+        const JsonNode components = o.find("components");
+        if (components.valid()) {
+            if (!components.is_array()) throw Error(path, "\"components\" must be an array");
+            for (const JsonNode& c : components) {
+                const JsonNode typeName = c.find("type");
+                if (!typeName.is_string()) throw Error(path, "each component needs a \"type\"");
+                const std::string_view type = typeName.string();
                 const TypeInfo* info = TypeRegistry::Global().Find(type);
                 if (info == nullptr)
                     throw Error(path, fmt::format("unknown component \"{0}\"", type));
@@ -260,14 +324,14 @@ private:
             }
         }
         pending_.push_back({index, components, inherited});
-        if (auto it = o.find("set"); it != o.end()) {
-            if (!it->is_object()) throw Error(path, "\"set\" must map components to field values");
-            for (const auto& [key, fields] : it->items())
-                overrides_.push_back({index, key, &fields});
+        if (const JsonNode it = o.find("set"); it.valid()) {
+            if (!it.is_object()) throw Error(path, "\"set\" must map components to field values");
+            for (const JsonNode& member : it.items())
+                overrides_.push_back({index, std::string(member.key()), member.value()});
         }
-        if (auto it = o.find("children"); it != o.end()) {
-            if (!it->is_array()) throw Error(path, "\"children\" must be an array");
-            for (const json& child : *it) Collect(child, index, path);
+        if (const JsonNode it = o.find("children"); it.valid()) {
+            if (!it.is_array()) throw Error(path, "\"children\" must be an array");
+            for (const JsonNode& child : it) Collect(child, index, path);
         }
     }
 
@@ -291,14 +355,13 @@ private:
             for (ComponentDef& c : copy.components) {
                 for (FieldSet& f : c.fields) OffsetLocals(f.value, offset);
             }
-            if (&d != &source.front())
-                byPath_.emplace(copy.path, static_cast<int>(bp_.objects.size()));
             bp_.objects.push_back(std::move(copy));
+            if (&d != &source.front()) byPath_.Add(static_cast<int>(bp_.objects.size()) - 1);
         }
     }
 
-    void SetField(ComponentDef& def, const std::string& path, const std::string& key,
-                  const json& value) {
+    void SetField(ComponentDef& def, const std::string& path, std::string_view key,
+                  const JsonNode& value) {
         const FieldInfo* field = def.type->FindField(key);
         if (field == nullptr)
             throw Error(path, fmt::format("{0} has no field \"{1}\"", def.type->name, key));
@@ -318,12 +381,14 @@ private:
     }
 
     void ParseComponents(const Pending& p) {
-        if (p.components == nullptr) return;
+        if (!p.components.valid()) return;
         ObjectDef& def = bp_.objects[static_cast<std::size_t>(p.object)];
         std::size_t i = p.firstOwn;
-        for (const json& c : *p.components) {
+        for (const JsonNode& c : p.components) {
             ComponentDef& cdef = def.components[i++];
-            for (const auto& [key, value] : c.items()) {
+            for (const JsonNode& member : c.items()) {
+                const std::string_view key = member.key();
+                const JsonNode value = member.value();
                 if (key == "type") continue;
                 if (key == "enabled") {
                     if (!value.is_boolean())
@@ -349,12 +414,12 @@ private:
             typeName.resize(hash);
         }
         const std::string target = childPath.empty() ? root.path : root.path + "/" + childPath;
-        auto it = byPath_.find(target);
-        if (it == byPath_.end())
+        const int found = byPath_.Find(target);
+        if (found < 0)
             throw Error(
                 root.path,
                 fmt::format("\"set\": there is no object \"{0}\" in the instance", childPath));
-        ObjectDef& def = bp_.objects[static_cast<std::size_t>(it->second)];
+        ObjectDef& def = bp_.objects[static_cast<std::size_t>(found)];
         ComponentDef* cdef = nullptr;
         int seen = 0;
         for (ComponentDef& c : def.components) {
@@ -365,9 +430,11 @@ private:
         }
         if (cdef == nullptr)
             throw Error(def.path, fmt::format("\"set\": the object has no {0}", typeName));
-        if (!o.fields->is_object())
+        if (!o.fields.is_object())
             throw Error(def.path, "\"set\" values must be objects of fields");
-        for (const auto& [key, value] : o.fields->items()) {
+        for (const JsonNode& member : o.fields.items()) {
+            const std::string_view key = member.key();
+            const JsonNode value = member.value();
             if (key == "enabled" && value.is_boolean()) {
                 cdef->enabled = value.get<bool>();
                 continue;
@@ -377,12 +444,12 @@ private:
     }
 
     std::string text_;
-    json root_;
+    JsonTree json_;
     bool isTemplate_;
     int stage_ = 0;
     std::size_t next_ = 0;
     Blueprint bp_;
-    std::unordered_map<std::string, int> byPath_;
+    PathIndex byPath_{bp_.objects};
     std::vector<Pending> pending_;
     std::vector<Override> overrides_;
 };
@@ -480,8 +547,14 @@ Instance Build(const Blueprint& blueprint, Scene& scene, const BuildOptions& opt
         for (std::size_t k = 0; k < def.components.size(); ++k) {
             Component& component = *o.components()[k];
             for (const FieldSet& f : def.components[k].fields) {
-                engine.Contain(&component, "setting " + f.field->name,
-                               [&] { f.field->set(component, f.value, ctx); });
+                // Contained as Contain does; the callback's name is only made for a failure.
+                try {
+                    f.field->set(component, f.value, ctx);
+                } catch (const std::exception& e) {
+                    engine.ReportFailure(&component, "setting " + f.field->name, e.what());
+                } catch (...) {
+                    engine.ReportFailure(&component, "setting " + f.field->name, "unknown error");
+                }
             }
         }
     }

@@ -13,19 +13,25 @@ namespace engine {
 
 using nlohmann::json;
 
-std::string DescribeJson(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        case json::value_t::number_float: return "a number";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "a whole number";
-        default: return "an unknown value";
-    }
+namespace {
+
+// Readers below take a nlohmann::json or a JsonNode: the two answer the same queries.
+template <typename J>
+std::string Describe(const J& j) {
+    if (j.is_null()) return "null";
+    if (j.is_boolean()) return "a boolean";
+    if (j.is_string()) return "a string";
+    if (j.is_array()) return "an array";
+    if (j.is_object()) return "an object";
+    if (j.is_number_float()) return "a number";
+    if (j.is_number_integer()) return "a whole number";
+    return "an unknown value";
 }
+
+}  // namespace
+
+std::string DescribeJson(const json& j) { return Describe(j); }
+std::string DescribeJson(const JsonNode& j) { return Describe(j); }
 
 std::shared_ptr<const Asset> ParseContext::ResolveAsset(std::string_view kind,
                                                         std::string_view name) {
@@ -54,17 +60,19 @@ bool Accepts(const TypeDesc& type, const TypeInfo& component) {
 
 namespace {
 
-[[noreturn]] void Expected(const std::string& what, const json& j) {
-    throw ParseError(fmt::format("expected {0}, found {1}", what, DescribeJson(j)));
+template <typename J>
+[[noreturn]] void Expected(const std::string& what, const J& j) {
+    throw ParseError(fmt::format("expected {0}, found {1}", what, Describe(j)));
 }
 
-Vec4 ParseVector(const json& j, std::size_t count, const char* what) {
+template <typename J>
+Vec4 ParseVector(const J& j, std::size_t count, const char* what) {
     if (!j.is_array() || j.size() != count)
         Expected(fmt::format("{0} ({1} numbers)", what, count), j);
     Vec4 v(0);
     for (std::size_t i = 0; i < count; ++i) {
         if (!j[i].is_number()) Expected(fmt::format("{0} ({1} numbers)", what, count), j);
-        const double d = j[i].get<double>();
+        const double d = j[i].template get<double>();
         if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
             throw ParseError(
                 "a vector component is not a finite number within the range of a float");
@@ -73,10 +81,11 @@ Vec4 ParseVector(const json& j, std::size_t count, const char* what) {
     return v;
 }
 
-Vec4 ParseColor(const json& j) {
+template <typename J>
+Vec4 ParseColor(const J& j) {
     if (j.is_string()) {
         // "#rrggbb" or "#rrggbbaa"
-        const std::string s = j.get<std::string>();
+        const std::string s = j.template get<std::string>();
         if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
             Vec4 c(1);
             for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
@@ -109,50 +118,46 @@ std::pair<std::string_view, int> SplitOrdinal(std::string_view text) {
     return {text.substr(0, hash), ordinal};
 }
 
-}  // namespace
-
-Value ParseAnyValue(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null: return {};
-        case json::value_t::boolean: return j.get<bool>();
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return j.get<std::int64_t>();
-        case json::value_t::number_float: return j.get<double>();
-        case json::value_t::string: return j.get<std::string>();
-        case json::value_t::array: {
-            if (j.size() >= 2 && j.size() <= 4 &&
-                std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); })) {
-                return ParseVector(j, j.size(), "a vector");
-            }
-            ValueList items;
-            for (const json& e : j) items.push_back(ParseAnyValue(e));
-            return items;
+template <typename J>
+Value AnyValue(const J& j) {
+    if (j.is_null()) return {};
+    if (j.is_boolean()) return j.template get<bool>();
+    if (j.is_number_integer()) return j.template get<std::int64_t>();
+    if (j.is_number_float()) return j.template get<double>();
+    if (j.is_string()) return j.template get<std::string>();
+    if (j.is_array()) {
+        if (j.size() >= 2 && j.size() <= 4 &&
+            std::all_of(j.begin(), j.end(), [](const auto& e) { return e.is_number(); })) {
+            return ParseVector(j, j.size(), "a vector");
         }
-        default:
-            throw ParseError(fmt::format("expected a plain value, found {0}", DescribeJson(j)));
+        ValueList items;
+        for (const auto& e : j) items.push_back(AnyValue(e));
+        return items;
     }
+    throw ParseError(fmt::format("expected a plain value, found {0}", Describe(j)));
 }
 
-Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
+template <typename J>
+Value ValueOf(const J& j, const TypeDesc& type, ParseContext& ctx) {
     switch (type.kind) {
         case ValueKind::kBool:
             if (!j.is_boolean()) Expected("true or false", j);
-            return j.get<bool>();
+            return j.template get<bool>();
         case ValueKind::kInt: {
             if (j.is_number_integer() || j.is_number_unsigned()) {
                 if (j.is_number_unsigned() &&
-                    j.get<std::uint64_t>() >
+                    j.template get<std::uint64_t>() >
                         static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
                     throw ParseError("the whole number is too large");
                 }
-                const std::int64_t v = j.get<std::int64_t>();
+                const std::int64_t v = j.template get<std::int64_t>();
                 if (v < std::numeric_limits<std::int32_t>::min() ||
                     v > std::numeric_limits<std::int32_t>::max())
                     throw ParseError("the whole number is out of the 32-bit range");
                 return v;
             }
             if (j.is_number_float()) {
-                const double d = j.get<double>();
+                const double d = j.template get<double>();
                 if (std::floor(d) == d && std::fabs(d) < 2147483648.0)
                     return static_cast<std::int64_t>(d);
             }
@@ -160,7 +165,7 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
         }
         case ValueKind::kFloat: {
             if (!j.is_number()) Expected("a number", j);
-            const double d = j.get<double>();
+            const double d = j.template get<double>();
             if (!std::isfinite(d)) throw ParseError("the number is not finite");
             // Fields hold floats: 1e300 would become an infinity.
             if (std::fabs(d) > std::numeric_limits<float>::max())
@@ -169,7 +174,7 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
         }
         case ValueKind::kString:
             if (!j.is_string()) Expected("a string", j);
-            return j.get<std::string>();
+            return j.template get<std::string>();
         case ValueKind::kVec2: return ParseVector(j, 2, "a vector [x, y]");
         case ValueKind::kVec3: return ParseVector(j, 3, "a vector [x, y, z]");
         case ValueKind::kVec4: return ParseVector(j, 4, "a vector [x, y, z, w]");
@@ -178,7 +183,7 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
         case ValueKind::kEnum: {
             const EnumDesc& e = *type.enumDesc;
             if (j.is_string()) {
-                const std::string s = j.get<std::string>();
+                const std::string s = j.template get<std::string>();
                 for (std::size_t i = 0; i < e.values.size(); ++i) {
                     if (e.values[i] == s) return static_cast<std::int64_t>(i);
                 }
@@ -188,7 +193,7 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
                     fmt::format("\"{0}\" is not a {1} (one of: {2})", s, e.name, names));
             }
             if (j.is_number_integer() || j.is_number_unsigned()) {
-                const std::int64_t v = j.get<std::int64_t>();
+                const std::int64_t v = j.template get<std::int64_t>();
                 if (v < 0 || v >= static_cast<std::int64_t>(e.values.size()))
                     throw ParseError(fmt::format("{0} is not a value of {1}", v, e.name));
                 return v;
@@ -200,7 +205,7 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
         case ValueKind::kComponent: {
             if (j.is_null()) return RefValue{};
             if (!j.is_string()) Expected("an object path", j);
-            const std::string text = j.get<std::string>();
+            const std::string text = j.template get<std::string>();
             if (text.empty()) return RefValue{};
             if (type.kind != ValueKind::kComponent) return ctx.ResolveObject(text);
             const auto [path, ordinal] = SplitOrdinal(text);
@@ -217,7 +222,7 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
         case ValueKind::kAsset: {
             if (j.is_null()) return {};
             if (!j.is_string()) Expected(fmt::format("a {0} name", type.assetKind), j);
-            const std::string name = j.get<std::string>();
+            const std::string name = j.template get<std::string>();
             if (name.empty()) return {};
             std::shared_ptr<const Asset> asset = ctx.ResolveAsset(type.assetKind, name);
             if (type.acceptsAsset != nullptr && !type.acceptsAsset(*asset))
@@ -230,7 +235,7 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
             items.reserve(j.size());
             for (std::size_t i = 0; i < j.size(); ++i) {
                 try {
-                    items.push_back(ParseValue(j[i], *type.element, ctx));
+                    items.push_back(ValueOf(j[i], *type.element, ctx));
                 } catch (const ParseError& e) {
                     throw ParseError(fmt::format("element {0}: {1}", i, e.what()));
                 }
@@ -243,24 +248,36 @@ Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
             const RecordDesc& rec = *type.record;
             ValueList fields(rec.fields.size());
             for (const auto& item : j.items()) {
-                const std::string& key = item.key();
-                const json& value = item.value();
+                const std::string_view key = item.key();
+                const auto value = item.value();
                 auto it = std::find_if(rec.fields.begin(), rec.fields.end(),
                                        [&key](const RecordField& f) { return f.name == key; });
                 if (it == rec.fields.end())
                     throw ParseError(fmt::format("{0} has no field \"{1}\"", rec.name, key));
                 try {
                     fields[static_cast<std::size_t>(it - rec.fields.begin())] =
-                        ParseValue(value, *it->type, ctx);
+                        ValueOf(value, *it->type, ctx);
                 } catch (const ParseError& e) {
                     throw ParseError(fmt::format("{0}: {1}", key, e.what()));
                 }
             }
             return fields;
         }
-        case ValueKind::kAny: return ParseAnyValue(j);
+        case ValueKind::kAny: return AnyValue(j);
     }
     throw ParseError("unsupported field type");
+}
+
+}  // namespace
+
+Value ParseAnyValue(const json& j) { return AnyValue(j); }
+Value ParseAnyValue(const JsonNode& j) { return AnyValue(j); }
+
+Value ParseValue(const json& j, const TypeDesc& type, ParseContext& ctx) {
+    return ValueOf(j, type, ctx);
+}
+Value ParseValue(const JsonNode& j, const TypeDesc& type, ParseContext& ctx) {
+    return ValueOf(j, type, ctx);
 }
 
 json ValueToJson(const Value& v, const TypeDesc& type) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/json_tree.hpp"
 #include "engine/core/reflect.hpp"
 
 namespace engine {
@@ -38,17 +39,20 @@ public:
 
 /// Reads `json` as a value of `type`. Raises ParseError naming what was expected.
 [[nodiscard]] Value ParseValue(const nlohmann::json& json, const TypeDesc& type, ParseContext& ctx);
+[[nodiscard]] Value ParseValue(const JsonNode& json, const TypeDesc& type, ParseContext& ctx);
 
 /// Writes a value of `type` as JSON: references as object paths, assets by name, enums by name.
 [[nodiscard]] nlohmann::json ValueToJson(const Value& value, const TypeDesc& type);
 
 /// Reads a loosely typed scalar or list (method arguments whose type the receiver decides).
 [[nodiscard]] Value ParseAnyValue(const nlohmann::json& json);
+[[nodiscard]] Value ParseAnyValue(const JsonNode& json);
 
 /// Whether the component accepts a reference typed `type` (it is of that class or derived).
 [[nodiscard]] bool Accepts(const TypeDesc& type, const TypeInfo& component);
 
 /// The JSON type name of a value, for error messages ("a string", "an array").
 [[nodiscard]] std::string DescribeJson(const nlohmann::json& json);
+[[nodiscard]] std::string DescribeJson(const JsonNode& json);
 
 }  // namespace engine

@@ -1,0 +1,101 @@
+// A scene unload takes its static colliders out of the physics world together: what stays is
+// exactly the other scenes' colliders, whether many or few leave, and a query made by a
+// behaviour while the scene goes never sees a collider that has already left.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/reflect.hpp"
+#include "engine/physics/physics_module.hpp"
+#include "support/module_engine.hpp"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+// Casts a ray straight down at each spot when its object goes, and records what it hit.
+class DownwardProbe : public Behaviour {
+public:
+    void OnDisable() override {
+        for (const Vec3& spot : spots) {
+            const auto hit = Physics::Raycast(spot + Vec3(0, 10, 0), Vec3(0, -1, 0), 20.0f);
+            seen.push_back(hit ? hit->collider->gameObject().name() : "nothing");
+        }
+    }
+    std::vector<Vec3> spots;
+    std::vector<std::string> seen;
+};
+
+struct UnloadCase {
+    int kept;     // boxes in the scene that stays
+    int leaving;  // boxes in the scene that goes
+    int steps;    // steps before the unload (1: some still in Bullet's set of moving proxies)
+};
+
+class PhysicsUnloadTest : public ::testing::TestWithParam<UnloadCase> {
+protected:
+    PhysicsUnloadTest()
+        : world(*testing_support::InstallModules(engine, {.physics = true}).physics) {
+        RegisterPhysicsTypes(TypeRegistry::Global());
+    }
+
+    static Vec3 KeptAt(int i) { return {2.0f * static_cast<float>(i), 0, 0}; }
+    static Vec3 LeavingAt(int i) { return {2.0f * static_cast<float>(i), 0, 10}; }
+
+    void AddBox(Scene& scene, const std::string& name, Vec3 position) {
+        GameObject& o = engine.CreateObject(name, &scene);
+        o.transform().SetPosition(position);
+        o.AddComponent<BoxCollider>().SetSize(Vec3(1));
+    }
+
+    [[nodiscard]] std::string Below(Vec3 spot) const {
+        const auto hit = world.Raycast(spot + Vec3(0, 10, 0), Vec3(0, -1, 0), 20.0f);
+        return hit ? hit->collider->gameObject().name() : "nothing";
+    }
+
+    Engine engine;
+    PhysicsWorld& world;
+};
+
+}  // namespace
+
+TEST_P(PhysicsUnloadTest, OnlyTheOtherScenesCollidersStay) {
+    const UnloadCase c = GetParam();
+    Scene& kept = engine.CreateScene("kept");
+    Scene& leaving = engine.CreateScene("leaving");
+    for (int i = 0; i < c.kept; ++i) AddBox(kept, "K" + std::to_string(i), KeptAt(i));
+    for (int i = 0; i < c.leaving; ++i) AddBox(leaving, "L" + std::to_string(i), LeavingAt(i));
+    // The last object of the scene asks while the boxes before it have gone already.
+    auto& probe = engine.CreateObject("Probe", &leaving).AddComponent<DownwardProbe>();
+    probe.spots = {LeavingAt(0), KeptAt(0), LeavingAt(c.leaving - 1)};
+    // A ball resting on a box that stays.
+    GameObject& ball = engine.CreateObject("Ball", &kept);
+    ball.transform().SetPosition(KeptAt(c.kept - 1) + Vec3(0, 1.0f, 0));
+    ball.AddComponent<Rigidbody>();
+    ball.AddComponent<SphereCollider>().SetRadius(0.5f);
+    for (int i = 0; i < c.steps; ++i) engine.Frame(kStep);
+    ASSERT_EQ(world.colliderCount(), c.kept + c.leaving + 1);
+
+    engine.UnloadScene(leaving);
+
+    EXPECT_EQ(probe.seen, (std::vector<std::string>{"nothing", "K0", "nothing"}));
+    EXPECT_EQ(world.colliderCount(), c.kept + 1);
+    for (int i = 0; i + 1 < c.kept; ++i)  // the last one holds the ball
+        EXPECT_EQ(Below(KeptAt(i)), "K" + std::to_string(i)) << i;
+    for (int i = 0; i < c.leaving; ++i) EXPECT_EQ(Below(LeavingAt(i)), "nothing") << i;
+    for (int i = 0; i < 100; ++i) engine.Frame(kStep);
+    EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.05f);  // still on its box
+
+    // The world takes new colliders where the old ones were.
+    AddBox(kept, "New", LeavingAt(0));
+    EXPECT_EQ(Below(LeavingAt(0)), "New");
+}
+
+INSTANTIATE_TEST_SUITE_P(ManyOrFew, PhysicsUnloadTest,
+                         ::testing::Values(UnloadCase{4, 60, 3}, UnloadCase{60, 3, 3},
+                                           UnloadCase{4, 60, 1}, UnloadCase{30, 30, 0}));
