@@ -124,7 +124,7 @@ private:
         gl::Framebuffer fbo;
         gl::Texture color;
         gl::Renderbuffer depth;
-        std::int64_t lastFrame = 0;  // shown this frame
+        std::int64_t lastFrame = 0;   // shown this frame
         std::int64_t drawnFrame = 0;  // last drawn into
     };
     template <typename Key>
@@ -257,7 +257,7 @@ private:
     // A terrain's pieces of this view by distance, nearest first: hills in front hide what is
     // behind them before it is shaded. Reused every view.
     std::vector<std::pair<float, const GpuMesh*>> terrainOrder_;
-    gl::Texture detail_;                     // tiling detail: grass, dry grass, dirt, rock / clouds
+    gl::Texture detail_;  // tiling detail: grass, dry grass, dirt, rock / clouds
 
     // The frame's shadow map.
     gl::Texture shadowMap_;

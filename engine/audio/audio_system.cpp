@@ -88,7 +88,8 @@ void AudioSystem::BeginFrame() { Advance(engine_.clock().unscaledDeltaTime); }
 
 void AudioSystem::Advance(double seconds) {
     for (std::size_t i = 0; i < sources_.size(); ++i) {
-        if (i + kPrefetchAhead < sources_.size()) Prefetch(sources_[i + kPrefetchAhead], sizeof(AudioSource));
+        if (i + kPrefetchAhead < sources_.size())
+            Prefetch(sources_[i + kPrefetchAhead], sizeof(AudioSource));
         AudioSource* s = sources_[i];
         if (paused_ && !s->ignoreListenerPause) continue;
         s->Advance(seconds);

@@ -20,7 +20,7 @@ BlockPool& ThePool() {
 }  // namespace
 
 BlockPool::~BlockPool() {
-    for (void* chunk : chunks_) ::operator delete(chunk, std::align_val_t{kPoolLine});
+    for (void* chunk : chunks_) ::operator delete (chunk, std::align_val_t{kPoolLine});
 }
 
 void* BlockPool::Allocate(std::size_t size) {
@@ -34,7 +34,7 @@ void* BlockPool::Allocate(std::size_t size) {
     }
     if (c.next == nullptr || c.end - c.next < static_cast<std::ptrdiff_t>(blockSize)) {
         chunks_.reserve(chunks_.size() + 1);
-        auto* chunk = static_cast<char*>(::operator new(kChunk, std::align_val_t{kPoolLine}));
+        auto* chunk = static_cast<char*>(::operator new (kChunk, std::align_val_t{kPoolLine}));
         chunks_.push_back(chunk);
         c.next = chunk;
         c.end = chunk + kChunk;

@@ -67,8 +67,8 @@ void PoolFree(void* block, std::size_t size) noexcept;
 
 /// Class-scope allocation through the pool, for a class and everything derived from it
 /// (sized delete: a virtual destructor passes the size of the derived object).
-#define ENGINE_POOLED_ALLOCATION                                                            \
+#define ENGINE_POOLED_ALLOCATION                                                                 \
     static void* operator new(std::size_t size) { return ::engine::detail::PoolAllocate(size); } \
-    static void operator delete(void* block, std::size_t size) noexcept {                   \
-        ::engine::detail::PoolFree(block, size);                                            \
+    static void operator delete(void* block, std::size_t size) noexcept {                        \
+        ::engine::detail::PoolFree(block, size);                                                 \
     }

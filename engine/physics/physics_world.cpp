@@ -428,8 +428,8 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     if (be.direct) {
         shape = be.solids[0]->shape.get();
     } else if (!be.solids.empty()) {
-        be.compound = MakePooled<btCompoundShape>(be.solids.size() > 4,
-                                                        static_cast<int>(be.solids.size()));
+        be.compound =
+            MakePooled<btCompoundShape>(be.solids.size() > 4, static_cast<int>(be.solids.size()));
         for (ColliderEntry* ce : be.solids)
             be.compound->addChildShape(toCom * ce->local, ce->shape.get());
         shape = be.compound.get();

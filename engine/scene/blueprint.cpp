@@ -219,8 +219,8 @@ public:
 private:
     struct Pending {
         int object;
-        JsonNode components;     // the "components" array of the object, or invalid
-        std::size_t firstOwn;    // components before this index came from a template
+        JsonNode components;   // the "components" array of the object, or invalid
+        std::size_t firstOwn;  // components before this index came from a template
     };
     struct Override {
         int root;
