@@ -33,6 +33,7 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -174,7 +175,7 @@ private:
         const engine::ModelData* key = nullptr;  // found by address while `data` lives
         // By level of detail (full, far, distant), by mesh, by primitive; a coarser copy is
         // the finer one when the primitive is too small to simplify.
-        std::vector<std::vector<std::unique_ptr<GpuMesh>>> levels[3];
+        std::array<std::vector<std::vector<std::unique_ptr<GpuMesh>>>, 3> levels;
     };
     // Uniform locations, looked up once when the programs are built.
     struct LitUniforms {

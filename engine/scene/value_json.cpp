@@ -249,7 +249,7 @@ Value ValueOf(const J& j, const TypeDesc& type, ParseContext& ctx) {
             ValueList fields(rec.fields.size());
             for (const auto& item : j.items()) {
                 const std::string_view key = item.key();
-                const auto value = item.value();
+                const auto& value = item.value();
                 auto it = std::find_if(rec.fields.begin(), rec.fields.end(),
                                        [&key](const RecordField& f) { return f.name == key; });
                 if (it == rec.fields.end())
