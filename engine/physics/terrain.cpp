@@ -179,14 +179,14 @@ std::vector<float> TrackWeights(const TerrainDescription& d, float cellX, float 
             const Vec2 a = track.points[s], b = track.points[(s + 1) % count];
             const Vec2 ab = b - a;
             const float length2 = glm::dot(ab, ab);
-            const int x0 =
-                std::max(0, static_cast<int>(std::floor((std::min(a.x, b.x) - reach) / cellX)));
-            const int x1 =
-                std::min(n - 1, static_cast<int>(std::ceil((std::max(a.x, b.x) + reach) / cellX)));
-            const int z0 =
-                std::max(0, static_cast<int>(std::floor((std::min(a.y, b.y) - reach) / cellZ)));
-            const int z1 =
-                std::min(n - 1, static_cast<int>(std::ceil((std::max(a.y, b.y) + reach) / cellZ)));
+            // Clamped as floats first: a far-off point must not overflow the cast.
+            const auto cell = [n](float v) {
+                return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(n - 1)));
+            };
+            const int x0 = cell(std::floor((std::min(a.x, b.x) - reach) / cellX));
+            const int x1 = cell(std::ceil((std::max(a.x, b.x) + reach) / cellX));
+            const int z0 = cell(std::floor((std::min(a.y, b.y) - reach) / cellZ));
+            const int z1 = cell(std::ceil((std::max(a.y, b.y) + reach) / cellZ));
             for (int z = z0; z <= z1; ++z) {
                 for (int x = x0; x <= x1; ++x) {
                     const Vec2 p(static_cast<float>(x) * cellX, static_cast<float>(z) * cellZ);
@@ -262,6 +262,7 @@ float NumberOf(const Json& j, std::string_view source, std::string_view field) {
     if (!j.is_number()) Fail(source, field, "must be a number");
     const double v = j.get<double>();
     if (!std::isfinite(v)) Fail(source, field, "must be finite");
+    if (!std::isfinite(static_cast<float>(v))) Fail(source, field, "is past the range of a float");
     return static_cast<float>(v);
 }
 

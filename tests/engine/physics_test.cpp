@@ -691,6 +691,22 @@ TEST(PhysicsTerrainData, TracksMarkTheGroundAlongTheirLineAndLeaveTheHeights) {
     EXPECT_GT(edge, 0.0f);
     EXPECT_LT(edge, 1.0f);
     EXPECT_THROW(TerrainData("bad", Vec3(10, 1, 10), 2, {1, 2, 3, 4}, {1}), TerrainError);
+    // A track running far past the map, and one wider than the map, mark only what they cross;
+    // ends near the float range give no result worth having, but no fault and no weight off 0…1.
+    const auto far = GenerateTerrain("far", ParseTerrainDescription("{" + hills + R"(, "tracks": [
+            { "points": [[-1e6, 50], [1e6, 50]], "width": 2 },
+            { "points": [[1e6, 1e6], [2e6, 2e6]], "width": 1e7 } ] })",
+                                                                    "test"));
+    EXPECT_FLOAT_EQ(far->SampleTrack(50, 50), 1.0f);
+    EXPECT_FLOAT_EQ(far->SampleTrack(50, 10), 1.0f);  // the second one's width covers it all
+    const auto absurd =
+        GenerateTerrain("absurd", ParseTerrainDescription("{" + hills + R"(, "tracks": [
+            { "points": [[-3e38, 50], [3e38, 50]], "width": 3e38 } ] })",
+                                                          "test"));
+    for (float w : absurd->track()) {
+        EXPECT_GE(w, 0.0f);
+        EXPECT_LE(w, 1.0f);
+    }
 }
 
 TEST(PhysicsTerrainData, BadDescriptionsNameTheField) {
@@ -709,6 +725,7 @@ TEST(PhysicsTerrainData, BadDescriptionsNameTheField) {
         {R"({"tracks": [ {"points": [[1, 1]]} ]})", "tracks[0].points"},
         {R"({"tracks": [ {"points": [[1, 1], [2, 2]], "width": 0} ]})", "tracks[0].width"},
         {R"({"tracks": [ {"points": [[1, 1], [2, 2]], "closed": 1} ]})", "tracks[0].closed"},
+        {R"({"tracks": [ {"points": [[1e39, 1], [2, 2]]} ]})", "tracks[0].points[0]"},
     };
     for (const auto& [json, fragment] : cases) {
         try {
