@@ -62,21 +62,34 @@ constexpr float kFogCutoff = 0.01f;
 constexpr Vec3 kGroundColors[4] = {
     {0.25f, 0.43f, 0.14f}, {0.56f, 0.52f, 0.28f}, {0.41f, 0.32f, 0.21f}, {0.47f, 0.45f, 0.42f}};
 
-constexpr const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
+// Shared by the instanced mesh programs: the vertex and instance inputs, the normal of a
+// rotated and scaled part (the inverse transpose: divided by the squared scale), and what the
+// fog lets through at a point.
+#define HUNT_INSTANCE_GLSL                                                               \
+    "layout(location = 0) in vec3 aPosition;\n"                                          \
+    "layout(location = 1) in vec3 aNormal;\n"                                            \
+    "layout(location = 3) in vec3 aTint;\n"                                              \
+    "layout(location = 4) in vec4 iModel0;\n"                                            \
+    "layout(location = 5) in vec4 iModel1;\n"                                            \
+    "layout(location = 6) in vec4 iModel2;\n"                                            \
+    "layout(location = 7) in vec4 iModel3;\n"                                            \
+    "layout(location = 8) in vec4 iColor;\n"                                             \
+    "layout(location = 9) in vec4 iEmission;\n"                                          \
+    "uniform mat4 uViewProjection;\n"                                                    \
+    "uniform mat4 uShadowMatrix;\n"                                                      \
+    "uniform vec3 uCameraPosition;\n"                                                    \
+    "uniform vec4 uFog;\n"                                                               \
+    "vec3 PartNormal(mat4 model, vec3 n) {\n"                                            \
+    "    vec3 s2 = vec3(dot(model[0].xyz, model[0].xyz), dot(model[1].xyz,\n"            \
+    "                   model[1].xyz), dot(model[2].xyz, model[2].xyz));\n"              \
+    "    return mat3(model) * (n / max(s2, vec3(1e-12)));\n"                             \
+    "}\n"                                                                                \
+    "float FogAt(vec3 world) {\n"                                                        \
+    "    return uFog.a > 0.0 ? exp(-uFog.a * distance(world, uCameraPosition)) : 1.0;\n" \
+    "}\n"
+
+constexpr const char* kMeshVertex = "#version 330 core\n" HUNT_INSTANCE_GLSL R"(
 layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec3 aTint;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iEmission;
-uniform mat4 uViewProjection;
-uniform mat4 uShadowMatrix;
-uniform vec3 uCameraPosition;
-uniform vec4 uFog;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -87,17 +100,14 @@ out float vFog;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
-    // Normals through the inverse transpose of a rotation-and-scale: divide by the squared scale.
-    vec3 s2 = vec3(dot(model[0].xyz, model[0].xyz), dot(model[1].xyz, model[1].xyz),
-                   dot(model[2].xyz, model[2].xyz));
-    vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-12)));
+    vNormal = PartNormal(model, aNormal);
     vWorld = world.xyz;
     vUv = aUv;
     vColor = vec4(aTint, 1.0) * iColor;
     vEmission = iEmission;
     vShadow = (uShadowMatrix * world).xyz;
     // Fog per vertex: the shapes are small against the fog's distances.
-    vFog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
+    vFog = FogAt(world.xyz);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -171,20 +181,7 @@ void main() {
 // Meshes without a texture while no point light shines: ambient, sun and fog worked out per
 // vertex (a flat face has one normal, so the picture is the same); the fragment only looks up
 // the shadow. Three outputs instead of seven keep the rasterizer's work per triangle small.
-constexpr const char* kVertexLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 3) in vec3 aTint;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iEmission;
-uniform mat4 uViewProjection;
-uniform mat4 uShadowMatrix;
-uniform vec3 uCameraPosition;
-uniform vec4 uFog;
+constexpr const char* kVertexLitVertex = "#version 330 core\n" HUNT_INSTANCE_GLSL R"(
 uniform vec3 uAmbient;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -195,13 +192,11 @@ void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     vec4 base = vec4(aTint, 1.0) * iColor;
-    float fog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
+    float fog = FogAt(world.xyz);
     vec3 lit = base.rgb + iEmission.rgb;
     vec3 sun = vec3(0.0);
     if (iEmission.a <= 0.5) {
-        vec3 s2 = vec3(dot(model[0].xyz, model[0].xyz), dot(model[1].xyz, model[1].xyz),
-                       dot(model[2].xyz, model[2].xyz));
-        vec3 n = normalize(mat3(model) * (aNormal / max(s2, vec3(1e-12))));
+        vec3 n = normalize(PartNormal(model, aNormal));
         lit = base.rgb * uAmbient + iEmission.rgb;
         sun = base.rgb * uSunColor * max(dot(n, uSunDirection), 0.0);
     }
