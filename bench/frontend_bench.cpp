@@ -4,13 +4,12 @@
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench/hunt_bench --benchmark_filter=Window
 // (Mesa's software OpenGL then draws). Without one the cases are skipped.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/runtime.hpp"
+#include "bench/window_frame.hpp"
 #include "engine/core/log.hpp"
 #include "frontend/frontend.hpp"
 
@@ -90,36 +89,13 @@ void WindowFrame(benchmark::State& state, int herd) {
     fo.sound = false;
     frontend::Frontend fe(window, engine, fo);
 
-    using Clock = std::chrono::steady_clock;
-    double logic = 0, draw = 0, present = 0;
-    auto frame = [&] {
-        fe.PollEvents();
-        fe.BeforeFrame();
-        const auto t0 = Clock::now();
-        engine.Frame(1.0f / 60.0f);
-        const auto t1 = Clock::now();
-        fe.Draw(1.0f / 60.0f);
-        glFinish();
-        const auto t2 = Clock::now();
-        fe.Present(1.0 / 60.0);
-        const auto t3 = Clock::now();
-        logic += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        draw += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        present += std::chrono::duration<double, std::milli>(t3 - t2).count();
-    };
-    for (int i = 0; i < 10; ++i) frame();  // shaders, meshes and batches warm up
-    logic = draw = present = 0;
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
-    const double total = logic + draw + present;
-    state.counters["logic_ms"] = logic / n;
-    state.counters["draw_ms"] = draw / n;
-    state.counters["swap_ms"] = present / n;
-    state.counters["logic_%"] = total > 0 ? 100.0 * logic / total : 0;
+    // Shaders, meshes and batches warm up.
+    const auto t = bench_support::RunWindowFrames(state, fe, engine, 10, true);
+    const double total = t.logic + t.draw + t.present;
+    state.counters["logic_ms"] = t.logic;
+    state.counters["draw_ms"] = t.draw;
+    state.counters["swap_ms"] = t.present;
+    state.counters["logic_%"] = total > 0 ? 100.0 * t.logic / total : 0;
     state.counters["draw_calls"] = fe.renderStats().drawCalls;
     state.counters["instances"] = fe.renderStats().instances;
     state.counters["triangles"] = static_cast<double>(fe.renderStats().triangles);

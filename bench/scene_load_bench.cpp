@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -55,6 +56,16 @@ void Register() {
     (void)once;
 }
 
+// A fresh engine with the physics world and a scene manager reading the forest's folder.
+struct ForestEngine {
+    explicit ForestEngine(const std::filesystem::path& dir)
+        : world(InstallPhysics(engine)),
+          scenes(engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)))) {}
+    Engine engine;
+    PhysicsWorld& world;
+    SceneManager& scenes;
+};
+
 // Reports the time per object of the scene and cleans up after a load or unload benchmark.
 void Finish(benchmark::State& state, int n, const std::filesystem::path& dir) {
     state.counters["us_per_object"] = benchmark::Counter(
@@ -72,13 +83,10 @@ void BM_SceneLoad(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Engine engine;
-            PhysicsWorld& world = InstallPhysics(engine);
-            auto& scenes =
-                engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
+            ForestEngine e(dir);
             state.ResumeTiming();
-            if (!scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
-            world.SyncTransforms();  // the props in the physics world, ready for the first step
+            if (!e.scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
+            e.world.SyncTransforms();  // the props in the physics world, ready for the first step
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -101,19 +109,16 @@ void BM_SceneUnload(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Engine engine;
-            PhysicsWorld& world = InstallPhysics(engine);
-            auto& scenes =
-                engine.AddSystem(std::make_unique<SceneManager>(engine, SceneFiles(dir)));
-            if (!scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
-            engine.CreateScene("empty");
-            engine.Frame(0.01f);
-            world.SyncTransforms();
+            ForestEngine e(dir);
+            if (!e.scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
+            e.engine.CreateScene("empty");
+            e.engine.Frame(0.01f);
+            e.world.SyncTransforms();
             state.ResumeTiming();
-            scenes.UnloadSceneAsync("forest");
-            engine.Frame(0.01f);
+            e.scenes.UnloadSceneAsync("forest");
+            e.engine.Frame(0.01f);
             state.PauseTiming();
-            if (engine.scenes().size() != 1) state.SkipWithError("the scene was not unloaded");
+            if (e.engine.scenes().size() != 1) state.SkipWithError("the scene was not unloaded");
         }
         state.ResumeTiming();
     }

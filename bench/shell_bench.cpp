@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "app/runtime.hpp"
+#include "bench/window_frame.hpp"
 #include "engine/core/log.hpp"
 #include "frontend/frontend.hpp"
 
@@ -72,30 +72,9 @@ void BM_ShellMenuFrameWindowed(benchmark::State& state) {
     frontend::FrontendOptions fo;
     fo.sound = false;
     frontend::Frontend fe(window, runtime.engine(), fo);
-    using Clock = std::chrono::steady_clock;
-    double logic = 0, draw = 0;
-    auto frame = [&] {
-        fe.PollEvents();
-        fe.BeforeFrame();
-        const auto t0 = Clock::now();
-        runtime.engine().Frame(1.0f / 60.0f);
-        const auto t1 = Clock::now();
-        fe.Draw(1.0f / 60.0f);
-        glFinish();
-        logic += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        draw += std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
-        fe.Present(1.0 / 60.0);
-    };
-    for (int i = 0; i < 10; ++i) frame();
-    logic = draw = 0;
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
-    state.counters["logic_ms"] = logic / n;
-    state.counters["draw_ms"] = draw / n;
+    const auto t = bench_support::RunWindowFrames(state, fe, runtime.engine(), 10, true);
+    state.counters["logic_ms"] = t.logic;
+    state.counters["draw_ms"] = t.draw;
 }
 BENCHMARK(BM_ShellMenuFrameWindowed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

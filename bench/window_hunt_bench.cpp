@@ -5,12 +5,11 @@
 // (Mesa's software OpenGL then draws). Timing the parts apart waits for the GPU after each, so
 // the total is a little above a normal frame's. Without a display the cases are skipped.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "app/runtime.hpp"
+#include "bench/window_frame.hpp"
 #include "engine/core/log.hpp"
 #include "frontend/frontend.hpp"
 
@@ -41,38 +40,13 @@ void WindowHunt(benchmark::State& state, bool shadows) {
     fe.SetProfiling(true);
     fe.sceneRenderer().SetShadows(shadows);
 
-    using Clock = std::chrono::steady_clock;
-    double logic = 0, shadow = 0, scene = 0, hud = 0, swap = 0;
-    auto frame = [&] {
-        fe.PollEvents();
-        fe.BeforeFrame();
-        const auto t0 = Clock::now();
-        engine.Frame(1.0f / 60.0f);
-        const auto t1 = Clock::now();
-        fe.Draw(1.0f / 60.0f);
-        const auto t2 = Clock::now();
-        fe.Present(1.0 / 60.0);
-        const auto t3 = Clock::now();
-        (void)t2;
-        logic += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        shadow += fe.renderStats().shadowMs;
-        scene += fe.renderStats().sceneMs;
-        hud += fe.hudMs();
-        swap += std::chrono::duration<double, std::milli>(t3 - t2).count();
-    };
-    for (int i = 0; i < 30; ++i) frame();  // models built, meshes uploaded, the car settled
-    logic = shadow = scene = hud = swap = 0;
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
-    state.counters["logic_ms"] = logic / n;
-    state.counters["shadow_ms"] = shadow / n;
-    state.counters["scene_ms"] = scene / n;
-    state.counters["hud_ms"] = hud / n;
-    state.counters["swap_ms"] = swap / n;
+    // Models built, meshes uploaded, the car settled; the profiled parts wait for the GPU.
+    const auto t = bench_support::RunWindowFrames(state, fe, engine, 30, false);
+    state.counters["logic_ms"] = t.logic;
+    state.counters["shadow_ms"] = t.shadow;
+    state.counters["scene_ms"] = t.scene;
+    state.counters["hud_ms"] = t.hud;
+    state.counters["swap_ms"] = t.present;
     state.counters["draw_calls"] = fe.renderStats().drawCalls;
     state.counters["triangles"] = static_cast<double>(fe.renderStats().triangles);
     state.counters["shadow_tris"] = static_cast<double>(fe.renderStats().shadowTriangles);
