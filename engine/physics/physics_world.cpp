@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
+#include "engine/physics/trigger_ground.hpp"
 
 namespace engine {
 namespace physics_detail {
@@ -267,7 +268,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 // Construction
 
 WorldImpl::WorldImpl()
-    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : config_(std::make_unique<TriggerGroundConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
