@@ -161,8 +161,11 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     explicit SweepCallback(const QueryFilter& f) : filter(f) { m_collisionFilterGroup = kGroupAll; }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ConvexResultCallback::needsCollision(proxy) &&
-               filter.ObjectAllowed(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (skipTerrains && o->getUserIndex() == kKindSolid &&
+            o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+            return false;
+        return ConvexResultCallback::needsCollision(proxy) && filter.ObjectAllowed(o);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                              bool normalInWorldSpace) override {
@@ -178,6 +181,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         return r.m_hitFraction;
     }
     const QueryFilter& filter;
+    bool skipTerrains = false;  // every solid heightfield lies well clear of the sweep
     ColliderEntry* entry = nullptr;
     btVector3 point{0, 0, 0};
     btVector3 normal{0, 0, 0};
@@ -1400,9 +1404,15 @@ std::optional<RaycastHit> WorldImpl::SphereCast(Vec3 origin, float radius, Vec3 
     const QueryFilter filter(layerMask, ignore);
     SweepCallback cb(filter);
     cb.m_collisionFilterMask = QueryMask(triggers);
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    // Sweeping against a heightfield casts against each triangle under the sweep; one the
+    // sphere passes far clear of (by more than the cast's tolerance) cannot be hit.
+    constexpr btScalar kClearance = 0.05f;
+    cb.skipTerrains = std::all_of(terrains_.begin(), terrains_.end(), [&](const ColliderEntry* t) {
+        return t->object && SweepClearsHeightfield(*t->object, from, to, radius, kClearance);
+    });
     btSphereShape sphere(radius);
-    world_->convexSweepTest(&sphere, Translation(ToBt(origin)),
-                            Translation(ToBt(origin + dir * length)), cb);
+    world_->convexSweepTest(&sphere, Translation(from), Translation(to), cb);
     if (cb.entry == nullptr) return std::nullopt;
     RaycastHit hit;
     hit.collider = cb.entry->collider;

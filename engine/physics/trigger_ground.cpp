@@ -242,9 +242,8 @@ private:
     btScalar reach_;
 };
 
-bool TouchesGround(const btCollisionObjectWrapper& convex, const btCollisionObjectWrapper& ground) {
-    Convex shape;
-    if (!Describe(*convex.getCollisionShape(), shape)) return false;
+bool TouchesGround(const Convex& shape, const btCollisionObjectWrapper& convex,
+                   const btCollisionObjectWrapper& ground) {
     const auto& field = *static_cast<const btHeightfieldTerrainShape*>(ground.getCollisionShape());
     const btTransform& shapePose = convex.getWorldTransform();
     const btTransform& groundPose = ground.getWorldTransform();
@@ -256,6 +255,25 @@ bool TouchesGround(const btCollisionObjectWrapper& convex, const btCollisionObje
     field.processAllTriangles(&probe, lo - extra, hi + extra);
     return probe.touched;
 }
+
+bool SameConvex(const Convex& a, const Convex& b) noexcept {
+    return a.kind == b.kind && a.inner == b.inner && a.margin == b.margin && a.tip == b.tip;
+}
+
+// Finds whether any triangle comes within `reach` of a segment.
+class NearProbe final : public btTriangleCallback {
+public:
+    NearProbe(const btVector3& from, const btVector3& to, btScalar reach)
+        : from_(from), to_(to), reach2_(reach * reach) {}
+    void processTriangle(btVector3* t, int /*partId*/, int /*index*/) override {
+        if (!near) near = SegmentTriangleDistance2(from_, to_, t[0], t[1], t[2]) <= reach2_;
+    }
+    bool near = false;
+
+private:
+    btVector3 from_, to_;
+    btScalar reach2_;
+};
 
 // -- The algorithm ----------------------------------------------------------------------------
 
@@ -280,7 +298,21 @@ public:
         manifold_->clearManifold();  // decided afresh every time
         const btCollisionObjectWrapper& convex = swapped_ ? *body1 : *body0;
         const btCollisionObjectWrapper& ground = swapped_ ? *body0 : *body1;
-        if (!TouchesGround(convex, ground)) return;
+        Convex shape;
+        if (!Describe(*convex.getCollisionShape(), shape)) return;
+        // A trigger at rest (a parked car, a carcass) keeps its answer until either side moves.
+        const btTransform& shapePose = convex.getWorldTransform();
+        const btTransform& groundPose = ground.getWorldTransform();
+        if (!known_ || !(shapePose == shapePose_) || !(groundPose == groundPose_) ||
+            !SameConvex(shape, shape_) || ground.getCollisionShape() != field_) {
+            touching_ = TouchesGround(shape, convex, ground);
+            known_ = true;
+            shapePose_ = shapePose;
+            groundPose_ = groundPose;
+            shape_ = shape;
+            field_ = ground.getCollisionShape();
+        }
+        if (!touching_) return;
         // One point at no distance tells the pair touches; nothing responds to it.
         const btVector3 up = ground.getWorldTransform().getBasis().getColumn(1);
         result->addContactPoint(swapped_ ? -up : up, convex.getWorldTransform().getOrigin(), 0);
@@ -299,6 +331,12 @@ public:
 private:
     btPersistentManifold* manifold_ = nullptr;
     bool swapped_;
+    // The last answer and what it was worked out for.
+    bool known_ = false;
+    bool touching_ = false;
+    btTransform shapePose_, groundPose_;
+    Convex shape_;
+    const btCollisionShape* field_ = nullptr;
 };
 
 // Triggers of a handled shape get the algorithm above; every other pair what Bullet would use.
@@ -318,6 +356,14 @@ struct TriggerGroundCreateFunc final : btCollisionAlgorithmCreateFunc {
     btCollisionAlgorithmCreateFunc* fallback;
 };
 
+// Bullet's algorithm pool hands out blocks of one size without checking: make it fit ours.
+btDefaultCollisionConstructionInfo WithRoomForOurs() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_customCollisionAlgorithmMaxElementSize =
+        static_cast<int>(sizeof(TriggerGroundAlgorithm));
+    return info;
+}
+
 bool Handled(int proxyType) noexcept {
     return proxyType == BOX_SHAPE_PROXYTYPE || proxyType == SPHERE_SHAPE_PROXYTYPE ||
            proxyType == CAPSULE_SHAPE_PROXYTYPE;
@@ -325,8 +371,26 @@ bool Handled(int proxyType) noexcept {
 
 }  // namespace
 
+bool SweepClearsHeightfield(const btCollisionObject& field, const btVector3& from,
+                            const btVector3& to, btScalar radius, btScalar clearance) {
+    const btCollisionShape* shape = field.getCollisionShape();
+    if (shape == nullptr || shape->getShapeType() != TERRAIN_SHAPE_PROXYTYPE) return false;
+    const auto& heights = *static_cast<const btHeightfieldTerrainShape*>(shape);
+    const btTransform& pose = field.getWorldTransform();
+    const btVector3 a = pose.invXform(from), b = pose.invXform(to);
+    const btScalar reach = radius + heights.getMargin() + clearance;
+    const btVector3 grow(reach, reach, reach);
+    btVector3 lo = a, hi = a;
+    lo.setMin(b);
+    hi.setMax(b);
+    NearProbe probe(a, b, reach);
+    heights.processAllTriangles(&probe, lo - grow, hi + grow);
+    return !probe.near;
+}
+
 TriggerGroundConfiguration::TriggerGroundConfiguration()
-    : convexGround_(std::make_unique<TriggerGroundCreateFunc>(
+    : btDefaultCollisionConfiguration(WithRoomForOurs()),
+      convexGround_(std::make_unique<TriggerGroundCreateFunc>(
           btDefaultCollisionConfiguration::getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE,
                                                                            TERRAIN_SHAPE_PROXYTYPE),
           false)),

@@ -6,11 +6,18 @@
 // configuration below tests the same triangles exactly (distance against the shape's margin),
 // stops at the first one touched and leaves one contact point in the pair's manifold, which
 // is all the trigger scan reads. Every other pair keeps Bullet's own algorithms.
+//
+// The same exact tests tell a sphere cast that it passes well clear of a heightfield, so the
+// cast can leave it out instead of sweeping against each triangle under it.
 #pragma once
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 
+#include <LinearMath/btVector3.h>
+
 #include <memory>
+
+class btCollisionObject;
 
 namespace engine::physics_detail {
 
@@ -29,5 +36,10 @@ private:
         convexGround_;  // trigger first, heightfield second
     std::unique_ptr<btCollisionAlgorithmCreateFunc> groundConvex_;  // the other way round
 };
+
+/// Whether a sphere of `radius` moved from `from` to `to` (world space) stays farther than
+/// `clearance` from every triangle of the heightfield `field`: a sweep of it finds no hit there.
+[[nodiscard]] bool SweepClearsHeightfield(const btCollisionObject& field, const btVector3& from,
+                                          const btVector3& to, btScalar radius, btScalar clearance);
 
 }  // namespace engine::physics_detail

@@ -40,8 +40,15 @@ const Vec3 kUp = glm::normalize(Vec3(-kSlopeX, 1.0f, -kSlopeZ));  // the plane's
 
 class Probe : public Behaviour {
 public:
-    void OnTriggerEnter(Collider& other) override { entered.push_back(other.gameObject().name()); }
+    void OnTriggerEnter(Collider& other) override {
+        entered.push_back(other.gameObject().name());
+        inside = true;
+    }
+    void OnTriggerStay(Collider&) override { ++stays; }
+    void OnTriggerExit(Collider&) override { inside = false; }
     std::vector<std::string> entered;
+    bool inside = false;
+    int stays = 0;
 };
 
 enum class Shape { Box, Sphere, Capsule };
@@ -130,128 +137,69 @@ std::vector<std::string> EntersAfterOneStep(const PlaneCase& c) {
 
 TEST(TriggerGround, TriggersTouchTheSlopeExactlyWhereTheyMeetIt) {
     // Gaps of 1 cm either way; centres on cell corners, cell edges and the cells' diagonals.
+    // clang-format off
     const PlaneCase cases[] = {
-        {"box 1 cm above", Shape::Box, {1.8f, 1.3f, 4.9f}, {10, 10}, 0.01f, {0, 0, 0}, false},
-        {"box 1 cm into", Shape::Box, {1.8f, 1.3f, 4.9f}, {10, 10}, -0.01f, {0, 0, 0}, true},
-        {"box half below", Shape::Box, {1.8f, 1.3f, 4.9f}, {11, 9}, -0.65f, {0, 35, 0}, true},
-        {"box 1 cm under",
-         Shape::Box,
-         {1.8f, 1.3f, 4.9f},
-         {12, 12},
-         0.01f,
-         {0, 20, 0},
-         false,
-         true},
-        {"box just reaching up",
-         Shape::Box,
-         {1.8f, 1.3f, 4.9f},
-         {12, 12},
-         -0.01f,
-         {0, 20, 0},
-         true,
-         true},
-        {"turned box, corner 1 cm above",
-         Shape::Box,
-         {1.2f, 1.6f, 1.6f},
-         {8, 8},
-         0.01f,
-         {30, 40, 25},
-         false},
-        {"turned box, corner 1 cm into",
-         Shape::Box,
-         {1.2f, 1.6f, 1.6f},
-         {8, 8},
-         -0.01f,
-         {30, 40, 25},
-         true},
-        {"turned box on an edge, 1 cm above",
-         Shape::Box,
-         {2, 0.5f, 1},
-         {7, 13},
-         0.01f,
-         {0, 10, 45},
-         false},
-        {"turned box on an edge, 1 cm into",
-         Shape::Box,
-         {2, 0.5f, 1},
-         {7, 13},
-         -0.01f,
-         {0, 10, 45},
-         true},
-        {"thin box 1 cm above", Shape::Box, {3, 0.05f, 3}, {16, 6}, 0.01f, {0, 0, 0}, false},
-        {"sphere on a cell corner, 1 cm above",
-         Shape::Sphere,
-         {0.3f, 0, 0},
-         {8, 8},
-         0.01f,
-         {0, 0, 0},
-         false},
-        {"sphere on a cell corner, 1 cm into",
-         Shape::Sphere,
-         {0.3f, 0, 0},
-         {8, 8},
-         -0.01f,
-         {0, 0, 0},
-         true},
-        {"sphere on a diagonal, 1 cm above",
-         Shape::Sphere,
-         {0.2f, 0, 0},
-         {9, 9},
-         0.01f,
-         {0, 0, 0},
-         false},
-        {"sphere on a diagonal, 1 cm into",
-         Shape::Sphere,
-         {0.2f, 0, 0},
-         {9, 9},
-         -0.01f,
-         {0, 0, 0},
-         true},
-        {"sphere on a cell edge, half below",
-         Shape::Sphere,
-         {1.0f, 0, 0},
-         {10, 13},
-         -1.0f,
-         {0, 0, 0},
-         true},
-        {"sphere 1 cm under", Shape::Sphere, {0.5f, 0, 0}, {20, 20}, 0.01f, {0, 0, 0}, false, true},
-        {"lying capsule 1 cm above",
-         Shape::Capsule,
-         {0.3f, 2.0f, 2},
-         {14, 10},
-         0.01f,
-         {0, 30, 0},
-         false},
-        {"lying capsule 1 cm into",
-         Shape::Capsule,
-         {0.3f, 2.0f, 2},
-         {14, 10},
-         -0.01f,
-         {0, 30, 0},
-         true},
-        {"tilted capsule 1 cm above",
-         Shape::Capsule,
-         {0.25f, 1.8f, 1},
-         {18, 15},
-         0.01f,
-         {50, 0, 20},
-         false},
-        {"tilted capsule 1 cm into",
-         Shape::Capsule,
-         {0.25f, 1.8f, 1},
-         {18, 15},
-         -0.01f,
-         {50, 0, 20},
-         true},
-        {"sphere past the edge", Shape::Sphere, {0.5f, 0, 0}, {33, 10}, -0.6f, {0, 0, 0}, false},
-        {"box across the edge, into", Shape::Box, {2, 1, 2}, {31.5f, 4}, -0.3f, {0, 0, 0}, true},
+        // name                                 shape           size                 centre      gap     turn          touches buried
+        {"box 1 cm above",                      Shape::Box,     {1.8f, 1.3f, 4.9f},  {10, 10},   0.01f,  {0, 0, 0},    false},
+        {"box 1 cm into",                       Shape::Box,     {1.8f, 1.3f, 4.9f},  {10, 10},   -0.01f, {0, 0, 0},    true},
+        {"box half below",                      Shape::Box,     {1.8f, 1.3f, 4.9f},  {11, 9},    -0.65f, {0, 35, 0},   true},
+        {"box 1 cm under",                      Shape::Box,     {1.8f, 1.3f, 4.9f},  {12, 12},   0.01f,  {0, 20, 0},   false,  true},
+        {"box just reaching up",                Shape::Box,     {1.8f, 1.3f, 4.9f},  {12, 12},   -0.01f, {0, 20, 0},   true,   true},
+        {"turned box, corner 1 cm above",       Shape::Box,     {1.2f, 1.6f, 1.6f},  {8, 8},     0.01f,  {30, 40, 25}, false},
+        {"turned box, corner 1 cm into",        Shape::Box,     {1.2f, 1.6f, 1.6f},  {8, 8},     -0.01f, {30, 40, 25}, true},
+        {"turned box on an edge, 1 cm above",   Shape::Box,     {2, 0.5f, 1},        {7, 13},    0.01f,  {0, 10, 45},  false},
+        {"turned box on an edge, 1 cm into",    Shape::Box,     {2, 0.5f, 1},        {7, 13},    -0.01f, {0, 10, 45},  true},
+        {"thin box 1 cm above",                 Shape::Box,     {3, 0.05f, 3},       {16, 6},    0.01f,  {0, 0, 0},    false},
+        {"sphere on a cell corner, 1 cm above", Shape::Sphere,  {0.3f, 0, 0},        {8, 8},     0.01f,  {0, 0, 0},    false},
+        {"sphere on a cell corner, 1 cm into",  Shape::Sphere,  {0.3f, 0, 0},        {8, 8},     -0.01f, {0, 0, 0},    true},
+        {"sphere on a diagonal, 1 cm above",    Shape::Sphere,  {0.2f, 0, 0},        {9, 9},     0.01f,  {0, 0, 0},    false},
+        {"sphere on a diagonal, 1 cm into",     Shape::Sphere,  {0.2f, 0, 0},        {9, 9},     -0.01f, {0, 0, 0},    true},
+        {"sphere on a cell edge, half below",   Shape::Sphere,  {1.0f, 0, 0},        {10, 13},   -1.0f,  {0, 0, 0},    true},
+        {"sphere 1 cm under",                   Shape::Sphere,  {0.5f, 0, 0},        {20, 20},   0.01f,  {0, 0, 0},    false,  true},
+        {"lying capsule 1 cm above",            Shape::Capsule, {0.3f, 2.0f, 2},     {14, 10},   0.01f,  {0, 30, 0},   false},
+        {"lying capsule 1 cm into",             Shape::Capsule, {0.3f, 2.0f, 2},     {14, 10},   -0.01f, {0, 30, 0},   true},
+        {"tilted capsule 1 cm above",           Shape::Capsule, {0.25f, 1.8f, 1},    {18, 15},   0.01f,  {50, 0, 20},  false},
+        {"tilted capsule 1 cm into",            Shape::Capsule, {0.25f, 1.8f, 1},    {18, 15},   -0.01f, {50, 0, 20},  true},
+        {"sphere past the edge",                Shape::Sphere,  {0.5f, 0, 0},        {33, 10},   -0.6f,  {0, 0, 0},    false},
+        {"box across the edge, into",           Shape::Box,     {2, 1, 2},           {31.5f, 4}, -0.3f,  {0, 0, 0},    true},
     };
+    // clang-format on
     for (const PlaneCase& c : cases) {
         const std::vector<std::string> entered = EntersAfterOneStep(c);
         EXPECT_EQ(entered,
                   c.touches ? std::vector<std::string>{"ground"} : std::vector<std::string>{})
             << c.name;
     }
+}
+
+TEST(TriggerGround, TriggerMovedThroughTheGroundEntersAndLeavesWhereItMeetsIt) {
+    Engine engine;
+    testing_support::InstallModules(engine, {.physics = true});
+    RegisterPhysicsTypes(TypeRegistry::Global());
+    engine.CreateObject("ground").AddComponent<TerrainCollider>().SetTerrainData(SlopedPlane());
+    GameObject& ball = engine.CreateObject("ball");
+    ball.AddComponent<Rigidbody>().SetIsKinematic(true);
+    auto& sphere = ball.AddComponent<SphereCollider>();
+    sphere.SetRadius(0.5f);
+    sphere.SetIsTrigger(true);
+    auto& probe = ball.AddComponent<Probe>();
+
+    // The centre's height over the plane along its normal, one step each: down through the
+    // ground with a rest on it, a rest under it, and back up.
+    const float heights[] = {0.8f,  0.55f, 0.45f, 0.0f, 0.0f, 0.0f, -0.45f, -0.55f,
+                             -0.8f, -0.8f, -0.3f, 0.3f, 0.3f, 0.6f, 0.6f};
+    const Vec3 foot(15, PlaneAt(15, 17), 17);
+    int expectedStays = 0;
+    for (float h : heights) {
+        const bool touching = std::fabs(h) <= 0.5f;
+        const bool was = probe.inside;
+        ball.transform().SetPosition(foot + kUp * h);
+        engine.Frame(0.02f);
+        EXPECT_EQ(probe.inside, touching) << "at " << h;
+        if (was && touching) ++expectedStays;
+    }
+    EXPECT_EQ(probe.entered, (std::vector<std::string>{"ground", "ground"}));
+    EXPECT_EQ(probe.stays, expectedStays);
 }
 
 // -- Against Bullet's own contact path, on rough ground -----------------------------------------
@@ -311,6 +259,16 @@ public:
         return touching;
     }
 
+    // Whether a sphere swept from `from` to `to` hits the ground, by Bullet's own sweep.
+    bool SweepHits(btScalar radius, const btVector3& from, const btVector3& to) {
+        btSphereShape sphere(radius);
+        btCollisionWorld::ClosestConvexResultCallback cb(from, to);
+        world_.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                               btTransform(btQuaternion::getIdentity(), to), cb);
+        return cb.hasHit();
+    }
+    [[nodiscard]] const btCollisionObject& ground() const { return ground_; }
+
 private:
     std::unique_ptr<btCollisionConfiguration> config_;
     btCollisionDispatcher dispatcher_;
@@ -324,14 +282,26 @@ private:
 
 }  // namespace
 
-TEST(TriggerGroundBullet, AgreesWithBulletsContactsOnRoughGround) {
-    // Bumps of up to ±1.5 on 1.5-unit cells: steep folds, sharp ridges and pits.
-    const int n = 13;
-    const float cell = 1.5f;
-    std::mt19937 random(7);
+namespace {
+
+// Bumps of up to ±1.5 on 1.5-unit cells: steep folds, sharp ridges and pits.
+constexpr int kRoughSamples = 13;
+constexpr float kRoughCell = 1.5f;
+
+std::vector<float> RoughHeights(std::mt19937& random) {
     std::uniform_real_distribution<float> bump(-1.5f, 1.5f);
-    std::vector<float> heights(n * n);
+    std::vector<float> heights(kRoughSamples * kRoughSamples);
     for (float& h : heights) h = bump(random);
+    return heights;
+}
+
+}  // namespace
+
+TEST(TriggerGroundBullet, AgreesWithBulletsContactsOnRoughGround) {
+    const int n = kRoughSamples;
+    const float cell = kRoughCell;
+    std::mt19937 random(7);
+    const std::vector<float> heights = RoughHeights(random);
     RawWorld bullet(std::make_unique<btDefaultCollisionConfiguration>(), heights, n, cell);
     RawWorld ours(std::make_unique<physics_detail::TriggerGroundConfiguration>(), heights, n, cell);
 
@@ -396,4 +366,35 @@ TEST(TriggerGroundBullet, AgreesWithBulletsContactsOnRoughGround) {
     EXPECT_GT(compared, 1200);
     EXPECT_GT(touching, 300);
     EXPECT_GT(compared - touching, 300);
+}
+
+TEST(TriggerGroundBullet, ASweepClearOfTheGroundIsOneBulletFindsNoHitIn) {
+    std::mt19937 random(11);
+    const std::vector<float> heights = RoughHeights(random);
+    RawWorld bullet(std::make_unique<btDefaultCollisionConfiguration>(), heights, kRoughSamples,
+                    kRoughCell);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto between = [&](float lo, float hi) { return lo + (hi - lo) * unit(random); };
+    const float span = kRoughCell * (kRoughSamples - 1);
+    int clear = 0, near = 0, hits = 0;
+    for (int i = 0; i < 600; ++i) {
+        // Short sweeps as a walking body makes them, and a few long ones.
+        const btVector3 from(between(-1, span + 1), between(-2.5f, 3.0f), between(-1, span + 1));
+        const float length = i % 10 == 0 ? between(2, 8) : between(0.01f, 0.3f);
+        const btVector3 dir =
+            btVector3(between(-1, 1), between(-0.3f, 0.3f), between(-1, 1)).normalized();
+        const btVector3 to = from + dir * length;
+        const btScalar radius = between(0.05f, 0.6f);
+        const bool hit = bullet.SweepHits(radius, from, to);
+        hits += hit ? 1 : 0;
+        if (physics_detail::SweepClearsHeightfield(bullet.ground(), from, to, radius, 0.05f)) {
+            ++clear;
+            EXPECT_FALSE(hit) << "sweep " << i;
+        } else {
+            ++near;
+        }
+    }
+    EXPECT_GT(clear, 300);
+    EXPECT_GT(near, 100);
+    EXPECT_GT(hits, 50);
 }
