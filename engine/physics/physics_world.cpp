@@ -1409,7 +1409,12 @@ std::optional<RaycastHit> WorldImpl::SphereCast(Vec3 origin, float radius, Vec3 
     // sphere passes far clear of (by more than the cast's tolerance) cannot be hit.
     constexpr btScalar kClearance = 0.05f;
     cb.skipTerrains = std::all_of(terrains_.begin(), terrains_.end(), [&](const ColliderEntry* t) {
-        return t->object && SweepClearsHeightfield(*t->object, from, to, radius, kClearance);
+        if (!t->object) return false;
+        const btVector3 corner =
+            t->object->getWorldTransform().getOrigin() - t->centerPose.getOrigin();
+        const btScalar reach = radius + t->shape->getMargin() + kClearance;
+        return SweepAboveHeights(*t->terrain, corner, from, to, reach) ||
+               SweepClearsHeightfield(*t->object, from, to, radius, kClearance);
     });
     btSphereShape sphere(radius);
     world_->convexSweepTest(&sphere, Translation(from), Translation(to), cb);

@@ -388,6 +388,28 @@ bool SweepClearsHeightfield(const btCollisionObject& field, const btVector3& fro
     return !probe.near;
 }
 
+bool SweepAboveHeights(const TerrainData& data, const btVector3& corner, const btVector3& from,
+                       const btVector3& to, btScalar reach) {
+    const float lowest = std::min(from.y(), to.y()) - reach - corner.y();
+    if (lowest > data.maxHeight()) return true;
+    // The samples of every cell the sweep's bounds touch: each triangle lies between them.
+    const float last = static_cast<float>(data.resolution() - 1);
+    auto sample = [last](float v, float cell, bool up) {
+        const float s = up ? std::ceil(v / cell) : std::floor(v / cell);
+        return static_cast<int>(std::clamp(s, 0.0f, last));  // clamped first: no overflow
+    };
+    const int x0 = sample(std::min(from.x(), to.x()) - reach - corner.x(), data.cellSizeX(), false);
+    const int x1 = sample(std::max(from.x(), to.x()) + reach - corner.x(), data.cellSizeX(), true);
+    const int z0 = sample(std::min(from.z(), to.z()) - reach - corner.z(), data.cellSizeZ(), false);
+    const int z1 = sample(std::max(from.z(), to.z()) + reach - corner.z(), data.cellSizeZ(), true);
+    for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+            if (data.HeightAt(x, z) >= lowest) return false;
+        }
+    }
+    return true;
+}
+
 TriggerGroundConfiguration::TriggerGroundConfiguration()
     : btDefaultCollisionConfiguration(WithRoomForOurs()),
       convexGround_(std::make_unique<TriggerGroundCreateFunc>(

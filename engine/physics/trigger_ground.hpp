@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include "engine/physics/terrain.hpp"
+
 class btCollisionObject;
 
 namespace engine::physics_detail {
@@ -41,5 +43,11 @@ private:
 /// `clearance` from every triangle of the heightfield `field`: a sweep of it finds no hit there.
 [[nodiscard]] bool SweepClearsHeightfield(const btCollisionObject& field, const btVector3& from,
                                           const btVector3& to, btScalar radius, btScalar clearance);
+
+/// A cheaper first answer to the same question: whether the sphere stays more than `reach`
+/// (its radius and the clearance) above every height sample under the sweep. `corner` is where
+/// the heightfield's (0, 0) sample lies at height 0, in world space.
+[[nodiscard]] bool SweepAboveHeights(const TerrainData& data, const btVector3& corner,
+                                     const btVector3& from, const btVector3& to, btScalar reach);
 
 }  // namespace engine::physics_detail

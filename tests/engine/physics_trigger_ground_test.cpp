@@ -376,7 +376,9 @@ TEST(TriggerGroundBullet, ASweepClearOfTheGroundIsOneBulletFindsNoHitIn) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     auto between = [&](float lo, float hi) { return lo + (hi - lo) * unit(random); };
     const float span = kRoughCell * (kRoughSamples - 1);
-    int clear = 0, near = 0, hits = 0;
+    // The same heights as a terrain whose (0, 0) sample sits at the origin, as in RawWorld.
+    const TerrainData data("rough", Vec3(span, 8, span), kRoughSamples, heights);
+    int clear = 0, near = 0, hits = 0, above = 0;
     for (int i = 0; i < 600; ++i) {
         // Short sweeps as a walking body makes them, and a few long ones.
         const btVector3 from(between(-1, span + 1), between(-2.5f, 3.0f), between(-1, span + 1));
@@ -387,14 +389,22 @@ TEST(TriggerGroundBullet, ASweepClearOfTheGroundIsOneBulletFindsNoHitIn) {
         const btScalar radius = between(0.05f, 0.6f);
         const bool hit = bullet.SweepHits(radius, from, to);
         hits += hit ? 1 : 0;
-        if (physics_detail::SweepClearsHeightfield(bullet.ground(), from, to, radius, 0.05f)) {
+        const bool clearOfTriangles =
+            physics_detail::SweepClearsHeightfield(bullet.ground(), from, to, radius, 0.05f);
+        if (clearOfTriangles) {
             ++clear;
             EXPECT_FALSE(hit) << "sweep " << i;
         } else {
             ++near;
         }
+        // The first, coarser answer never says clear where the triangles do not.
+        if (physics_detail::SweepAboveHeights(data, btVector3(0, 0, 0), from, to, radius + 0.05f)) {
+            ++above;
+            EXPECT_TRUE(clearOfTriangles) << "sweep " << i;
+        }
     }
     EXPECT_GT(clear, 300);
+    EXPECT_GT(above, 100);
     EXPECT_GT(near, 100);
     EXPECT_GT(hits, 50);
 }
