@@ -31,13 +31,21 @@ void LoadoutLabel::Update() {
     Text* text = label.Get();
     const GameController2* c = GameController2::Instance();
     if (text == nullptr || c == nullptr || !c->playerCar || !c->playerFirstPerson) return;
-    const int index = Settings::GetInt(keys::kSelectedCarIndex, 0);
+    // Read again only after a write to the store: no key lookup each frame.
+    if (const std::uint64_t revision = Settings::Revision();
+        revision != settingsRevision_ || !indexRead_) {
+        carIndex_ = Settings::GetInt(keys::kSelectedCarIndex, 0);
+        settingsRevision_ = revision;
+        indexRead_ = true;
+    }
+    const int index = carIndex_;
     const std::string& car = index >= 0 && index < carNames.Count()
                                  ? carNames[static_cast<std::size_t>(index)]
                                  : c->playerCar->name();
     const kits::GunHandler* hands = c->playerFirstPerson->GetComponent<kits::GunHandler>();
     const kits::Gun* gun = hands != nullptr ? hands->currentGun() : nullptr;
-    const std::string gunName = gun != nullptr ? gun->gameObject().name() : std::string();
+    static const std::string kNoGun;
+    const std::string& gunName = gun != nullptr ? gun->gameObject().name() : kNoGun;
     const int rounds = gun != nullptr ? gun->bulletsLeft() : 0;
     const bool reloading = gun != nullptr && gun->reloading();
     if (car == car_ && gunName == gun_ && rounds == rounds_ && reloading == reloading_) return;

@@ -1,5 +1,6 @@
 // The HUD line that says which car and which gun are in use: "PICKUP  |  RIFLE 5/5".
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/core/reflect.hpp"
@@ -21,6 +22,9 @@ private:
     std::string gun_;
     int rounds_ = -1;
     bool reloading_ = false;
+    int carIndex_ = 0;
+    std::uint64_t settingsRevision_ = 0;
+    bool indexRead_ = false;
 };
 
 }  // namespace game

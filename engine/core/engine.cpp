@@ -1,6 +1,7 @@
 #include "engine/core/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/core/log.hpp"
@@ -41,7 +42,14 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-Engine::Engine(EngineOptions options) : random_(options.seed) {
+namespace {
+std::uint64_t NextSystemsSerial() noexcept {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+Engine::Engine(EngineOptions options) : random_(options.seed), systemsSerial_(NextSystemsSerial()) {
     if (g_current != nullptr) Log::Warning("a second engine was created; the first is replaced");
     g_current = this;
     detail::g_objects = &objects_;
@@ -60,6 +68,7 @@ Engine::~Engine() {
     }
     routines_.clear();
     ReleaseDestroyed();
+    systemsSerial_ = NextSystemsSerial();  // nothing found so far is handed out any more
     systems_.clear();
     if (g_current == this) {
         g_current = nullptr;

@@ -126,8 +126,18 @@ public:
     }
     template <typename S>
     [[nodiscard]] S* GetSystem() const noexcept {
+        // Systems are only appended, so the first match stays the answer for this engine:
+        // each type keeps it, checked against the engine's serial (unique per engine).
+        thread_local struct {
+            std::uint64_t engine = 0;
+            S* system = nullptr;
+        } found;
+        if (found.engine == systemsSerial_) return found.system;
         for (const auto& s : systems_) {
-            if (auto* t = dynamic_cast<S*>(s.get())) return t;
+            if (auto* t = dynamic_cast<S*>(s.get())) {
+                found = {systemsSerial_, t};
+                return t;
+            }
         }
         return nullptr;
     }
@@ -315,6 +325,7 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
 
     std::vector<std::unique_ptr<System>> systems_;
+    std::uint64_t systemsSerial_;  // GetSystem's key: new for each engine, changed at teardown
     mutable std::vector<GameObject*> visitStack_;
     class ChildList;
     std::vector<Transform*> childStack_;  // copies of child lists being walked

@@ -38,6 +38,7 @@ void SetFloat(std::string_view key, float value) { Store().SetFloat(key, value);
 void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
 void Apply(const SettingsBatch& batch) { Store().Apply(batch); }
 void KeepNameOutOfLog(std::string_view key) { Store().KeepNameOutOfLog(key); }
+std::uint64_t Revision() { return Store().revision(); }
 }  // namespace Settings
 
 }  // namespace engine

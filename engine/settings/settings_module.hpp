@@ -27,6 +27,8 @@ void SetString(std::string_view key, std::string_view value);
 void Apply(const SettingsBatch& batch);
 /// The key's name never reaches the log (see SettingsStore::KeepNameOutOfLog).
 void KeepNameOutOfLog(std::string_view key);
+/// Moves on at every write (see SettingsStore::revision).
+[[nodiscard]] std::uint64_t Revision();
 }  // namespace Settings
 
 }  // namespace engine

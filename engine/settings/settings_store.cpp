@@ -459,6 +459,7 @@ void SettingsStore::Write(std::string_view key, T value) {
 }
 
 void SettingsStore::Cache(std::string_view key, Stored value) {
+    ++revision_;
     auto it = values_.find(key);
     if (it != values_.end()) {
         it->second = std::move(value);

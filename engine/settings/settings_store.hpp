@@ -92,6 +92,8 @@ public:
     [[nodiscard]] const std::string& keptAsidePath() const noexcept { return keptAside_; }
     /// Number of keys.
     [[nodiscard]] std::size_t size() const noexcept { return values_.size(); }
+    /// Moves on at every write: a reader may keep a value it read while this stays the same.
+    [[nodiscard]] std::uint64_t revision() const noexcept { return revision_; }
 
 private:
     using Stored = SettingsValue;
@@ -136,6 +138,7 @@ private:
     std::unordered_set<std::string, KeyHash, std::equal_to<>> reportedKeys_;
     std::unordered_set<std::string, KeyHash, std::equal_to<>> privateKeys_;
     bool writeFailed_ = false;  // the file may lag the cache: never skip a rewrite
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace engine

@@ -406,3 +406,20 @@ TEST_F(HuntLevelTest, AHeadShotAndAWalkIntoTheCarcassPayTallyAndReviveFarAway) {
         }
     }
 }
+
+// The HUD's loadout line names the car the garage chose, and follows a change of that choice.
+TEST_F(HuntLevelTest, TheLoadoutLineFollowsTheChosenCar) {
+    Start();
+    RunTo(1);
+    const Text& line = *Object("HUD/Loadout").GetComponent<Text>();
+    EXPECT_EQ(line.text.substr(0, 6), "PICKUP") << line.text;
+    Settings::SetInt(game::keys::kSelectedCarIndex, 2);
+    RunTo(2);
+    EXPECT_EQ(line.text.substr(0, 5), "TRUCK") << line.text;
+    Settings::SetInt(game::keys::kSelectedCarIndex, 9);  // past the list: the car object's own name
+    RunTo(3);
+    std::string car = Controller().playerCar->name();
+    std::transform(car.begin(), car.end(), car.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    EXPECT_EQ(line.text.substr(0, car.size()), car) << line.text;
+}
