@@ -295,7 +295,7 @@ public:
                                                      body1->getCollisionObject());
         }
         result->setPersistentManifold(manifold_);
-        manifold_->clearManifold();  // decided afresh every time
+        manifold_->clearManifold();  // it holds this call's answer only
         const btCollisionObjectWrapper& convex = swapped_ ? *body1 : *body0;
         const btCollisionObjectWrapper& ground = swapped_ ? *body0 : *body1;
         Convex shape;
