@@ -1,0 +1,197 @@
+#include "engine/physics/step_world.hpp"
+
+#include <algorithm>
+
+namespace engine::physics_detail {
+
+namespace {
+constexpr int kNoSlot = -1;
+constexpr std::uint8_t kSavesAfterPlacement = 2;
+}  // namespace
+
+StepWorld::StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                     btConstraintSolver* solver, btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
+
+// -- Membership -------------------------------------------------------------------------------
+
+void StepWorld::addRigidBody(btRigidBody* body) {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    Join(body);
+}
+
+void StepWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    Join(body);
+}
+
+void StepWorld::removeRigidBody(btRigidBody* body) {
+    Leave(body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+void StepWorld::removeCollisionObject(btCollisionObject* object) {
+    if (btRigidBody::upcast(object) == nullptr) {
+        const int slot = object->getUserIndex3();
+        if (slot >= 0 && slot < static_cast<int>(objects_.size()) && objects_[slot] == object) {
+            objects_[slot] = objects_.back();
+            objects_[slot]->setUserIndex3(slot);
+            objects_.pop_back();
+        }
+        object->setUserIndex3(kNoSlot);
+    }
+    btDiscreteDynamicsWorld::removeCollisionObject(object);  // a body comes back to Leave
+}
+
+void StepWorld::Join(btRigidBody* body) {
+    body->setUserIndex3(kNoSlot);
+    if (body->getCollisionShape() == nullptr || body->isStaticObject()) return;
+    if (body->isKinematicObject()) {
+        body->clearForces();  // a kinematic body is never pushed
+        Placed(body);         // at rest from its first step, whatever velocity it carried
+        return;
+    }
+    body->setUserIndex3(dynamic_.size());
+    dynamic_.push_back(body);
+}
+
+void StepWorld::Leave(btRigidBody* body) {
+    const int slot = body->getUserIndex3();
+    body->setUserIndex3(kNoSlot);
+    if (slot < 0) return;
+    if (slot < dynamic_.size() && dynamic_[slot] == body) {
+        dynamic_[slot] = dynamic_[dynamic_.size() - 1];
+        dynamic_[slot]->setUserIndex3(slot);
+        dynamic_.pop_back();
+    } else if (slot < static_cast<int>(kinematic_.size()) && kinematic_[slot].body == body) {
+        kinematic_[slot] = kinematic_.back();
+        kinematic_[slot].body->setUserIndex3(slot);
+        kinematic_.pop_back();
+    }
+}
+
+void StepWorld::Placed(btCollisionObject* object) {
+    if (object->getBroadphaseHandle() == nullptr) return;  // not in this world
+    const int slot = object->getUserIndex3();
+    if (btRigidBody* body = btRigidBody::upcast(object)) {
+        if (!body->isKinematicObject()) return;  // a dynamic body is always followed
+        if (slot >= 0) {
+            kinematic_[slot].saves = kSavesAfterPlacement;
+            kinematic_[slot].bound = true;
+            return;
+        }
+        body->setUserIndex3(static_cast<int>(kinematic_.size()));
+        kinematic_.push_back({body, kSavesAfterPlacement, true});
+        return;
+    }
+    if (slot >= 0) return;  // bounded at the next pass already
+    object->setUserIndex3(static_cast<int>(objects_.size()));
+    objects_.push_back(object);
+}
+
+// -- The passes -------------------------------------------------------------------------------
+
+void StepWorld::saveKinematicState(btScalar timeStep) {
+    for (Kinematic& k : kinematic_) {
+        if (k.saves == 0) continue;
+        --k.saves;
+        if (k.body->getActivationState() != ISLAND_SLEEPING) k.body->saveKinematicState(timeStep);
+    }
+}
+
+void StepWorld::updateAabbs() {
+    if (m_forceUpdateAllAabbs) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    for (int i = 0; i < dynamic_.size(); ++i) {
+        btRigidBody* body = dynamic_[i];
+        if (body->isActive()) updateSingleAabb(body);
+    }
+    // Kinematic bodies placed since the last pass; those that are done leave the list.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < kinematic_.size(); ++i) {
+        Kinematic k = kinematic_[i];
+        if (k.bound) {
+            if (k.body->isActive()) updateSingleAabb(k.body);
+            k.bound = false;
+        }
+        if (k.saves == 0) {
+            k.body->setUserIndex3(kNoSlot);
+            continue;
+        }
+        k.body->setUserIndex3(static_cast<int>(kept));
+        kinematic_[kept++] = k;
+    }
+    kinematic_.resize(kept);
+    for (btCollisionObject* object : objects_) {
+        if (object->isActive()) updateSingleAabb(object);
+        object->setUserIndex3(kNoSlot);
+    }
+    objects_.clear();
+}
+
+void StepWorld::applyGravity() {
+    for (int i = 0; i < dynamic_.size(); ++i) {
+        if (dynamic_[i]->isActive()) dynamic_[i]->applyGravity();
+    }
+}
+
+void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
+    for (int i = 0; i < dynamic_.size(); ++i) {
+        btRigidBody* body = dynamic_[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+}
+
+void StepWorld::createPredictiveContacts(btScalar timeStep) {
+    releasePredictiveContacts();
+    if (dynamic_.size() > 0)
+        createPredictiveContactsInternal(&dynamic_[0], dynamic_.size(), timeStep);
+}
+
+void StepWorld::integrateTransforms(btScalar timeStep) {
+    if (m_applySpeculativeContactRestitution) {
+        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        return;
+    }
+    if (dynamic_.size() > 0) integrateTransformsInternal(&dynamic_[0], dynamic_.size(), timeStep);
+}
+
+// Kinematic bodies are kept awake (DISABLE_DEACTIVATION): Bullet's pass leaves them alone.
+void StepWorld::updateActivationState(btScalar timeStep) {
+    for (int i = 0; i < dynamic_.size(); ++i) {
+        btRigidBody* body = dynamic_[i];
+        body->updateDeactivation(timeStep);
+        if (body->wantsSleeping()) {
+            if (body->getActivationState() == ACTIVE_TAG)
+                body->setActivationState(WANTS_DEACTIVATION);
+            if (body->getActivationState() == ISLAND_SLEEPING) {
+                body->setAngularVelocity(btVector3(0, 0, 0));
+                body->setLinearVelocity(btVector3(0, 0, 0));
+            }
+        } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+            body->setActivationState(ACTIVE_TAG);
+        }
+    }
+}
+
+// Motion states and forces belong to dynamic bodies only (forces on a kinematic body are
+// refused before they reach Bullet).
+void StepWorld::synchronizeMotionStates() {
+    if (m_synchronizeAllMotionStates) {
+        btDiscreteDynamicsWorld::synchronizeMotionStates();
+        return;
+    }
+    for (int i = 0; i < dynamic_.size(); ++i) {
+        if (dynamic_[i]->isActive()) synchronizeSingleMotionState(dynamic_[i]);
+    }
+}
+
+void StepWorld::clearForces() {
+    for (int i = 0; i < dynamic_.size(); ++i) dynamic_[i]->clearForces();
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,67 @@
+// The Bullet world under the physics world. Bullet's step visits every body it holds several
+// times (bounds, kinematic velocities, gravity, damping, integration, activation, forces), and
+// a standing herd is mostly kinematic bodies that nothing moves. Here those passes visit the
+// dynamic bodies, and only the kinematic bodies and objects the caller says it has placed.
+//
+// What the caller owes: Placed() for every kinematic body or kinematic object (a trigger on a
+// body) whose pose it sets, in or out of a step. A kinematic body is seen by two steps after a
+// placement: the first derives its velocity from the move, the second brings it back to rest,
+// as Bullet's own pass over every kinematic body would. Bodies made kinematic while in the
+// world are not followed: a body changes kind only by leaving and joining again.
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine::physics_detail {
+
+class StepWorld final : public btDiscreteDynamicsWorld {
+public:
+    StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+              btConstraintSolver* solver, btCollisionConfiguration* config);
+
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+    void removeCollisionObject(btCollisionObject* object) override;
+
+    /// A kinematic body or object of this world was given a new pose (or velocity).
+    void Placed(btCollisionObject* object);
+
+    void updateAabbs() override;
+    void synchronizeMotionStates() override;
+    void clearForces() override;
+    void applyGravity() override;
+
+    /// Dynamic bodies in the world (tests and benchmarks).
+    [[nodiscard]] int dynamicCount() const noexcept { return dynamic_.size(); }
+    /// Kinematic bodies and objects still followed by the passes (tests).
+    [[nodiscard]] std::size_t followedCount() const noexcept {
+        return kinematic_.size() + objects_.size();
+    }
+
+protected:
+    void saveKinematicState(btScalar timeStep) override;
+    void predictUnconstraintMotion(btScalar timeStep) override;
+    void createPredictiveContacts(btScalar timeStep) override;
+    void integrateTransforms(btScalar timeStep) override;
+    void updateActivationState(btScalar timeStep) override;
+
+private:
+    struct Kinematic {
+        btRigidBody* body;
+        std::uint8_t saves;  // steps that still save its velocity
+        bool bound;          // bounds wanted at the next pass
+    };
+    // Where a body or object sits in these lists: btCollisionObject user index 3 (−1: none).
+    // A dynamic body's slot in dynamic_, a kinematic body's in kinematic_, an object's in objects_.
+    void Join(btRigidBody* body);
+    void Leave(btRigidBody* body);
+
+    btAlignedObjectArray<btRigidBody*> dynamic_;  // Bullet's passes take arrays of pointers
+    std::vector<Kinematic> kinematic_;
+    std::vector<btCollisionObject*> objects_;
+};
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,146 @@
+// The step's passes visit only what can change: dynamic bodies, and the kinematic bodies and
+// triggers placed since the last steps. A kinematic body that nothing moves drops out of them;
+// these pin what it must still do.
+#include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/engine.hpp"
+#include "engine/physics/bullet_access.hpp"
+#include "engine/physics/physics_module.hpp"
+
+namespace {
+
+using namespace engine;
+
+constexpr float kStep = 0.02f;
+constexpr int kLongStand = 150;  // 3 s: out of the passes and asleep, were it dynamic
+
+class Notices : public Behaviour {
+public:
+    void OnTriggerEnter(Collider& other) override { Add("enter", other); }
+    void OnTriggerStay(Collider& other) override { Add("stay", other); }
+    void OnTriggerExit(Collider& other) override { Add("exit", other); }
+    [[nodiscard]] int Count(const std::string& event) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), event));
+    }
+    std::vector<std::string> events;
+
+private:
+    void Add(const char* what, const Collider& other) {
+        events.push_back(std::string(what) + " " + other.gameObject().name());
+    }
+};
+
+class StepTest : public ::testing::Test {
+protected:
+    StepTest() : world(InstallPhysics(engine)) { RegisterPhysicsTypes(TypeRegistry::Global()); }
+
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) engine.Frame(kStep);
+    }
+
+    GameObject& Zone(const std::string& name, Vec3 at) {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().SetPosition(at);
+        auto& box = o.AddComponent<BoxCollider>();
+        box.SetSize(Vec3(2));
+        box.SetIsTrigger(true);
+        return o;
+    }
+
+    Rigidbody& Stander(const std::string& name, Vec3 at) {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().SetPosition(at);
+        auto& rb = o.AddComponent<Rigidbody>();
+        rb.SetIsKinematic(true);
+        o.AddComponent<SphereCollider>().SetRadius(0.4f);
+        return rb;
+    }
+
+    Engine engine;
+    PhysicsWorld& world;
+};
+
+TEST_F(StepTest, StandingKinematicBodyKeepsItsStayNoticesAndEntersAndExitsWhenMoved) {
+    auto& zone = Zone("zone", Vec3(0)).AddComponent<Notices>();
+    Rigidbody& inside = Stander("inside", Vec3(0.5f, 0, 0));
+    Rigidbody& outside = Stander("outside", Vec3(8, 0, 0));
+
+    Steps(kLongStand);
+    EXPECT_EQ(zone.Count("enter inside"), 1);
+    EXPECT_EQ(zone.Count("stay inside"), kLongStand - 1);  // every step, standing still
+    EXPECT_EQ(zone.Count("enter outside"), 0);
+
+    // Long unmoved, each is carried into and out of the zone by its transform.
+    outside.transform().SetPosition(Vec3(-0.5f, 0, 0));
+    inside.transform().SetPosition(Vec3(20, 0, 0));
+    Steps(1);
+    EXPECT_EQ(zone.events.back(), "exit inside");
+    EXPECT_EQ(zone.Count("enter outside"), 1);
+    Steps(kLongStand);
+    EXPECT_EQ(zone.Count("stay outside"), kLongStand);
+    EXPECT_EQ(zone.Count("enter inside"), 1);
+}
+
+TEST_F(StepTest, TriggerMovedOntoALongStandingBodyAndABodyWithATriggerPassingItBothNoticeIt) {
+    Rigidbody& stander = Stander("stander", Vec3(0));
+    auto& notices = stander.gameObject().AddComponent<Notices>();
+    GameObject& zone = Zone("zone", Vec3(0, 10, 0));
+    Steps(kLongStand);
+    ASSERT_TRUE(notices.events.empty());
+
+    zone.transform().SetPosition(Vec3(0.5f, 0, 0));  // the static trigger comes to it
+    Steps(2);
+    EXPECT_EQ(notices.events, (std::vector<std::string>{"enter zone", "stay zone"}));
+
+    // A dynamic body carrying a trigger sweeps past: 0.1 units a step from x = −5.
+    GameObject& sweeper = engine.CreateObject("sweeper");
+    sweeper.transform().SetPosition(Vec3(-5, 3, 0));
+    auto& rb = sweeper.AddComponent<Rigidbody>();
+    rb.SetUseGravity(false);
+    GameObject& field = engine.CreateObject("field");
+    field.transform().SetParent(&sweeper.transform(), false);
+    field.transform().SetLocalPosition(Vec3(0, -3, 0));
+    auto& ring = field.AddComponent<SphereCollider>();
+    ring.SetRadius(0.5f);
+    ring.SetIsTrigger(true);
+    rb.SetVelocity(Vec3(5, 0, 0));
+    Steps(100);
+    EXPECT_EQ(notices.Count("enter field"), 1);
+    EXPECT_GT(notices.Count("stay field"), 5);
+    EXPECT_EQ(notices.Count("exit field"), 1);
+    EXPECT_EQ(notices.Count("exit zone"), 0);
+}
+
+TEST_F(StepTest, KinematicBodyMovedByCodeHasTheMovesVelocityAndComesToRestAfterIt) {
+    Rigidbody& mover = Stander("mover", Vec3(0));
+    const btRigidBody* body = BulletBody(mover);
+    ASSERT_NE(body, nullptr);
+    Steps(kLongStand);
+    for (int i = 1; i <= 5; ++i) {
+        mover.MovePosition(Vec3(0.05f * static_cast<float>(i), 0, 0));
+        Steps(1);
+    }
+    // Bullet derives it from the last move: 0.05 units in a step.
+    EXPECT_NEAR(body->getLinearVelocity().x(), 0.05f / kStep, 1e-3f);
+    Steps(1);  // no move asked: at rest from the next step on
+    EXPECT_NEAR(body->getLinearVelocity().length(), 0.0f, 1e-4f);
+    EXPECT_NEAR(mover.transform().position().x, 0.25f, 1e-5f);
+}
+
+TEST_F(StepTest, DynamicBallRollsIntoALongStandingKinematicBodyAndIsStopped) {
+    Stander("post", Vec3(0));
+    Steps(kLongStand);
+    GameObject& ball = engine.CreateObject("ball");
+    ball.transform().SetPosition(Vec3(-4, 0, 0));
+    auto& rb = ball.AddComponent<Rigidbody>();
+    rb.SetUseGravity(false);
+    ball.AddComponent<SphereCollider>().SetRadius(0.4f);
+    rb.SetVelocity(Vec3(4, 0, 0));
+    Steps(100);
+    EXPECT_LT(ball.transform().position().x, -0.7f);  // never through the post
+    EXPECT_LT(rb.velocity().x, 0.5f);
+}
+
+}  // namespace
