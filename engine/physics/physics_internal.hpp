@@ -167,6 +167,7 @@ struct BodyEntry {
     btTransform com = btTransform::getIdentity();  // centre of mass in the body's frame
     btTransform lastWritten = btTransform::getIdentity();
     btVector3 walk{0, 0, 0};
+    TerrainCellCache ground;  // where a ground follower last measured the surface
     Vec3 movePositionTo{0.0f};
     Quat moveRotationTo{1, 0, 0, 0};
     // The root transform's pose after the last two steps, for drawing between them.
@@ -252,14 +253,22 @@ public:
         return rb.entry_ != nullptr ? rb.entry_->body.get() : nullptr;
     }
     /// Body frame (the body's object pose) from Bullet's pose at the centre of mass.
+    /// The centre of mass is an offset without a turn: these are the products with it (and with
+    /// its inverse) without the matrix products, and to the bit the same.
     static btTransform BodyFrame(const BodyEntry& be) noexcept {
-        return be.body->getWorldTransform() * be.com.inverse();
+        const btTransform& pose = be.body->getWorldTransform();
+        return btTransform(pose.getBasis(), pose(-be.com.getOrigin()));
+    }
+    /// Bullet's pose (at the centre of mass) of a body frame.
+    static btTransform CentrePose(const BodyEntry& be, const btTransform& frame) noexcept {
+        return btTransform(frame.getBasis(), frame(be.com.getOrigin()));
     }
 
     /// A watched static collider's transform moved: it is placed again at the next sync.
     void TransformMoved(Transform& t) override;
     /// The surface height of the highest heightfield under (x, z), or false when none is.
-    bool GroundHeight(float x, float z, float& height) const;
+    /// `cache`: the caller's cell of the terrain, used while there is only one.
+    bool GroundHeight(float x, float z, float& height, TerrainCellCache* cache = nullptr) const;
 
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     // Join order; a slot of one that left is empty (nullptr) until the list is compacted.
@@ -282,6 +291,7 @@ private:
     btTransform ColliderWorldPose(const ColliderEntry& ce) const;
     void UpdateLocal(ColliderEntry& ce, const btTransform& bodyFrame);
     void PlaceFollowers(BodyEntry& be);
+    void ForgetGroundCells();
 
     // The step.
     void SyncBodies();

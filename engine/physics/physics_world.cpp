@@ -478,7 +478,7 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     }
     body.updateInertiaTensor();
 
-    const btTransform pose = frame * be.com;
+    const btTransform pose = CentrePose(be, frame);
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
     be.lastWritten = pose;
@@ -778,6 +778,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
         if (ce.isTerrain) {
             ce.terrainOrigin = c.transform().position();
             InsertBySerial(terrains_, &ce);
+            ForgetGroundCells();
         }
     }
     if (ce.body == nullptr) Watch(ce);
@@ -850,13 +851,23 @@ void WorldImpl::TransformMoved(Transform& t) {
     }
 }
 
-bool WorldImpl::GroundHeight(float x, float z, float& height) const {
+// A heightfield came or went: a kept cell may name a freed one's address.
+void WorldImpl::ForgetGroundCells() {
+    for (auto& be : bodies) {
+        if (be) be->ground = {};
+    }
+}
+
+bool WorldImpl::GroundHeight(float x, float z, float& height, TerrainCellCache* cache) const {
+    if (terrains_.size() != 1) cache = nullptr;
     bool found = false;
     for (const ColliderEntry* ce : terrains_) {
         const Vec3 size = ce->terrain->size();
         const float lx = x - ce->terrainOrigin.x, lz = z - ce->terrainOrigin.z;
         if (!(lx >= 0.0f && lz >= 0.0f && lx <= size.x && lz <= size.z)) continue;
-        const float h = ce->terrainOrigin.y + ce->terrain->SampleHeight(lx, lz);
+        const float h = ce->terrainOrigin.y + (cache != nullptr
+                                                   ? ce->terrain->SampleHeight(lx, lz, *cache)
+                                                   : ce->terrain->SampleHeight(lx, lz));
         if (!found || h > height) height = h;
         found = true;
     }
@@ -881,7 +892,10 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
                 EraseFrom(ce.body->triggers, &ce);
                 RefreshRemote(*ce.body);
             }
-            if (ce.isTerrain) EraseFrom(terrains_, &ce);
+            if (ce.isTerrain) {
+                EraseFrom(terrains_, &ce);
+                ForgetGroundCells();
+            }
             break;
         case Role::CompoundChild:
             EraseFrom(ce.body->solids, &ce);
@@ -1041,7 +1055,7 @@ void WorldImpl::SyncTransforms() {
 
 void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
     btRigidBody& body = *be.body;
-    const btTransform pose = frame * be.com;
+    const btTransform pose = CentrePose(be, frame);
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);  // no velocity from a teleport
     if (be.kinematic) {
@@ -1074,7 +1088,7 @@ void WorldImpl::SyncBodies() {
             if (be.moveRotation) frame.setRotation(ToBt(be.moveRotationTo));
             if (be.kinematic) {
                 // Only the target: Bullet derives the kinematic velocity from the move.
-                be.body->setWorldTransform(frame * be.com);
+                be.body->setWorldTransform(CentrePose(be, frame));
                 world_->Placed(be.body.get());
                 if (!stepping_) world_->updateSingleAabb(be.body.get());
             } else {
@@ -1162,14 +1176,14 @@ void WorldImpl::Ground(BodyEntry& be) {
     // A body walking this step is measured where the walk takes it.
     const btVector3 at = be.walking ? origin + be.walk * stepDt_ : origin;
     float height = 0.0f;
-    if (!GroundHeight(at.x(), at.z(), height)) return;
+    if (!GroundHeight(at.x(), at.z(), height, &be.ground)) return;
     const btVector3 v = body.getLinearVelocity();
     if (v.y() != 0.0f) body.setLinearVelocity(btVector3(v.x(), 0.0f, v.z()));
     const float y = height + be.rigidbody->groundOffset_;
     if (std::fabs(origin.y() - y) < kGroundSlack) return;
     origin.setY(y);
     frame.setOrigin(origin);
-    body.setWorldTransform(frame * be.com);
+    body.setWorldTransform(CentrePose(be, frame));
     if (!stepping_) world_->updateSingleAabb(&body);
 }
 
@@ -1181,7 +1195,7 @@ bool WorldImpl::Walk(BodyEntry& be, const btTransform& target) {
     if (d.length2() > kMaxWalkPerStep * kMaxWalkPerStep) return false;  // a jump: a teleport
     // Turned at once; moved by the step with a velocity that covers the way, so what stands
     // in it stops the body instead of being walked into. The step's drag is made up for.
-    const btTransform pose = btTransform(target.getBasis(), now.getOrigin()) * be.com;
+    const btTransform pose = CentrePose(be, btTransform(target.getBasis(), now.getOrigin()));
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
     const float keep = std::max(1.0f - be.rigidbody->drag_ * stepDt_, 1e-3f);
@@ -1203,7 +1217,7 @@ void WorldImpl::GroundKinematic(BodyEntry& be) {
     if (origin.y() == y) return;
     origin.setY(y);
     frame.setOrigin(origin);
-    const btTransform pose = frame * be.com;
+    const btTransform pose = CentrePose(be, frame);
     be.body->setWorldTransform(pose);
     be.body->setInterpolationWorldTransform(pose);
     world_->Placed(be.body.get());

@@ -144,3 +144,30 @@ TEST_F(StepTest, DynamicBallRollsIntoALongStandingKinematicBodyAndIsStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walker samples the ground through a cache of its cell: the same heights, bit for bit,
+// wherever the point goes and whichever terrain it asks.
+TEST(TerrainCellCacheTest, GivesTheSameHeightsAsASampleAcrossCellsAndTerrains) {
+    using engine::TerrainData;
+    const int n = 9;
+    std::vector<float> a(n * n), b(n * n);
+    for (int i = 0; i < n * n; ++i) {
+        a[i] = 0.37f * static_cast<float>((i * 7919) % 13);
+        b[i] = 5.0f - 0.21f * static_cast<float>((i * 104729) % 17);
+    }
+    const TerrainData first("a", engine::Vec3(16, 10, 16), n, a);
+    const TerrainData second("b", engine::Vec3(16, 10, 16), n, b);
+    engine::TerrainCellCache cache;
+    int checked = 0;
+    for (float t = -1.0f; t < 18.0f; t += 0.173f) {
+        const float x = t, z = 0.6f * t + 1.3f;
+        const TerrainData& terrain = static_cast<int>(t * 3.0f) % 4 == 0 ? second : first;
+        EXPECT_EQ(terrain.SampleHeight(x, z, cache), terrain.SampleHeight(x, z)) << x << ", " << z;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+}  // namespace
