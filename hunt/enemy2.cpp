@@ -2,7 +2,6 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
-#include "engine/physics/terrain.hpp"
 #include "hunt/enemy_icon.hpp"
 #include "hunt/level_controller.hpp"
 
@@ -222,14 +221,8 @@ void Enemy2::Resurrection() {
     LevelController* controller = Controller();
     if (controller == nullptr) return;
     getAnimal = false;
-    if (std::optional<Vec3> back = controller->RevivalPoint(playerTransform)) {
-        // On its feet at once: a spawn point marks a place, not the height of the ground, and the
-        // physics would only put it there at its next step.
-        const Terrain* terrain = Engine::Current().FindObjectOfType<Terrain>();
-        if (terrain != nullptr && terrain->terrainData && rigidbody_ && rigidbody_->followGround())
-            back->y = terrain->SampleHeight(*back) + rigidbody_->groundOffset();
+    if (const std::optional<Vec3> back = controller->RevivalPoint(playerTransform))
         transform().SetPosition(*back);
-    }
     Collider* const keep = body.Get();
     for (Collider* c : GetComponentsInChildren<Collider>(true)) {
         if (c != keep) c->SetEnabled(true);
