@@ -1,14 +1,18 @@
 // The Bullet world under the physics world. Bullet's step visits every body it holds several
 // times (bounds, kinematic velocities, gravity, damping, integration, activation, forces), and
-// a standing herd is mostly kinematic bodies that nothing moves. Here those passes visit the
-// dynamic bodies, and only the kinematic bodies and objects the caller says it has placed.
+// a standing herd is mostly kinematic bodies that nothing moves. Here the passes that do
+// nothing for such a body visit the dynamic bodies only, the kinematic velocities are saved for
+// the kinematic bodies the caller says it has placed, and the bounds pass works out bounds only
+// for what can have moved. The step's results are Bullet's own, to the bit.
 //
 // What the caller owes: Placed() for every kinematic body or kinematic object (a trigger on a
 // body) whose pose it sets, in or out of a step. A kinematic body is seen by two steps after a
 // placement: the first derives its velocity from the move, the second brings it back to rest,
 // as Bullet's own pass over every kinematic body would. Bodies made kinematic while in the
-// world are not followed: a body changes kind only by leaving and joining again.
+// world are not followed: a body changes kind only by leaving and joining again. Static
+// objects moved get their bounds from the caller at once (updateSingleAabb), as before.
 #pragma once
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -18,8 +22,8 @@ namespace engine::physics_detail {
 
 class StepWorld final : public btDiscreteDynamicsWorld {
 public:
-    StepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-              btConstraintSolver* solver, btCollisionConfiguration* config);
+    StepWorld(btDispatcher* dispatcher, btDbvtBroadphase* broadphase, btConstraintSolver* solver,
+              btCollisionConfiguration* config);
 
     void addRigidBody(btRigidBody* body) override;
     void addRigidBody(btRigidBody* body, int group, int mask) override;
@@ -33,13 +37,6 @@ public:
     void synchronizeMotionStates() override;
     void clearForces() override;
     void applyGravity() override;
-
-    /// Dynamic bodies in the world (tests and benchmarks).
-    [[nodiscard]] int dynamicCount() const noexcept { return dynamic_.size(); }
-    /// Kinematic bodies and objects still followed by the passes (tests).
-    [[nodiscard]] std::size_t followedCount() const noexcept {
-        return kinematic_.size() + objects_.size();
-    }
 
 protected:
     void saveKinematicState(btScalar timeStep) override;
@@ -58,6 +55,10 @@ private:
     // A dynamic body's slot in dynamic_, a kinematic body's in kinematic_, an object's in objects_.
     void Join(btRigidBody* body);
     void Leave(btRigidBody* body);
+    [[nodiscard]] bool WantsBounds(const btCollisionObject& object) const noexcept;
+    void Restage(btDbvtProxy& proxy) noexcept;
+
+    btDbvtBroadphase* broadphase_;
 
     btAlignedObjectArray<btRigidBody*> dynamic_;  // Bullet's passes take arrays of pointers
     std::vector<Kinematic> kinematic_;
