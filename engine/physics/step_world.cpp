@@ -45,12 +45,14 @@ void StepWorld::removeCollisionObject(btCollisionObject* object) {
 
 void StepWorld::Join(btRigidBody* body) {
     body->setUserIndex3(kNoSlot);
-    if (body->getCollisionShape() == nullptr || body->isStaticObject()) return;
+    if (body->getCollisionShape() == nullptr) return;
+    // Kinematic first: a body without mass is flagged static as well.
     if (body->isKinematicObject()) {
         body->clearForces();  // a kinematic body is never pushed
         Placed(body);         // at rest from its first step, whatever velocity it carried
         return;
     }
+    if (body->isStaticObject()) return;
     body->setUserIndex3(dynamic_.size());
     dynamic_.push_back(body);
 }

@@ -9,8 +9,10 @@
 // body) whose pose it sets, in or out of a step. A kinematic body is seen by two steps after a
 // placement: the first derives its velocity from the move, the second brings it back to rest,
 // as Bullet's own pass over every kinematic body would. Bodies made kinematic while in the
-// world are not followed: a body changes kind only by leaving and joining again. Static
-// objects moved get their bounds from the caller at once (updateSingleAabb), as before.
+// world are not followed: a body changes kind only by leaving and joining again. A kinematic
+// body carries no mass and no inverse inertia (updateInertiaTensor after setMassProps(0, 0)),
+// so Bullet's solver never moves it. Static objects moved get their bounds from the caller at
+// once (updateSingleAabb), as before.
 #pragma once
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>

@@ -1,13 +1,18 @@
 // The step's passes visit only what can change: dynamic bodies, and the kinematic bodies and
 // triggers placed since the last steps. A kinematic body that nothing moves drops out of them;
-// these pin what it must still do.
+// these pin what it must still do, and that the step is Bullet's own to the bit.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "engine/core/engine.hpp"
 #include "engine/physics/bullet_access.hpp"
 #include "engine/physics/physics_module.hpp"
+#include "engine/physics/step_world.hpp"
 
 namespace {
 
@@ -168,6 +173,132 @@ TEST(TerrainCellCacheTest, GivesTheSameHeightsAsASampleAcrossCellsAndTerrains) {
         ++checked;
     }
     EXPECT_GT(checked, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The world under the physics world against Bullet's own, side by side: dynamic balls falling
+// on kinematic boxes that are moved now and then, balls made kinematic on the way (they leave
+// and join again), an awake static object that never moves. Every pose, velocity and pair is
+// the same to the bit after every step.
+struct Scene {
+    explicit Scene(bool trimmed)
+        : world(trimmed ? static_cast<btDiscreteDynamicsWorld*>(new engine::physics_detail::StepWorld(
+                              &dispatcher, &broadphase, &solver, &config))
+                        : new btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config)),
+          step(trimmed ? static_cast<engine::physics_detail::StepWorld*>(world.get()) : nullptr) {
+        world->setGravity(btVector3(0, -9.81f, 0));
+        world->setForceUpdateAllAabbs(false);
+        auto add = [&](btCollisionShape* shape, btVector3 at, float mass, bool kinematic) {
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+            auto body = std::make_unique<btRigidBody>(
+                btRigidBody::btRigidBodyConstructionInfo(mass, nullptr, shape, inertia));
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+            if (kinematic) {
+                body->setCollisionFlags(body->getCollisionFlags() |
+                                        btCollisionObject::CF_KINEMATIC_OBJECT);
+                body->forceActivationState(DISABLE_DEACTIVATION);
+            }
+            world->addRigidBody(body.get());
+            bodies.push_back(std::move(body));
+        };
+        add(&ground, btVector3(0, -1, 0), 0, false);
+        for (int i = 0; i < 10; ++i)
+            add(&box, btVector3(static_cast<float>(i % 5) * 2.5f, 1, (i / 5) * 2.5f), 0, true);
+        for (int i = 0; i < 20; ++i)
+            add(&ball, btVector3(static_cast<float>(i % 5) * 2.5f + 0.1f * i, 3.0f + i * 0.7f,
+                                 static_cast<float>((i / 5) % 2) * 2.5f),
+                1, false);
+        marker.setCollisionShape(&box);
+        marker.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        marker.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(5, 1, 1)));
+        world->addCollisionObject(&marker);  // awake: Bullet re-bounds it every step
+    }
+    ~Scene() {
+        world->removeCollisionObject(&marker);
+        for (auto& b : bodies) world->removeRigidBody(b.get());
+    }
+
+    void Step(int n) {
+        if (n % 7 == 0) {  // a kinematic box moved by code
+            btRigidBody& b = *bodies[1 + (n / 7) % 10];
+            btTransform t = b.getWorldTransform();
+            t.setOrigin(t.getOrigin() + btVector3(0.05f, 0, 0.02f));
+            b.setWorldTransform(t);
+            if (step != nullptr) step->Placed(&b);
+        }
+        if (n % 13 == 0) {  // a ball made kinematic where it is
+            btRigidBody& b = *bodies[11 + (n / 13) % 20];
+            if (!b.isKinematicObject()) {
+                world->removeRigidBody(&b);
+                b.setCollisionFlags(b.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                b.setMassProps(0, btVector3(0, 0, 0));
+                b.updateInertiaTensor();  // as the physics world does: no mass, no turn
+                b.forceActivationState(DISABLE_DEACTIVATION);
+                world->addRigidBody(&b);
+            }
+        }
+        world->stepSimulation(0.02f, 0, 0.02f);
+    }
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    engine::physics_detail::StepWorld* step;
+    btBoxShape ground{btVector3(50, 1, 50)};
+    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+    btSphereShape ball{0.4f};
+    btCollisionObject marker;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+bool Same(const btVector3& a, const btVector3& b) {
+    return std::memcmp(&a, &b, 3 * sizeof(btScalar)) == 0;
+}
+
+TEST(StepWorldTest, StepsExactlyAsBulletsOwnWorld) {
+    Scene bullet(false), trimmed(true);
+    for (int n = 1; n <= 300; ++n) {
+        bullet.Step(n);
+        trimmed.Step(n);
+        for (std::size_t i = 0; i < bullet.bodies.size(); ++i) {
+            const btRigidBody& a = *bullet.bodies[i];
+            const btRigidBody& b = *trimmed.bodies[i];
+            ASSERT_TRUE(Same(a.getWorldTransform().getOrigin(), b.getWorldTransform().getOrigin()))
+                << "body " << i << " at step " << n;
+            ASSERT_TRUE(Same(a.getLinearVelocity(), b.getLinearVelocity()))
+                << "body " << i << " at step " << n;
+            ASSERT_TRUE(Same(a.getAngularVelocity(), b.getAngularVelocity()))
+                << "body " << i << " at step " << n;
+            ASSERT_TRUE(Same(a.getBroadphaseHandle()->m_aabbMin, b.getBroadphaseHandle()->m_aabbMin))
+                << "bounds of body " << i << " at step " << n;
+            ASSERT_EQ(a.getActivationState(), b.getActivationState()) << "body " << i;
+        }
+        const btBroadphasePairArray& pa = bullet.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+        const btBroadphasePairArray& pb = trimmed.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+        ASSERT_EQ(pa.size(), pb.size()) << "at step " << n;
+        auto index = [](const Scene& scene, const btBroadphaseProxy* p) {
+            for (std::size_t i = 0; i < scene.bodies.size(); ++i) {
+                if (scene.bodies[i].get() == p->m_clientObject) return static_cast<int>(i);
+            }
+            return -1;  // the marker
+        };
+        for (int k = 0; k < pa.size(); ++k) {  // the same pairs in the same order
+            ASSERT_EQ(index(bullet, pa[k].m_pProxy0), index(trimmed, pb[k].m_pProxy0)) << n;
+            ASSERT_EQ(index(bullet, pa[k].m_pProxy1), index(trimmed, pb[k].m_pProxy1)) << n;
+        }
+        ASSERT_EQ(bullet.dispatcher.getNumManifolds(), trimmed.dispatcher.getNumManifolds());
+    }
+    int resting = 0;  // the balls came down on the boxes and the ground
+    for (std::size_t i = 11; i < bullet.bodies.size(); ++i)
+        resting += bullet.bodies[i]->getWorldTransform().getOrigin().y() < 3.0f ? 1 : 0;
+    EXPECT_GT(resting, 15);
 }
 
 }  // namespace
