@@ -1,6 +1,6 @@
 #include "engine/physics/step_world.hpp"
 
-#include <algorithm>
+#include <cstddef>
 
 namespace engine::physics_detail {
 
@@ -45,27 +45,14 @@ void StepWorld::removeCollisionObject(btCollisionObject* object) {
 
 void StepWorld::Join(btRigidBody* body) {
     body->setUserIndex3(kNoSlot);
-    if (body->getCollisionShape() == nullptr) return;
-    // Kinematic first: a body without mass is flagged static as well.
-    if (body->isKinematicObject()) {
-        body->clearForces();  // a kinematic body is never pushed
-        Placed(body);         // at rest from its first step, whatever velocity it carried
-        return;
-    }
-    if (body->isStaticObject()) return;
-    body->setUserIndex3(dynamic_.size());
-    dynamic_.push_back(body);
+    if (body->getCollisionShape() == nullptr || !body->isKinematicObject()) return;
+    Placed(body);  // at rest from its first step, whatever velocity it carried
 }
 
 void StepWorld::Leave(btRigidBody* body) {
     const int slot = body->getUserIndex3();
     body->setUserIndex3(kNoSlot);
-    if (slot < 0) return;
-    if (slot < dynamic_.size() && dynamic_[slot] == body) {
-        dynamic_[slot] = dynamic_[dynamic_.size() - 1];
-        dynamic_[slot]->setUserIndex3(slot);
-        dynamic_.pop_back();
-    } else if (slot < static_cast<int>(kinematic_.size()) && kinematic_[slot].body == body) {
+    if (slot >= 0 && slot < static_cast<int>(kinematic_.size()) && kinematic_[slot].body == body) {
         kinematic_[slot] = kinematic_.back();
         kinematic_[slot].body->setUserIndex3(slot);
         kinematic_.pop_back();
@@ -76,7 +63,7 @@ void StepWorld::Placed(btCollisionObject* object) {
     if (object->getBroadphaseHandle() == nullptr) return;  // not in this world
     const int slot = object->getUserIndex3();
     if (btRigidBody* body = btRigidBody::upcast(object)) {
-        if (!body->isKinematicObject()) return;  // a dynamic body is always followed
+        if (!body->isKinematicObject()) return;  // Bullet's passes see a dynamic body anyway
         if (slot >= 0) {
             kinematic_[slot].saves = kSavesAfterPlacement;
             kinematic_[slot].bound = true;
@@ -171,69 +158,6 @@ void StepWorld::Restage(btDbvtProxy& proxy) noexcept {
     proxy.links[1] = to;
     if (to != nullptr) to->links[0] = &proxy;
     to = &proxy;
-}
-
-void StepWorld::applyGravity() {
-    for (int i = 0; i < dynamic_.size(); ++i) {
-        if (dynamic_[i]->isActive()) dynamic_[i]->applyGravity();
-    }
-}
-
-void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
-    for (int i = 0; i < dynamic_.size(); ++i) {
-        btRigidBody* body = dynamic_[i];
-        if (body->isStaticOrKinematicObject()) continue;
-        body->applyDamping(timeStep);
-        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-    }
-}
-
-void StepWorld::createPredictiveContacts(btScalar timeStep) {
-    releasePredictiveContacts();
-    if (dynamic_.size() > 0)
-        createPredictiveContactsInternal(&dynamic_[0], dynamic_.size(), timeStep);
-}
-
-void StepWorld::integrateTransforms(btScalar timeStep) {
-    if (m_applySpeculativeContactRestitution) {
-        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
-        return;
-    }
-    if (dynamic_.size() > 0) integrateTransformsInternal(&dynamic_[0], dynamic_.size(), timeStep);
-}
-
-// Kinematic bodies are kept awake (DISABLE_DEACTIVATION): Bullet's pass leaves them alone.
-void StepWorld::updateActivationState(btScalar timeStep) {
-    for (int i = 0; i < dynamic_.size(); ++i) {
-        btRigidBody* body = dynamic_[i];
-        body->updateDeactivation(timeStep);
-        if (body->wantsSleeping()) {
-            if (body->getActivationState() == ACTIVE_TAG)
-                body->setActivationState(WANTS_DEACTIVATION);
-            if (body->getActivationState() == ISLAND_SLEEPING) {
-                body->setAngularVelocity(btVector3(0, 0, 0));
-                body->setLinearVelocity(btVector3(0, 0, 0));
-            }
-        } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
-            body->setActivationState(ACTIVE_TAG);
-        }
-    }
-}
-
-// Motion states and forces belong to dynamic bodies only (forces on a kinematic body are
-// refused before they reach Bullet).
-void StepWorld::synchronizeMotionStates() {
-    if (m_synchronizeAllMotionStates) {
-        btDiscreteDynamicsWorld::synchronizeMotionStates();
-        return;
-    }
-    for (int i = 0; i < dynamic_.size(); ++i) {
-        if (dynamic_[i]->isActive()) synchronizeSingleMotionState(dynamic_[i]);
-    }
-}
-
-void StepWorld::clearForces() {
-    for (int i = 0; i < dynamic_.size(); ++i) dynamic_[i]->clearForces();
 }
 
 }  // namespace engine::physics_detail

@@ -1,8 +1,8 @@
-// The Bullet world under the physics world. Bullet's step visits every body it holds several
-// times (bounds, kinematic velocities, gravity, damping, integration, activation, forces), and
-// a standing herd is mostly kinematic bodies that nothing moves. Here the passes that do
-// nothing for such a body visit the dynamic bodies only, the kinematic velocities are saved for
-// the kinematic bodies the caller says it has placed, and the bounds pass works out bounds only
+// The Bullet world under the physics world. A standing herd is mostly kinematic bodies that
+// nothing moves. Bullet's passes over its dynamic bodies already leave those out (a body
+// without mass is flagged static), but two passes go over every collision object each step:
+// the kinematic velocities, and the bounds. Here the velocities are saved only for the
+// kinematic bodies the caller says it has placed, and the bounds pass works out bounds only
 // for what can have moved. The step's results are Bullet's own, to the bit.
 //
 // What the caller owes: Placed() for every kinematic body or kinematic object (a trigger on a
@@ -36,16 +36,9 @@ public:
     void Placed(btCollisionObject* object);
 
     void updateAabbs() override;
-    void synchronizeMotionStates() override;
-    void clearForces() override;
-    void applyGravity() override;
 
 protected:
     void saveKinematicState(btScalar timeStep) override;
-    void predictUnconstraintMotion(btScalar timeStep) override;
-    void createPredictiveContacts(btScalar timeStep) override;
-    void integrateTransforms(btScalar timeStep) override;
-    void updateActivationState(btScalar timeStep) override;
 
 private:
     struct Kinematic {
@@ -54,7 +47,6 @@ private:
         bool bound;          // bounds wanted at the next pass
     };
     // Where a body or object sits in these lists: btCollisionObject user index 3 (−1: none).
-    // A dynamic body's slot in dynamic_, a kinematic body's in kinematic_, an object's in objects_.
     void Join(btRigidBody* body);
     void Leave(btRigidBody* body);
     [[nodiscard]] bool WantsBounds(const btCollisionObject& object) const noexcept;
@@ -62,7 +54,6 @@ private:
 
     btDbvtBroadphase* broadphase_;
 
-    btAlignedObjectArray<btRigidBody*> dynamic_;  // Bullet's passes take arrays of pointers
     std::vector<Kinematic> kinematic_;
     std::vector<btCollisionObject*> objects_;
 };
