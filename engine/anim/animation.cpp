@@ -165,4 +165,11 @@ void Animation::OnEnable() {
     }
 }
 
+void Animation::OnDisable() {
+    if (!listed_) return;
+    if (Engine* e = Engine::TryCurrent()) {
+        if (AnimationSystem* s = e->GetSystem<AnimationSystem>()) s->Left(*this);
+    }
+}
+
 }  // namespace engine

@@ -61,6 +61,7 @@ public:
     void Advance(float deltaTime);
 
     void OnEnable() override;
+    void OnDisable() override;
 
 private:
     friend class AnimationSystem;

@@ -9,7 +9,8 @@ namespace engine {
 /// Advances the enabled entries; drops destroyed and disabled ones (enabling lists them again).
 /// Entries added by callbacks during the walk wait for the next frame.
 template <typename T>
-void AnimationSystem::AdvanceList(std::vector<Ref<T>>& list, float dt, std::string_view what) {
+void AnimationSystem::AdvanceList(std::vector<Ref<T>>& list, bool& left, float dt,
+                                  std::string_view what) {
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead].Get(), sizeof(T));
@@ -24,6 +25,10 @@ void AnimationSystem::AdvanceList(std::vector<Ref<T>>& list, float dt, std::stri
         if (item == nullptr || !item->isActiveAndEnabled()) continue;
         engine_.Contain(item, what, [item, dt] { item->Advance(dt); });
     }
+    // Only a disabled one leaves (every way out of enabled passes OnDisable): while none was,
+    // the list is not walked a second time.
+    if (!left) return;
+    left = false;
     std::erase_if(list, [](const Ref<T>& ref) {
         T* item = ref.Get();
         if (item == nullptr) return true;
@@ -56,8 +61,8 @@ void AnimationSystem::Add(Animation& animation) {
 }
 
 void AnimationSystem::Advance(float deltaTime) {
-    AdvanceList(animators_, deltaTime, "Advance");
-    AdvanceList(animations_, deltaTime, "Advance");
+    AdvanceList(animators_, animatorsLeft_, deltaTime, "Advance");
+    AdvanceList(animations_, animationsLeft_, deltaTime, "Advance");
 }
 
 }  // namespace engine

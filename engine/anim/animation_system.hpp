@@ -20,17 +20,21 @@ public:
     /// Advances every enabled animator and animation by `deltaTime` seconds.
     void Advance(float deltaTime);
 
-    // Called by the components as they are enabled.
+    // Called by the components as they are enabled and disabled.
     void Add(Animator& animator);
     void Add(Animation& animation);
+    void Left(const Animator&) noexcept { animatorsLeft_ = true; }
+    void Left(const Animation&) noexcept { animationsLeft_ = true; }
 
 private:
+    // `left`: one of the list may have been disabled since the list was last swept.
     template <typename T>
-    void AdvanceList(std::vector<Ref<T>>& list, float dt, std::string_view what);
+    void AdvanceList(std::vector<Ref<T>>& list, bool& left, float dt, std::string_view what);
 
     Engine& engine_;
     std::vector<Ref<Animator>> animators_;
     std::vector<Ref<Animation>> animations_;
+    bool animatorsLeft_ = false, animationsLeft_ = false;
 };
 
 }  // namespace engine

@@ -268,4 +268,11 @@ void Animator::OnEnable() {
     }
 }
 
+void Animator::OnDisable() {
+    if (!listed_) return;
+    if (Engine* e = Engine::TryCurrent()) {
+        if (AnimationSystem* s = e->GetSystem<AnimationSystem>()) s->Left(*this);
+    }
+}
+
 }  // namespace engine

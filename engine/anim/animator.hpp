@@ -105,6 +105,7 @@ public:
     void Advance(float deltaTime);
 
     void OnEnable() override;
+    void OnDisable() override;
 
 private:
     friend class StateBehaviour;

@@ -91,6 +91,7 @@ void Transform::Refresh() const {
     }
     worldStamp_ = stamp;
     worldValid_ = true;
+    inverseValid_ = false;
 }
 
 const glm::mat4& Transform::localToWorld() const {
@@ -153,7 +154,13 @@ Vec3 Transform::TransformPoint(const Vec3& local) const {
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-    return Vec3(glm::inverse(localToWorld()) * glm::vec4(world, 1.0f));
+    // A parent is asked once for each child placed under it: the herd's, every frame.
+    Refresh();
+    if (!inverseValid_) {
+        inverse_ = glm::inverse(world_);
+        inverseValid_ = true;
+    }
+    return Vec3(inverse_ * glm::vec4(world, 1.0f));
 }
 
 void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {

@@ -151,6 +151,9 @@ private:
     std::uint32_t localChangeCount_ = 0;
     std::uint32_t watchersBelow_ = 0;  // watched transforms here and below
     TransformWatcher* watcher_ = nullptr;
+    // The inverse of world_, worked out when first asked after world_ was.
+    mutable glm::mat4 inverse_{1.0f};
+    mutable bool inverseValid_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

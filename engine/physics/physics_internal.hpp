@@ -26,6 +26,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "engine/physics/step_world.hpp"
 #include "engine/physics/terrain.hpp"
 
 namespace engine::physics_detail {
@@ -134,30 +135,39 @@ PoolPtr<T> MakePooled(Args&&... args) {
 
 struct BodyEntry {
     ENGINE_POOLED_ALLOCATION
+    // What the per-step walks read of every body, standing or not, in the first cache line:
+    // a body that nothing moved costs the walks this line and its transforms.
     Rigidbody* rigidbody = nullptr;
-    std::uint32_t serial = 0;
-    std::size_t index = 0;  // place in WorldImpl::bodies
+    Transform* transform = nullptr;  // the body's own (its object's)
     PoolPtr<btRigidBody> body;
-    PoolPtr<btCompoundShape> compound;
-    btEmptyShape empty;
-    std::vector<ColliderEntry*> solids;    // by serial; compound child i = solids[i]
-    std::vector<ColliderEntry*> triggers;  // by serial
     // Parts on other objects than the body's (their pose relative to it may change).
     struct Remote {
         ColliderEntry* entry;
         const Transform* transform;
+        std::uint32_t seenLocal;  // the entry's, beside the pointer the walk follows
         bool solid;
     };
     std::vector<Remote> remote;
-    bool direct = false;                           // solids[0]'s shape is the body's shape
-    btTransform com = btTransform::getIdentity();  // centre of mass in the body's frame
-    btTransform lastWritten = btTransform::getIdentity();
     std::uint32_t seenChange = 0;
+    bool kinematic = false;  // the component's flags as the body was last built
+    bool follower = false;
     bool movePosition = false, moveRotation = false;
     bool walking = false;  // a ground follower walked by code: `walk` is this step's velocity
     bool groundPending =
         false;  // a kinematic ground follower to put on the ground at the next sync
+    bool hasTriggers = false;  // `triggers` is not empty
+
+    std::uint32_t serial = 0;
+    std::size_t index = 0;  // place in WorldImpl::bodies
+    PoolPtr<btCompoundShape> compound;
+    btEmptyShape empty;
+    std::vector<ColliderEntry*> solids;    // by serial; compound child i = solids[i]
+    std::vector<ColliderEntry*> triggers;  // by serial
+    bool direct = false;                           // solids[0]'s shape is the body's shape
+    btTransform com = btTransform::getIdentity();  // centre of mass in the body's frame
+    btTransform lastWritten = btTransform::getIdentity();
     btVector3 walk{0, 0, 0};
+    TerrainCellCache ground;  // where a ground follower last measured the surface
     Vec3 movePositionTo{0.0f};
     Quat moveRotationTo{1, 0, 0, 0};
     // The root transform's pose after the last two steps, for drawing between them.
@@ -166,7 +176,6 @@ struct BodyEntry {
     bool stepPoses = false;  // both are known
     bool presented = false;  // its transform holds a drawing pose right now
 };
-
 enum class NoticeKind : std::uint8_t { Enter, Stay, Exit };
 
 /// A pair of colliders touching, lower join serial first.
@@ -244,14 +253,22 @@ public:
         return rb.entry_ != nullptr ? rb.entry_->body.get() : nullptr;
     }
     /// Body frame (the body's object pose) from Bullet's pose at the centre of mass.
+    /// The centre of mass is an offset without a turn: these are the products with it (and with
+    /// its inverse) without the matrix products, and to the bit the same.
     static btTransform BodyFrame(const BodyEntry& be) noexcept {
-        return be.body->getWorldTransform() * be.com.inverse();
+        const btTransform& pose = be.body->getWorldTransform();
+        return btTransform(pose.getBasis(), pose(-be.com.getOrigin()));
+    }
+    /// Bullet's pose (at the centre of mass) of a body frame.
+    static btTransform CentrePose(const BodyEntry& be, const btTransform& frame) noexcept {
+        return btTransform(frame.getBasis(), frame(be.com.getOrigin()));
     }
 
     /// A watched static collider's transform moved: it is placed again at the next sync.
     void TransformMoved(Transform& t) override;
     /// The surface height of the highest heightfield under (x, z), or false when none is.
-    bool GroundHeight(float x, float z, float& height) const;
+    /// `cache`: the caller's cell of the terrain, used while there is only one.
+    bool GroundHeight(float x, float z, float& height, TerrainCellCache* cache = nullptr) const;
 
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     // Join order; a slot of one that left is empty (nullptr) until the list is compacted.
@@ -274,6 +291,7 @@ private:
     btTransform ColliderWorldPose(const ColliderEntry& ce) const;
     void UpdateLocal(ColliderEntry& ce, const btTransform& bodyFrame);
     void PlaceFollowers(BodyEntry& be);
+    void ForgetGroundCells();
 
     // The step.
     void SyncBodies();
@@ -301,7 +319,7 @@ private:
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<StepWorld> world_;
     PairFilter filter_;
     std::uint32_t nextSerial_ = 1;
     float stepDt_ = 0.02f;           // the step damping is converted for

@@ -233,25 +233,46 @@ bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& len
     return true;
 }
 
-// The per-body walks read a few lines each of the entry, its Bullet body, its component and
-// its object's transform, all in separate allocations. Asked for in stages ahead of the walk
-// (an entry's own lines arrive before its pointers are followed), the waits overlap.
-void PrefetchBodies(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
+// The per-body walks read the first line of each entry, the transforms, and for a body that
+// moves, its Bullet body and component too, all in separate allocations. Asked for in stages
+// ahead of the walk (an entry's own line arrives before its pointers are followed), the waits
+// overlap. A body that nothing moves (kinematic, no move asked) needs only its transforms in
+// the sync and nothing past its entry in the write-back.
+constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2, kClose = 2;
+
+void PrefetchMoving(const BodyEntry& be) {
+    if (be.kinematic && !be.movePosition && !be.moveRotation) return;
+    const btRigidBody* body = be.body.get();
+    Prefetch(&body->getWorldTransform(), sizeof(btTransform));
+    Prefetch(&body->getLinearVelocity(), sizeof(btVector3));
+    Prefetch(be.rigidbody, sizeof(Rigidbody));
+}
+
+void PrefetchSync(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
     const std::size_t n = bodies.size();
-    constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2, kClose = 2;
-    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), sizeof(BodyEntry));
+    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), 64);
     if (i + kNear < n) {
         if (const BodyEntry* be = bodies[i + kNear].get()) {
-            Prefetch(be->body.get(), sizeof(btRigidBody));
-            Prefetch(be->rigidbody, sizeof(Rigidbody));
+            Prefetch(be->transform, sizeof(Transform));
             Prefetch(be->remote.data(), sizeof(BodyEntry::Remote));
+            PrefetchMoving(*be);
         }
     }
     if (i + kClose < n) {
-        if (const BodyEntry* be = bodies[i + kClose].get()) {
-            Prefetch(&be->rigidbody->transform(), sizeof(Transform));
-            // The head's transform: its change count is read every step.
-            if (!be->remote.empty()) Prefetch(be->remote.front().transform, sizeof(Transform));
+        // The head's transform: its change count is read every step.
+        if (const BodyEntry* be = bodies[i + kClose].get(); be != nullptr && !be->remote.empty())
+            Prefetch(be->remote.front().transform, sizeof(Transform));
+    }
+}
+
+void PrefetchWriteBack(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
+    const std::size_t n = bodies.size();
+    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), 64);
+    if (i + kNear < n) {
+        if (const BodyEntry* be = bodies[i + kNear].get(); be != nullptr && !be->kinematic) {
+            PrefetchMoving(*be);
+            Prefetch(be->transform, sizeof(Transform));
+            Prefetch(&be->lastWritten, sizeof(btTransform));
         }
     }
 }
@@ -276,8 +297,8 @@ WorldImpl::WorldImpl()
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                       solver_.get(), config_.get())) {
+      world_(std::make_unique<StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                         config_.get())) {
     world_->setGravity(ToBt(gravity));
     // Static objects get their bounds refreshed when they are moved, not every step.
     world_->setForceUpdateAllAabbs(false);
@@ -318,6 +339,7 @@ void WorldImpl::AddBody(Rigidbody& rb) {
     auto owned = std::make_unique<BodyEntry>();
     BodyEntry& be = *owned;
     be.rigidbody = &rb;
+    be.transform = &rb.transform();
     be.serial = nextSerial_++;
     btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, &be.empty, btVector3(1, 1, 1));
     be.body = MakePooled<btRigidBody>(info);
@@ -398,6 +420,7 @@ void WorldImpl::DetachColliders(BodyEntry& be, std::vector<ColliderEntry*>& out)
     be.solids.clear();
     be.triggers.clear();
     be.remote.clear();
+    be.hasTriggers = false;
     std::sort(out.begin(), out.end(),
               [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; });
 }
@@ -441,6 +464,8 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     }
     body.setCollisionShape(shape);
 
+    be.kinematic = rb.isKinematic_;
+    be.follower = rb.followGround_;
     if (rb.isKinematic_) {
         be.groundPending = rb.followGround_;
         body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -458,7 +483,7 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
     }
     body.updateInertiaTensor();
 
-    const btTransform pose = frame * be.com;
+    const btTransform pose = CentrePose(be, frame);
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
     be.lastWritten = pose;
@@ -470,14 +495,15 @@ void WorldImpl::RebuildBody(BodyEntry& be) {
 
 void WorldImpl::RefreshRemote(BodyEntry& be) {
     be.remote.clear();
-    const Transform& own = be.rigidbody->transform();
+    be.hasTriggers = !be.triggers.empty();
+    const Transform& own = *be.transform;
     for (ColliderEntry* ce : be.solids) {
         if (&ce->collider->transform() != &own)
-            be.remote.push_back({ce, &ce->collider->transform(), true});
+            be.remote.push_back({ce, &ce->collider->transform(), ce->seenLocal, true});
     }
     for (ColliderEntry* ce : be.triggers) {
         if (&ce->collider->transform() != &own)
-            be.remote.push_back({ce, &ce->collider->transform(), false});
+            be.remote.push_back({ce, &ce->collider->transform(), ce->seenLocal, false});
     }
 }
 
@@ -757,6 +783,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
         if (ce.isTerrain) {
             ce.terrainOrigin = c.transform().position();
             InsertBySerial(terrains_, &ce);
+            ForgetGroundCells();
         }
     }
     if (ce.body == nullptr) Watch(ce);
@@ -829,13 +856,23 @@ void WorldImpl::TransformMoved(Transform& t) {
     }
 }
 
-bool WorldImpl::GroundHeight(float x, float z, float& height) const {
+// A heightfield came or went: a kept cell may name a freed one's address.
+void WorldImpl::ForgetGroundCells() {
+    for (auto& be : bodies) {
+        if (be) be->ground = {};
+    }
+}
+
+bool WorldImpl::GroundHeight(float x, float z, float& height, TerrainCellCache* cache) const {
+    if (terrains_.size() != 1) cache = nullptr;
     bool found = false;
     for (const ColliderEntry* ce : terrains_) {
         const Vec3 size = ce->terrain->size();
         const float lx = x - ce->terrainOrigin.x, lz = z - ce->terrainOrigin.z;
         if (!(lx >= 0.0f && lz >= 0.0f && lx <= size.x && lz <= size.z)) continue;
-        const float h = ce->terrainOrigin.y + ce->terrain->SampleHeight(lx, lz);
+        const float h = ce->terrainOrigin.y + (cache != nullptr
+                                                   ? ce->terrain->SampleHeight(lx, lz, *cache)
+                                                   : ce->terrain->SampleHeight(lx, lz));
         if (!found || h > height) height = h;
         found = true;
     }
@@ -860,7 +897,10 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
                 EraseFrom(ce.body->triggers, &ce);
                 RefreshRemote(*ce.body);
             }
-            if (ce.isTerrain) EraseFrom(terrains_, &ce);
+            if (ce.isTerrain) {
+                EraseFrom(terrains_, &ce);
+                ForgetGroundCells();
+            }
             break;
         case Role::CompoundChild:
             EraseFrom(ce.body->solids, &ce);
@@ -958,6 +998,7 @@ void WorldImpl::PlaceFollowers(BodyEntry& be) {
     const btTransform frame = BodyFrame(be);
     for (ColliderEntry* ce : be.triggers) {
         ce->object->setWorldTransform(frame * ce->local);
+        world_->Placed(ce->object.get());
         if (!stepping_) world_->updateSingleAabb(ce->object.get());
     }
 }
@@ -1019,37 +1060,41 @@ void WorldImpl::SyncTransforms() {
 
 void WorldImpl::Teleport(BodyEntry& be, const btTransform& frame) {
     btRigidBody& body = *be.body;
-    const btTransform pose = frame * be.com;
+    const btTransform pose = CentrePose(be, frame);
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);  // no velocity from a teleport
-    if (!be.rigidbody->isKinematic_) body.activate(true);
+    if (be.kinematic) {
+        world_->Placed(&body);
+    } else {
+        body.activate(true);
+    }
     if (!stepping_) world_->updateSingleAabb(&body);
     be.lastWritten = pose;
-    be.seenChange = be.rigidbody->transform().changeCount();
+    be.seenChange = be.transform->changeCount();
     be.stepPoses = false;  // no blending across a teleport
 }
 
 void WorldImpl::SyncBodies() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        PrefetchBodies(bodies, i);
+        PrefetchSync(bodies, i);
         if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
-        Rigidbody& rb = *be.rigidbody;
-        Transform& t = rb.transform();
+        Transform& t = *be.transform;
+        const bool walker = be.follower && !be.kinematic;
         bool placed = false;
         if (t.changeCount() != be.seenChange) {
             const btTransform target = FrameOf(t);
-            if (!(stepping_ && rb.followGround_ && !rb.isKinematic_ && Walk(be, target)))
-                Teleport(be, target);
+            if (!(stepping_ && walker && Walk(be, target))) Teleport(be, target);
             placed = true;
         }
         if (be.movePosition || be.moveRotation) {
             btTransform frame = BodyFrame(be);
             if (be.movePosition) frame.setOrigin(ToBt(be.movePositionTo));
             if (be.moveRotation) frame.setRotation(ToBt(be.moveRotationTo));
-            if (rb.isKinematic_) {
+            if (be.kinematic) {
                 // Only the target: Bullet derives the kinematic velocity from the move.
-                be.body->setWorldTransform(frame * be.com);
+                be.body->setWorldTransform(CentrePose(be, frame));
+                world_->Placed(be.body.get());
                 if (!stepping_) world_->updateSingleAabb(be.body.get());
             } else {
                 Teleport(be, frame);
@@ -1057,22 +1102,23 @@ void WorldImpl::SyncBodies() {
             }
         }
         // Put on the ground before the step: a body walked by code then stays exactly there.
-        if (rb.followGround_ && !rb.isKinematic_) {
+        if (walker) {
             Ground(be);
-        } else if (rb.followGround_ && (placed || be.groundPending)) {
+        } else if (be.follower && (placed || be.groundPending)) {
             GroundKinematic(be);
         }
         be.groundPending = false;
         // Parts on other objects moved by code relative to the body.
         bool reshape = false;
-        for (const BodyEntry::Remote& part : be.remote) {
+        for (BodyEntry::Remote& part : be.remote) {
             std::uint32_t stamp = 0;
             if (!ChainStamp(*part.transform, t, stamp)) {
                 reshape = true;  // moved out from under this body: placed again below
                 continue;
             }
+            if (stamp == part.seenLocal) continue;  // only carried along by the body
             ColliderEntry& ce = *part.entry;
-            if (stamp == ce.seenLocal) continue;  // only carried along by the body
+            part.seenLocal = stamp;
             ce.seenLocal = stamp;
             const btTransform before = ce.local;
             UpdateLocal(ce, BodyFrame(be));
@@ -1090,7 +1136,7 @@ void WorldImpl::SyncBodies() {
             RebuildBody(be);
             for (ColliderEntry* ce : moved) Place(*ce);
         }
-        PlaceFollowers(be);
+        if (be.hasTriggers) PlaceFollowers(be);
     }
 }
 
@@ -1135,14 +1181,14 @@ void WorldImpl::Ground(BodyEntry& be) {
     // A body walking this step is measured where the walk takes it.
     const btVector3 at = be.walking ? origin + be.walk * stepDt_ : origin;
     float height = 0.0f;
-    if (!GroundHeight(at.x(), at.z(), height)) return;
+    if (!GroundHeight(at.x(), at.z(), height, &be.ground)) return;
     const btVector3 v = body.getLinearVelocity();
     if (v.y() != 0.0f) body.setLinearVelocity(btVector3(v.x(), 0.0f, v.z()));
     const float y = height + be.rigidbody->groundOffset_;
     if (std::fabs(origin.y() - y) < kGroundSlack) return;
     origin.setY(y);
     frame.setOrigin(origin);
-    body.setWorldTransform(frame * be.com);
+    body.setWorldTransform(CentrePose(be, frame));
     if (!stepping_) world_->updateSingleAabb(&body);
 }
 
@@ -1154,7 +1200,7 @@ bool WorldImpl::Walk(BodyEntry& be, const btTransform& target) {
     if (d.length2() > kMaxWalkPerStep * kMaxWalkPerStep) return false;  // a jump: a teleport
     // Turned at once; moved by the step with a velocity that covers the way, so what stands
     // in it stops the body instead of being walked into. The step's drag is made up for.
-    const btTransform pose = btTransform(target.getBasis(), now.getOrigin()) * be.com;
+    const btTransform pose = CentrePose(be, btTransform(target.getBasis(), now.getOrigin()));
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
     const float keep = std::max(1.0f - be.rigidbody->drag_ * stepDt_, 1e-3f);
@@ -1163,7 +1209,7 @@ bool WorldImpl::Walk(BodyEntry& be, const btTransform& target) {
     body.setLinearVelocity(body.getLinearVelocity() + be.walk / keep);
     body.activate(true);
     be.lastWritten = pose;
-    be.seenChange = be.rigidbody->transform().changeCount();
+    be.seenChange = be.transform->changeCount();
     return true;
 }
 
@@ -1176,11 +1222,12 @@ void WorldImpl::GroundKinematic(BodyEntry& be) {
     if (origin.y() == y) return;
     origin.setY(y);
     frame.setOrigin(origin);
-    const btTransform pose = frame * be.com;
+    const btTransform pose = CentrePose(be, frame);
     be.body->setWorldTransform(pose);
     be.body->setInterpolationWorldTransform(pose);
+    world_->Placed(be.body.get());
     if (!stepping_) world_->updateSingleAabb(be.body.get());
-    Transform& t = be.rigidbody->transform();
+    Transform& t = *be.transform;
     t.SetPosition(FromBt(origin));
     be.lastWritten = pose;
     be.seenChange = t.changeCount();
@@ -1188,10 +1235,9 @@ void WorldImpl::GroundKinematic(BodyEntry& be) {
 
 void WorldImpl::WriteBack() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        PrefetchBodies(bodies, i);
+        PrefetchWriteBack(bodies, i);
         if (!bodies[i]) continue;
         BodyEntry& be = *bodies[i];
-        Rigidbody& rb = *be.rigidbody;
         if (be.walking) {
             // The walk was for this step only; what contacts took from it does not come back.
             be.walking = false;
@@ -1200,20 +1246,21 @@ void WorldImpl::WriteBack() {
             if (back < 0 && be.walk.length2() > 0) v -= be.walk * (back / be.walk.length2());
             be.body->setLinearVelocity(v);
         }
-        // Where something stood in its way, or pushed it, the surface is measured again.
-        if (rb.followGround_ && !rb.isKinematic_) Ground(be);
-        const btTransform& pose = be.body->getWorldTransform();
-        if (rb.isKinematic_) {
+        if (be.kinematic) {
             if (!be.movePosition && !be.moveRotation) continue;
             be.movePosition = be.moveRotation = false;
-        } else if (pose == be.lastWritten) {
-            be.stepPosition[0] = be.stepPosition[1];  // asleep or still: nothing to blend
-            be.stepRotation[0] = be.stepRotation[1];
-            continue;
+        } else {
+            // Where something stood in its way, or pushed it, the surface is measured again.
+            if (be.follower) Ground(be);
+            if (be.body->getWorldTransform() == be.lastWritten) {
+                be.stepPosition[0] = be.stepPosition[1];  // asleep or still: nothing to blend
+                be.stepRotation[0] = be.stepRotation[1];
+                continue;
+            }
         }
-        be.lastWritten = pose;
+        be.lastWritten = be.body->getWorldTransform();
         const btTransform frame = BodyFrame(be);
-        Transform& t = rb.transform();
+        Transform& t = *be.transform;
         const Vec3 position = FromBt(frame.getOrigin());
         const Quat rotation = glm::normalize(FromBt(frame.getRotation()));
         t.SetPositionAndRotation(position, rotation);

@@ -43,6 +43,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class TerrainData;
+
+/// The four heights around the last point sampled through it: a walker samples the same cell
+/// step after step, and the grid itself is one more wait on memory each time.
+struct TerrainCellCache {
+    const TerrainData* terrain = nullptr;
+    int x = 0, z = 0;
+    float h00 = 0, h10 = 0, h01 = 0, h11 = 0;
+};
+
 /// A grid of heights over a rectangle. Local coordinates: (0, 0) at one corner, x along the
 /// width, z along the length, heights in world units.
 class TerrainData final : public Asset {
@@ -66,6 +76,8 @@ public:
     [[nodiscard]] float HeightAt(int x, int z) const noexcept;
     /// Bilinear height at a local point (clamped to the rectangle), world units.
     [[nodiscard]] float SampleHeight(float x, float z) const noexcept;
+    /// The same, with the cell's heights kept in `cache` (the heights never change).
+    [[nodiscard]] float SampleHeight(float x, float z, TerrainCellCache& cache) const noexcept;
     /// Unit surface normal at a local point, from the bilinear slope.
     [[nodiscard]] Vec3 Normal(float x, float z) const noexcept;
     /// How much each sample lies on a track, 0..1, laid out as heights(); empty without tracks.
