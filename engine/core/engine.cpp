@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/core/log.hpp"
+#include "engine/core/memory_policy.hpp"
 #include "engine/core/prefetch.hpp"
 #include "engine/core/reflect.hpp"
 
@@ -42,6 +43,7 @@ private:
 // Construction
 
 Engine::Engine(EngineOptions options) : random_(options.seed) {
+    ApplyMemoryPolicy();  // a level's memory kept for the next one
     if (g_current != nullptr) Log::Warning("a second engine was created; the first is replaced");
     g_current = this;
     detail::g_objects = &objects_;

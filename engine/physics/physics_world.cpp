@@ -608,7 +608,7 @@ void WorldImpl::UpdateLocal(ColliderEntry& ce, const btTransform& bodyFrame) {
 bool WorldImpl::BuildShape(ColliderEntry& ce) {
     Collider& c = *ce.collider;
     const Vec3 scale = glm::abs(c.transform().lossyScale());
-    std::unique_ptr<btCollisionShape> shape;
+    SizedPoolPtr<btCollisionShape> shape;
     std::shared_ptr<const TerrainData> terrain;
     btTransform centerPose = btTransform::getIdentity();
     float volume = 0.0f;
@@ -616,14 +616,14 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
 
     if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
         const Vec3 half = glm::max(box->size() * scale * 0.5f, Vec3(kMinExtent));
-        auto b = std::make_unique<btBoxShape>(ToBt(half));
+        auto b = MakePooledSized<btBoxShape>(ToBt(half));
         b->setMargin(std::min(kBoxMargin, 0.25f * MinOf(half)));
         shape = std::move(b);
         volume = 8.0f * half.x * half.y * half.z;
         centerPose = Translation(ToBt(box->center() * scale));
     } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
         const float r = std::max(sphere->radius() * MaxOf(scale), kMinExtent);
-        shape = std::make_unique<btSphereShape>(r);
+        shape = MakePooledSized<btSphereShape>(r);
         volume = 4.0f / 3.0f * math::kPi * r * r * r;
         centerPose = Translation(ToBt(sphere->center() * scale));
     } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&c)) {
@@ -632,11 +632,11 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
         const float r = std::max(capsule->radius() * across, kMinExtent);
         const float cylinder = std::max(capsule->height() * scale[axis] - 2.0f * r, 0.0f);
         if (axis == 0) {
-            shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+            shape = MakePooledSized<btCapsuleShapeX>(r, cylinder);
         } else if (axis == 2) {
-            shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            shape = MakePooledSized<btCapsuleShapeZ>(r, cylinder);
         } else {
-            shape = std::make_unique<btCapsuleShape>(r, cylinder);
+            shape = MakePooledSized<btCapsuleShape>(r, cylinder);
         }
         volume = math::kPi * r * r * cylinder + 4.0f / 3.0f * math::kPi * r * r * r;
         centerPose = Translation(ToBt(capsule->center() * scale));
@@ -658,7 +658,7 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
         const float hi = std::max(data->maxHeight(), lo + 1e-3f);
         const int n = data->resolution();
         // The heights are not copied: `terrain` below keeps them alive with the shape.
-        auto hf = std::make_unique<btHeightfieldTerrainShape>(n, n, data->heights().data(), lo, hi,
+        auto hf = MakePooledSized<btHeightfieldTerrainShape>(n, n, data->heights().data(), lo, hi,
                                                               1, false);
         hf->setLocalScaling(btVector3(data->cellSizeX(), 1.0f, data->cellSizeZ()));
         hf->buildAccelerator();
@@ -700,7 +700,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
     if (be != nullptr) ChainStamp(c.transform(), be->rigidbody->transform(), ce.seenLocal);
 
     if (c.isTrigger_) {
-        auto object = std::make_unique<btCollisionObject>();
+        auto object = MakePooledSized<btCollisionObject>();
         object->setCollisionShape(ce.shape.get());
         object->setUserPointer(&ce);
         object->setUserIndex(kKindTrigger);
@@ -733,7 +733,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
         ce.role = Role::CompoundChild;
         RebuildBody(*be);
     } else {
-        auto object = std::make_unique<btCollisionObject>();
+        auto object = MakePooledSized<btCollisionObject>();
         object->setCollisionShape(ce.shape.get());
         object->setUserPointer(&ce);
         object->setUserIndex(kKindSolid);
