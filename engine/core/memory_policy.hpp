@@ -1,8 +1,11 @@
 // How the engine's process keeps the memory it frees. A level's worth of objects is freed at an
-// unload and asked for again by the next load; the C library's default gives the top of the heap
-// back to the system as soon as 128 KiB lie free there and serves every block over 128 KiB with
-// its own mapping, so each level change unmapped tens of megabytes only to fault them back in,
-// page by page, while the next level loaded. The engine keeps them instead.
+// unload and asked for again by the next load. The C library's defaults suit neither:
+//  - it gives the top of the heap back to the system as soon as 128 KiB lie free there, and
+//    serves every block over 128 KiB with a mapping of its own, so each level change unmapped
+//    tens of megabytes only to fault them back in, page by page, while the next level loaded;
+//  - it keeps small freed blocks aside unmerged and merges them all whenever a large block is
+//    freed: after an unload that is one more walk over every small block of the level, long
+//    after they left the cache. Merged as they are freed, each is still in the cache.
 #pragma once
 #include <cstddef>
 

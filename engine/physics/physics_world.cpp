@@ -890,6 +890,7 @@ void WorldImpl::Retire(ColliderEntry& ce) {
     object->setBroadphaseHandle(proxy);     // queries reach the proxy's filter through it
     object->setUserPointer(nullptr);
     object->setUserIndex(kKindRetired);
+    object->setUserIndex3(static_cast<int>(retired_.size()));  // its place in retired_
     retired_.push_back({proxy, std::move(ce.object), std::move(ce.shape)});
 }
 
@@ -926,6 +927,8 @@ void WorldImpl::RemoveRetired() {
     } else {
         for (const Retired& r : retired_) order.push_back(static_cast<btDbvtProxy*>(r.proxy));
     }
+    // Each static's object and shape go with its leaf, while they are still in the cache (they
+    // are pool blocks: freeing one costs no search of the heap).
     for (btDbvtProxy* proxy : order) {
         bp.m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0].remove(proxy->leaf);
         btDbvtProxy*& list = bp.m_stageRoots[proxy->stage];
@@ -935,16 +938,14 @@ void WorldImpl::RemoveRetired() {
             list = proxy->links[1];
         }
         if (proxy->links[1] != nullptr) proxy->links[1]->links[0] = proxy->links[0];
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         btAlignedFree(proxy);
+        Retired& r = retired_[static_cast<std::size_t>(object->getUserIndex3())];
+        object->setBroadphaseHandle(nullptr);
+        r.shape.reset();
+        r.object.reset();
     }
     bp.m_needcleanup = true;
-    // The small blocks first: freed between the big ones, each would have the allocator sort
-    // its small free blocks again.
-    for (Retired& r : retired_) {
-        r.object->setBroadphaseHandle(nullptr);
-        r.shape.reset();
-    }
-    for (Retired& r : retired_) r.object.reset();
     retired_.clear();
 }
 
