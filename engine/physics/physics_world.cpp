@@ -902,10 +902,29 @@ void WorldImpl::EndBatch() {
 void WorldImpl::RemoveRetired() {
     if (retired_.empty()) return;
     btDbvtBroadphase& bp = *broadphase_;
-    std::vector<btDbvtProxy*> order;
-    order.reserve(retired_.size());
     const auto leaves = static_cast<std::size_t>(bp.m_sets[0].m_leaves) +
                         static_cast<std::size_t>(bp.m_sets[1].m_leaves);
+    if (retired_.size() == leaves) {
+        // Every leaf left (the whole world was the scene): the trees go at once, each node
+        // visited once, instead of a removal and a walk up the tree per leaf; the rest goes in
+        // the order it was made, which is also the order it lies in.
+        for (btDbvt& set : bp.m_sets) {
+            set.clear();
+            set.m_leaves = 0;  // clear() keeps the count
+        }
+        for (btDbvtProxy*& list : bp.m_stageRoots) list = nullptr;
+        bp.m_needcleanup = true;
+        for (Retired& r : retired_) {
+            btAlignedFree(r.proxy);
+            r.object->setBroadphaseHandle(nullptr);
+            r.shape.reset();
+            r.object.reset();
+        }
+        retired_.clear();
+        return;
+    }
+    std::vector<btDbvtProxy*> order;
+    order.reserve(retired_.size());
     if (retired_.size() * 8 >= leaves) {
         // Many: in tree order, so each removal walks up nodes the one before it has just walked.
         std::vector<const btDbvtNode*> stack;

@@ -19,7 +19,9 @@ void ExpectFreedToItsOwnSize(Args... args) {
     held.reset();
     // The pool hands out the block freed last of a size class first.
     void* again = engine::detail::PoolAllocate(sizeof(Made));
-    if (engine::detail::kPooled) EXPECT_EQ(again, block);
+    if (engine::detail::kPooled) {
+        EXPECT_EQ(again, block);
+    }
     engine::detail::PoolFree(again, sizeof(Made));
 }
 

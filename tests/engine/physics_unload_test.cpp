@@ -113,3 +113,30 @@ TEST_P(PhysicsUnloadTest, OnlyTheOtherScenesCollidersStay) {
 INSTANTIATE_TEST_SUITE_P(ManyOrFew, PhysicsUnloadTest,
                          ::testing::Values(UnloadCase{4, 60, 3}, UnloadCase{60, 3, 3},
                                            UnloadCase{4, 60, 1}, UnloadCase{30, 30, 0}));
+
+// The whole world was the scene: its trees go at once, and the world works on from empty.
+class PhysicsUnloadAllTest : public PhysicsUnloadTest {};
+
+TEST_F(PhysicsUnloadAllTest, WhenEveryColliderLeavesTheWorldStartsAfresh) {
+    Scene& level = engine.CreateScene("level");
+    for (int i = 0; i < 40; ++i) AddProp(level, "L" + std::to_string(i), LeavingAt(i), i);
+    auto& probe = engine.CreateObject("Probe", &level).AddComponent<DownwardProbe>();
+    probe.spots = {LeavingAt(0), LeavingAt(39)};
+    for (int i = 0; i < 3; ++i) engine.Frame(kStep);  // some in each of Bullet's two trees
+    ASSERT_EQ(world.colliderCount(), 40);
+
+    engine.UnloadScene(level);
+
+    EXPECT_EQ(probe.seen, (std::vector<std::string>{"nothing", "nothing"}));
+    EXPECT_EQ(world.colliderCount(), 0);
+    Scene& next = engine.CreateScene("next");
+    AddBox(next, "Floor", KeptAt(0));
+    GameObject& ball = engine.CreateObject("Ball", &next);
+    ball.transform().SetPosition(KeptAt(0) + Vec3(0, 1.0f, 0));
+    ball.AddComponent<Rigidbody>();
+    ball.AddComponent<SphereCollider>().SetRadius(0.5f);
+    for (int i = 0; i < 100; ++i) engine.Frame(kStep);
+    EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.05f);
+    for (int i = 0; i < 40; i += 13) EXPECT_EQ(Below(LeavingAt(i)), "nothing") << i;
+    EXPECT_EQ(Below(KeptAt(0) + Vec3(0.45f, 0, 0.45f)), "Floor");  // beside the ball
+}
