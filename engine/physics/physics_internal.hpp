@@ -118,8 +118,8 @@ struct ColliderEntry {
     Role role = Role::None;
     BodyEntry* body = nullptr;
     SizedPoolPtr<btCollisionShape> shape;
-    std::shared_ptr<const TerrainData> terrain;  // keeps a heightfield's heights alive
-    SizedPoolPtr<btCollisionObject> object;      // StaticSolid and Trigger
+    std::shared_ptr<const TerrainData> terrain;           // keeps a heightfield's heights alive
+    SizedPoolPtr<btCollisionObject> object;               // StaticSolid and Trigger
     btTransform centerPose = btTransform::getIdentity();  // shape pose in the collider's frame
     btTransform local = btTransform::getIdentity();       // shape pose in the body's frame
     std::uint32_t seenChange = 0;  // transform change count the world last matched

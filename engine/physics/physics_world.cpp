@@ -659,7 +659,7 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
         const int n = data->resolution();
         // The heights are not copied: `terrain` below keeps them alive with the shape.
         auto hf = MakePooledSized<btHeightfieldTerrainShape>(n, n, data->heights().data(), lo, hi,
-                                                              1, false);
+                                                             1, false);
         hf->setLocalScaling(btVector3(data->cellSizeX(), 1.0f, data->cellSizeZ()));
         hf->buildAccelerator();
         shape = std::move(hf);

@@ -82,8 +82,7 @@ TEST_P(PhysicsUnloadTest, OnlyTheOtherScenesCollidersStay) {
     Scene& leaving = engine.CreateScene("leaving");
     for (int i = 0; i + 1 < c.kept; ++i) AddProp(kept, "K" + std::to_string(i), KeptAt(i), i);
     AddBox(kept, "K" + std::to_string(c.kept - 1), KeptAt(c.kept - 1));  // the ball's
-    for (int i = 0; i < c.leaving; ++i)
-        AddProp(leaving, "L" + std::to_string(i), LeavingAt(i), i);
+    for (int i = 0; i < c.leaving; ++i) AddProp(leaving, "L" + std::to_string(i), LeavingAt(i), i);
     // The last object of the scene asks while the boxes before it have gone already.
     auto& probe = engine.CreateObject("Probe", &leaving).AddComponent<DownwardProbe>();
     probe.spots = {LeavingAt(0), KeptAt(0), LeavingAt(c.leaving - 1)};
