@@ -2,11 +2,16 @@
 // root with a static collider (box, sphere or capsule in turn), a reflected behaviour and a
 // child. The physics world is installed; a load counts until its colliders are in the world.
 // "us_per_object" is the time divided by the count: flat when the cost grows in a straight line.
+// The plain cases start timing with the caches as the set-up left them: a small scene's objects
+// all still in them, a big one's mostly not, so part of what grows is the cache, not the work.
+// The "Cold" cases read a buffer bigger than the caches right before the timed part, as a level
+// change in a game finds them after a played level: the same cache state for every size.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -66,6 +71,15 @@ struct ForestEngine {
     SceneManager& scenes;
 };
 
+// Pushes the scene's objects out of every cache level: a read of a buffer twice the size of a
+// large last-level cache (reading leaves no dirty lines to write back in the timed part).
+void EvictCaches() {
+    static const std::vector<unsigned char> buffer(std::size_t{96} << 20, 1);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < buffer.size(); i += 64) sum += buffer[i];
+    benchmark::DoNotOptimize(sum);
+}
+
 // Reports the time per object of the scene and cleans up after a load or unload benchmark.
 void Finish(benchmark::State& state, int n, const std::filesystem::path& dir) {
     state.counters["us_per_object"] = benchmark::Counter(
@@ -75,7 +89,8 @@ void Finish(benchmark::State& state, int n, const std::filesystem::path& dir) {
     Log::SetConsoleEnabled(true);
 }
 
-void BM_SceneLoad(benchmark::State& state) {
+template <bool kCold>
+void SceneLoad(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     Register();
     const int n = static_cast<int>(state.range(0));
@@ -84,6 +99,7 @@ void BM_SceneLoad(benchmark::State& state) {
         state.PauseTiming();
         {
             ForestEngine e(dir);
+            if (kCold) EvictCaches();
             state.ResumeTiming();
             if (!e.scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
             e.world.SyncTransforms();  // the props in the physics world, ready for the first step
@@ -93,7 +109,15 @@ void BM_SceneLoad(benchmark::State& state) {
     }
     Finish(state, n, dir);
 }
+void BM_SceneLoad(benchmark::State& state) { SceneLoad<false>(state); }
+void BM_SceneLoadCold(benchmark::State& state) { SceneLoad<true>(state); }
 BENCHMARK(BM_SceneLoad)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_SceneLoadCold)
     ->Arg(500)
     ->Arg(5000)
     ->Arg(50000)
@@ -101,7 +125,8 @@ BENCHMARK(BM_SceneLoad)
     ->MinTime(1.0);
 
 // The same scene unloaded by the scene manager (it goes at the end of the frame).
-void BM_SceneUnload(benchmark::State& state) {
+template <bool kCold>
+void SceneUnload(benchmark::State& state) {
     Log::SetConsoleEnabled(false);
     Register();
     const int n = static_cast<int>(state.range(0));
@@ -114,6 +139,7 @@ void BM_SceneUnload(benchmark::State& state) {
             e.engine.CreateScene("empty");
             e.engine.Frame(0.01f);
             e.world.SyncTransforms();
+            if (kCold) EvictCaches();
             state.ResumeTiming();
             e.scenes.UnloadSceneAsync("forest");
             e.engine.Frame(0.01f);
@@ -124,7 +150,15 @@ void BM_SceneUnload(benchmark::State& state) {
     }
     Finish(state, n, dir);
 }
+void BM_SceneUnload(benchmark::State& state) { SceneUnload<false>(state); }
+void BM_SceneUnloadCold(benchmark::State& state) { SceneUnload<true>(state); }
 BENCHMARK(BM_SceneUnload)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_SceneUnloadCold)
     ->Arg(500)
     ->Arg(5000)
     ->Arg(50000)

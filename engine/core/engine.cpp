@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "engine/core/log.hpp"
+#include "engine/core/memory_policy.hpp"
 #include "engine/core/prefetch.hpp"
 #include "engine/core/reflect.hpp"
 
@@ -50,6 +51,7 @@ std::uint64_t NextSystemsSerial() noexcept {
 }  // namespace
 
 Engine::Engine(EngineOptions options) : random_(options.seed), systemsSerial_(NextSystemsSerial()) {
+    ApplyMemoryPolicy();  // a level's memory kept for the next one
     if (g_current != nullptr) Log::Warning("a second engine was created; the first is replaced");
     g_current = this;
     detail::g_objects = &objects_;
@@ -193,14 +195,39 @@ Scene& Engine::CreateScene(std::string name, int buildIndex) {
     return *scene;
 }
 
+// An unload walks a scene's objects once, each object, its lists and components in separate
+// blocks; a big scene's are long out of the cache. Asked for in stages ahead of the walk (an
+// object before its lists, a list before what it points at), the waits overlap.
+void Engine::PrefetchForUnload(const std::vector<GameObject*>& roots, std::size_t i) {
+    const std::size_t n = roots.size();
+    constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2, kClose = 2;
+    if (i + kFar < n) Prefetch(roots[i + kFar], sizeof(GameObject));
+    if (i + kNear < n) {
+        const GameObject* o = roots[i + kNear];
+        Prefetch(o->components_.data(), o->components_.size() * sizeof(void*));
+        Prefetch(o->transform_.children_.data(), o->transform_.children_.size() * sizeof(void*));
+    }
+    if (i + kClose < n) {
+        const GameObject* o = roots[i + kClose];
+        for (const auto& c : o->components_) {
+            const std::uint32_t size = c->type_ != nullptr ? c->type_->size : 0;
+            Prefetch(c.get(), size > 0 ? std::min<std::size_t>(size, 512) : sizeof(Component));
+        }
+        for (const Transform* child : o->transform_.children_)
+            Prefetch(child->owner_, sizeof(GameObject));
+    }
+}
+
 void Engine::UnloadScene(Scene& scene) {
     if (!scene.loaded_ || &scene == persistent_) return;
     // One clear of the root list rather than one search of it per root.
     scene.unloading_ = true;
     const std::size_t systems = systems_.size();  // by index: a callback may add a system
     for (std::size_t i = 0; i < systems; ++i) systems_[i]->BeginUnload();
-    for (GameObject* root : std::vector<GameObject*>(scene.roots_)) {
-        if (!root->destroyed_) Destroy(*root);
+    const std::vector<GameObject*> roots(scene.roots_);
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        PrefetchForUnload(roots, i);
+        if (!roots[i]->destroyed_) Destroy(*roots[i]);
     }
     for (std::size_t i = 0; i < systems; ++i) systems_[i]->EndUnload();
     scene.unloading_ = false;
@@ -447,7 +474,23 @@ void Engine::ReleaseDestroyed() {
     pendingComponentCompaction_.clear();
     // Components (small blocks) before their objects: freed in between, the allocator would
     // sort its small free blocks again for every object.
-    for (auto& o : releasedObjects_) o->components_.clear();
+    const std::size_t released = releasedObjects_.size();
+    for (std::size_t i = 0; i < released; ++i) {
+        if (i + kPrefetchAhead < released) {
+            const GameObject* next = releasedObjects_[i + kPrefetchAhead].get();
+            Prefetch(next, sizeof(GameObject));
+        }
+        if (i + kPrefetchAhead / 2 < released) {
+            const GameObject* next = releasedObjects_[i + kPrefetchAhead / 2].get();
+            for (const auto& c : next->components_) Prefetch(c.get());
+        }
+        releasedObjects_[i]->components_.clear();
+    }
+    for (std::size_t i = 0; i < released; ++i) {
+        if (i + kPrefetchAhead < released)
+            Prefetch(releasedObjects_[i + kPrefetchAhead].get(), sizeof(GameObject));
+        releasedObjects_[i].reset();
+    }
     releasedObjects_.clear();
     for (auto it = sceneStore_.begin(); it != sceneStore_.end();) {
         if (!(*it)->loaded_ && (*it)->roots_.empty()) {

@@ -290,6 +290,7 @@ private:
     void ReleaseDestroyed();
     void SetActiveInHierarchy(GameObject& object, bool active);
     void DestroyRecursive(GameObject& object);
+    static void PrefetchForUnload(const std::vector<GameObject*>& roots, std::size_t i);
     void DestroyComponent(Component& component);
     void AwakeComponent(Component& component);
 

@@ -76,6 +76,32 @@ inline constexpr int kMaskBodyTrigger = kGroupAll;
 
 // -- Entries ----------------------------------------------------------------------------------
 
+// A collider's Bullet object and shape, made in the engine's pool (block_pool.hpp): a scene's
+// thousands of static props would otherwise be thousands of scattered heap blocks, each freed on
+// its own at the unload. The size made goes with the pointer (a shape is held by its base).
+struct SizedPoolDelete {
+    std::size_t size = 0;
+    template <typename T>
+    void operator()(T* p) const noexcept {
+        p->~T();
+        detail::PoolFree(p, size);
+    }
+};
+template <typename T>
+using SizedPoolPtr = std::unique_ptr<T, SizedPoolDelete>;
+
+template <typename T, typename... Args>
+SizedPoolPtr<T> MakePooledSized(Args&&... args) {
+    void* block = detail::PoolAllocate(sizeof(T));
+    try {
+        return SizedPoolPtr<T>(::new (block) T(std::forward<Args>(args)...),
+                               SizedPoolDelete{sizeof(T)});
+    } catch (...) {
+        detail::PoolFree(block, sizeof(T));
+        throw;
+    }
+}
+
 struct BodyEntry;
 
 enum class Role : std::uint8_t {
@@ -92,9 +118,9 @@ struct ColliderEntry {
     std::size_t index = 0;     // place in WorldImpl::colliders
     Role role = Role::None;
     BodyEntry* body = nullptr;
-    std::unique_ptr<btCollisionShape> shape;
+    SizedPoolPtr<btCollisionShape> shape;
     std::shared_ptr<const TerrainData> terrain;           // keeps a heightfield's heights alive
-    std::unique_ptr<btCollisionObject> object;            // StaticSolid and Trigger
+    SizedPoolPtr<btCollisionObject> object;               // StaticSolid and Trigger
     btTransform centerPose = btTransform::getIdentity();  // shape pose in the collider's frame
     btTransform local = btTransform::getIdentity();       // shape pose in the body's frame
     std::uint32_t seenChange = 0;  // transform change count the world last matched
@@ -336,8 +362,8 @@ private:
     // Static solids out of the world but still in the broadphase tree (see BeginBatch).
     struct Retired {
         btBroadphaseProxy* proxy;
-        std::unique_ptr<btCollisionObject> object;  // Bullet's queries read the proxy through it
-        std::unique_ptr<btCollisionShape> shape;
+        SizedPoolPtr<btCollisionObject> object;  // Bullet's queries read the proxy through it
+        SizedPoolPtr<btCollisionShape> shape;
     };
     void Retire(ColliderEntry& ce);
     void RemoveRetired();

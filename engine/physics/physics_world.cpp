@@ -639,7 +639,7 @@ void WorldImpl::UpdateLocal(ColliderEntry& ce, const btTransform& bodyFrame) {
 bool WorldImpl::BuildShape(ColliderEntry& ce) {
     Collider& c = *ce.collider;
     const Vec3 scale = glm::abs(c.transform().lossyScale());
-    std::unique_ptr<btCollisionShape> shape;
+    SizedPoolPtr<btCollisionShape> shape;
     std::shared_ptr<const TerrainData> terrain;
     btTransform centerPose = btTransform::getIdentity();
     float volume = 0.0f;
@@ -647,14 +647,14 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
 
     if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
         const Vec3 half = glm::max(box->size() * scale * 0.5f, Vec3(kMinExtent));
-        auto b = std::make_unique<btBoxShape>(ToBt(half));
+        auto b = MakePooledSized<btBoxShape>(ToBt(half));
         b->setMargin(std::min(kBoxMargin, 0.25f * MinOf(half)));
         shape = std::move(b);
         volume = 8.0f * half.x * half.y * half.z;
         centerPose = Translation(ToBt(box->center() * scale));
     } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
         const float r = std::max(sphere->radius() * MaxOf(scale), kMinExtent);
-        shape = std::make_unique<btSphereShape>(r);
+        shape = MakePooledSized<btSphereShape>(r);
         volume = 4.0f / 3.0f * math::kPi * r * r * r;
         centerPose = Translation(ToBt(sphere->center() * scale));
     } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(&c)) {
@@ -663,11 +663,11 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
         const float r = std::max(capsule->radius() * across, kMinExtent);
         const float cylinder = std::max(capsule->height() * scale[axis] - 2.0f * r, 0.0f);
         if (axis == 0) {
-            shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+            shape = MakePooledSized<btCapsuleShapeX>(r, cylinder);
         } else if (axis == 2) {
-            shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            shape = MakePooledSized<btCapsuleShapeZ>(r, cylinder);
         } else {
-            shape = std::make_unique<btCapsuleShape>(r, cylinder);
+            shape = MakePooledSized<btCapsuleShape>(r, cylinder);
         }
         volume = math::kPi * r * r * cylinder + 4.0f / 3.0f * math::kPi * r * r * r;
         centerPose = Translation(ToBt(capsule->center() * scale));
@@ -689,8 +689,8 @@ bool WorldImpl::BuildShape(ColliderEntry& ce) {
         const float hi = std::max(data->maxHeight(), lo + 1e-3f);
         const int n = data->resolution();
         // The heights are not copied: `terrain` below keeps them alive with the shape.
-        auto hf = std::make_unique<btHeightfieldTerrainShape>(n, n, data->heights().data(), lo, hi,
-                                                              1, false);
+        auto hf = MakePooledSized<btHeightfieldTerrainShape>(n, n, data->heights().data(), lo, hi,
+                                                             1, false);
         hf->setLocalScaling(btVector3(data->cellSizeX(), 1.0f, data->cellSizeZ()));
         hf->buildAccelerator();
         shape = std::move(hf);
@@ -731,7 +731,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
     if (be != nullptr) ChainStamp(c.transform(), be->rigidbody->transform(), ce.seenLocal);
 
     if (c.isTrigger_) {
-        auto object = std::make_unique<btCollisionObject>();
+        auto object = MakePooledSized<btCollisionObject>();
         object->setCollisionShape(ce.shape.get());
         object->setUserPointer(&ce);
         object->setUserIndex(kKindTrigger);
@@ -764,7 +764,7 @@ void WorldImpl::Place(ColliderEntry& ce) {
         ce.role = Role::CompoundChild;
         RebuildBody(*be);
     } else {
-        auto object = std::make_unique<btCollisionObject>();
+        auto object = MakePooledSized<btCollisionObject>();
         object->setCollisionShape(ce.shape.get());
         object->setUserPointer(&ce);
         object->setUserIndex(kKindSolid);
@@ -935,6 +935,7 @@ void WorldImpl::Retire(ColliderEntry& ce) {
     object->setBroadphaseHandle(proxy);     // queries reach the proxy's filter through it
     object->setUserPointer(nullptr);
     object->setUserIndex(kKindRetired);
+    object->setUserIndex3(static_cast<int>(retired_.size()));  // its place in retired_
     retired_.push_back({proxy, std::move(ce.object), std::move(ce.shape)});
 }
 
@@ -946,10 +947,29 @@ void WorldImpl::EndBatch() {
 void WorldImpl::RemoveRetired() {
     if (retired_.empty()) return;
     btDbvtBroadphase& bp = *broadphase_;
-    std::vector<btDbvtProxy*> order;
-    order.reserve(retired_.size());
     const auto leaves = static_cast<std::size_t>(bp.m_sets[0].m_leaves) +
                         static_cast<std::size_t>(bp.m_sets[1].m_leaves);
+    if (retired_.size() == leaves) {
+        // Every leaf left (the whole world was the scene): the trees go at once, each node
+        // visited once, instead of a removal and a walk up the tree per leaf; the rest goes in
+        // the order it was made, which is also the order it lies in.
+        for (btDbvt& set : bp.m_sets) {
+            set.clear();
+            set.m_leaves = 0;  // clear() keeps the count
+        }
+        for (btDbvtProxy*& list : bp.m_stageRoots) list = nullptr;
+        bp.m_needcleanup = true;
+        for (Retired& r : retired_) {
+            btAlignedFree(r.proxy);
+            r.object->setBroadphaseHandle(nullptr);
+            r.shape.reset();
+            r.object.reset();
+        }
+        retired_.clear();
+        return;
+    }
+    std::vector<btDbvtProxy*> order;
+    order.reserve(retired_.size());
     if (retired_.size() * 8 >= leaves) {
         // Many: in tree order, so each removal walks up nodes the one before it has just walked.
         std::vector<const btDbvtNode*> stack;
@@ -971,6 +991,8 @@ void WorldImpl::RemoveRetired() {
     } else {
         for (const Retired& r : retired_) order.push_back(static_cast<btDbvtProxy*>(r.proxy));
     }
+    // Each static's object and shape go with its leaf, while they are still in the cache (they
+    // are pool blocks: freeing one costs no search of the heap).
     for (btDbvtProxy* proxy : order) {
         bp.m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0].remove(proxy->leaf);
         btDbvtProxy*& list = bp.m_stageRoots[proxy->stage];
@@ -980,16 +1002,14 @@ void WorldImpl::RemoveRetired() {
             list = proxy->links[1];
         }
         if (proxy->links[1] != nullptr) proxy->links[1]->links[0] = proxy->links[0];
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         btAlignedFree(proxy);
+        Retired& r = retired_[static_cast<std::size_t>(object->getUserIndex3())];
+        object->setBroadphaseHandle(nullptr);
+        r.shape.reset();
+        r.object.reset();
     }
     bp.m_needcleanup = true;
-    // The small blocks first: freed between the big ones, each would have the allocator sort
-    // its small free blocks again.
-    for (Retired& r : retired_) {
-        r.object->setBroadphaseHandle(nullptr);
-        r.shape.reset();
-    }
-    for (Retired& r : retired_) r.object.reset();
     retired_.clear();
 }
 

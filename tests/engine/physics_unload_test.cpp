@@ -1,6 +1,7 @@
 // A scene unload takes its static colliders out of the physics world together: what stays is
 // exactly the other scenes' colliders, whether many or few leave, and a query made by a
-// behaviour while the scene goes never sees a collider that has already left.
+// behaviour while the scene goes never sees a collider that has already left. The colliders
+// are of every static shape, so each leaves its own kind of block.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -52,6 +53,17 @@ protected:
         o.transform().SetPosition(position);
         o.AddComponent<BoxCollider>().SetSize(Vec3(1));
     }
+    // Boxes, balls and upright capsules in turn (their shapes are of different sizes).
+    void AddProp(Scene& scene, const std::string& name, Vec3 position, int i) {
+        if (i % 3 == 0) return AddBox(scene, name, position);
+        GameObject& o = engine.CreateObject(name, &scene);
+        o.transform().SetPosition(position);
+        if (i % 3 == 1) {
+            o.AddComponent<SphereCollider>().SetRadius(0.5f);
+        } else {
+            o.AddComponent<CapsuleCollider>().SetRadius(0.3f);
+        }
+    }
 
     [[nodiscard]] std::string Below(Vec3 spot) const {
         const auto hit = world.Raycast(spot + Vec3(0, 10, 0), Vec3(0, -1, 0), 20.0f);
@@ -68,8 +80,9 @@ TEST_P(PhysicsUnloadTest, OnlyTheOtherScenesCollidersStay) {
     const UnloadCase c = GetParam();
     Scene& kept = engine.CreateScene("kept");
     Scene& leaving = engine.CreateScene("leaving");
-    for (int i = 0; i < c.kept; ++i) AddBox(kept, "K" + std::to_string(i), KeptAt(i));
-    for (int i = 0; i < c.leaving; ++i) AddBox(leaving, "L" + std::to_string(i), LeavingAt(i));
+    for (int i = 0; i + 1 < c.kept; ++i) AddProp(kept, "K" + std::to_string(i), KeptAt(i), i);
+    AddBox(kept, "K" + std::to_string(c.kept - 1), KeptAt(c.kept - 1));  // the ball's
+    for (int i = 0; i < c.leaving; ++i) AddProp(leaving, "L" + std::to_string(i), LeavingAt(i), i);
     // The last object of the scene asks while the boxes before it have gone already.
     auto& probe = engine.CreateObject("Probe", &leaving).AddComponent<DownwardProbe>();
     probe.spots = {LeavingAt(0), KeptAt(0), LeavingAt(c.leaving - 1)};
@@ -99,3 +112,30 @@ TEST_P(PhysicsUnloadTest, OnlyTheOtherScenesCollidersStay) {
 INSTANTIATE_TEST_SUITE_P(ManyOrFew, PhysicsUnloadTest,
                          ::testing::Values(UnloadCase{4, 60, 3}, UnloadCase{60, 3, 3},
                                            UnloadCase{4, 60, 1}, UnloadCase{30, 30, 0}));
+
+// The whole world was the scene: its trees go at once, and the world works on from empty.
+class PhysicsUnloadAllTest : public PhysicsUnloadTest {};
+
+TEST_F(PhysicsUnloadAllTest, WhenEveryColliderLeavesTheWorldStartsAfresh) {
+    Scene& level = engine.CreateScene("level");
+    for (int i = 0; i < 40; ++i) AddProp(level, "L" + std::to_string(i), LeavingAt(i), i);
+    auto& probe = engine.CreateObject("Probe", &level).AddComponent<DownwardProbe>();
+    probe.spots = {LeavingAt(0), LeavingAt(39)};
+    for (int i = 0; i < 3; ++i) engine.Frame(kStep);  // some in each of Bullet's two trees
+    ASSERT_EQ(world.colliderCount(), 40);
+
+    engine.UnloadScene(level);
+
+    EXPECT_EQ(probe.seen, (std::vector<std::string>{"nothing", "nothing"}));
+    EXPECT_EQ(world.colliderCount(), 0);
+    Scene& next = engine.CreateScene("next");
+    AddBox(next, "Floor", KeptAt(0));
+    GameObject& ball = engine.CreateObject("Ball", &next);
+    ball.transform().SetPosition(KeptAt(0) + Vec3(0, 1.0f, 0));
+    ball.AddComponent<Rigidbody>();
+    ball.AddComponent<SphereCollider>().SetRadius(0.5f);
+    for (int i = 0; i < 100; ++i) engine.Frame(kStep);
+    EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.05f);
+    for (int i = 0; i < 40; i += 13) EXPECT_EQ(Below(LeavingAt(i)), "nothing") << i;
+    EXPECT_EQ(Below(KeptAt(0) + Vec3(0.45f, 0, 0.45f)), "Floor");  // beside the ball
+}
