@@ -180,15 +180,15 @@ struct BodyEntry {
     bool movePosition = false, moveRotation = false;
     bool walking = false;  // a ground follower walked by code: `walk` is this step's velocity
     bool groundPending =
-        false;  // a kinematic ground follower to put on the ground at the next sync
+        false;                 // a kinematic ground follower to put on the ground at the next sync
     bool hasTriggers = false;  // `triggers` is not empty
 
     std::uint32_t serial = 0;
     std::size_t index = 0;  // place in WorldImpl::bodies
     PoolPtr<btCompoundShape> compound;
     btEmptyShape empty;
-    std::vector<ColliderEntry*> solids;    // by serial; compound child i = solids[i]
-    std::vector<ColliderEntry*> triggers;  // by serial
+    std::vector<ColliderEntry*> solids;            // by serial; compound child i = solids[i]
+    std::vector<ColliderEntry*> triggers;          // by serial
     bool direct = false;                           // solids[0]'s shape is the body's shape
     btTransform com = btTransform::getIdentity();  // centre of mass in the body's frame
     btTransform lastWritten = btTransform::getIdentity();

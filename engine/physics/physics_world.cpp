@@ -870,9 +870,9 @@ bool WorldImpl::GroundHeight(float x, float z, float& height, TerrainCellCache* 
         const Vec3 size = ce->terrain->size();
         const float lx = x - ce->terrainOrigin.x, lz = z - ce->terrainOrigin.z;
         if (!(lx >= 0.0f && lz >= 0.0f && lx <= size.x && lz <= size.z)) continue;
-        const float h = ce->terrainOrigin.y + (cache != nullptr
-                                                   ? ce->terrain->SampleHeight(lx, lz, *cache)
-                                                   : ce->terrain->SampleHeight(lx, lz));
+        const float h =
+            ce->terrainOrigin.y + (cache != nullptr ? ce->terrain->SampleHeight(lx, lz, *cache)
+                                                    : ce->terrain->SampleHeight(lx, lz));
         if (!found || h > height) height = h;
         found = true;
     }

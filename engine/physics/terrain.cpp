@@ -93,8 +93,13 @@ float TerrainData::SampleHeight(float x, float z) const noexcept {
 float TerrainData::SampleHeight(float x, float z, TerrainCellCache& cache) const noexcept {
     const Cell c = CellAt(*this, x, z);
     if (cache.terrain != this || cache.x != c.x || cache.z != c.z) {
-        cache = {this, c.x, c.z, HeightAt(c.x, c.z), HeightAt(c.x + 1, c.z),
-                 HeightAt(c.x, c.z + 1), HeightAt(c.x + 1, c.z + 1)};
+        cache = {this,
+                 c.x,
+                 c.z,
+                 HeightAt(c.x, c.z),
+                 HeightAt(c.x + 1, c.z),
+                 HeightAt(c.x, c.z + 1),
+                 HeightAt(c.x + 1, c.z + 1)};
     }
     const float near = cache.h00 + (cache.h10 - cache.h00) * c.fx;
     const float far = cache.h01 + (cache.h11 - cache.h01) * c.fx;

@@ -185,9 +185,10 @@ namespace {
 // the same to the bit after every step.
 struct Scene {
     explicit Scene(bool trimmed)
-        : world(trimmed ? static_cast<btDiscreteDynamicsWorld*>(new engine::physics_detail::StepWorld(
-                              &dispatcher, &broadphase, &solver, &config))
-                        : new btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config)),
+        : world(trimmed
+                    ? static_cast<btDiscreteDynamicsWorld*>(new engine::physics_detail::StepWorld(
+                          &dispatcher, &broadphase, &solver, &config))
+                    : new btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config)),
           step(trimmed ? static_cast<engine::physics_detail::StepWorld*>(world.get()) : nullptr) {
         world->setGravity(btVector3(0, -9.81f, 0));
         world->setForceUpdateAllAabbs(false);
@@ -209,8 +210,9 @@ struct Scene {
         for (int i = 0; i < 10; ++i)
             add(&box, btVector3(static_cast<float>(i % 5) * 2.5f, 1, (i / 5) * 2.5f), 0, true);
         for (int i = 0; i < 20; ++i)
-            add(&ball, btVector3(static_cast<float>(i % 5) * 2.5f + 0.1f * i, 3.0f + i * 0.7f,
-                                 static_cast<float>((i / 5) % 2) * 2.5f),
+            add(&ball,
+                btVector3(static_cast<float>(i % 5) * 2.5f + 0.1f * i, 3.0f + i * 0.7f,
+                          static_cast<float>((i / 5) % 2) * 2.5f),
                 1, false);
         marker.setCollisionShape(&box);
         marker.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
@@ -276,12 +278,15 @@ TEST(StepWorldTest, StepsExactlyAsBulletsOwnWorld) {
                 << "body " << i << " at step " << n;
             ASSERT_TRUE(Same(a.getAngularVelocity(), b.getAngularVelocity()))
                 << "body " << i << " at step " << n;
-            ASSERT_TRUE(Same(a.getBroadphaseHandle()->m_aabbMin, b.getBroadphaseHandle()->m_aabbMin))
+            ASSERT_TRUE(
+                Same(a.getBroadphaseHandle()->m_aabbMin, b.getBroadphaseHandle()->m_aabbMin))
                 << "bounds of body " << i << " at step " << n;
             ASSERT_EQ(a.getActivationState(), b.getActivationState()) << "body " << i;
         }
-        const btBroadphasePairArray& pa = bullet.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
-        const btBroadphasePairArray& pb = trimmed.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+        const btBroadphasePairArray& pa =
+            bullet.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+        const btBroadphasePairArray& pb =
+            trimmed.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
         ASSERT_EQ(pa.size(), pb.size()) << "at step " << n;
         auto index = [](const Scene& scene, const btBroadphaseProxy* p) {
             for (std::size_t i = 0; i < scene.bodies.size(); ++i) {
