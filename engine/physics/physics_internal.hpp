@@ -90,16 +90,21 @@ struct SizedPoolDelete {
 template <typename T>
 using SizedPoolPtr = std::unique_ptr<T, SizedPoolDelete>;
 
+// A T made in a block of the pool; the block goes back if the constructor throws.
 template <typename T, typename... Args>
-SizedPoolPtr<T> MakePooledSized(Args&&... args) {
+T* NewPooled(Args&&... args) {
     void* block = detail::PoolAllocate(sizeof(T));
     try {
-        return SizedPoolPtr<T>(::new (block) T(std::forward<Args>(args)...),
-                               SizedPoolDelete{sizeof(T)});
+        return ::new (block) T(std::forward<Args>(args)...);
     } catch (...) {
         detail::PoolFree(block, sizeof(T));
         throw;
     }
+}
+
+template <typename T, typename... Args>
+SizedPoolPtr<T> MakePooledSized(Args&&... args) {
+    return SizedPoolPtr<T>(NewPooled<T>(std::forward<Args>(args)...), SizedPoolDelete{sizeof(T)});
 }
 
 struct BodyEntry;
@@ -150,13 +155,7 @@ using PoolPtr = std::unique_ptr<T, PoolDelete>;
 
 template <typename T, typename... Args>
 PoolPtr<T> MakePooled(Args&&... args) {
-    void* block = detail::PoolAllocate(sizeof(T));
-    try {
-        return PoolPtr<T>(::new (block) T(std::forward<Args>(args)...));
-    } catch (...) {
-        detail::PoolFree(block, sizeof(T));
-        throw;
-    }
+    return PoolPtr<T>(NewPooled<T>(std::forward<Args>(args)...));
 }
 
 struct BodyEntry {
