@@ -62,30 +62,33 @@ constexpr float kFogCutoff = 0.01f;
 constexpr Vec3 kGroundColors[4] = {
     {0.25f, 0.43f, 0.14f}, {0.56f, 0.52f, 0.28f}, {0.41f, 0.32f, 0.21f}, {0.47f, 0.45f, 0.42f}};
 
+// What the fog lets through at a world point, for every program that draws the world.
+#define HUNT_FOG_GLSL                                                                    \
+    "uniform vec3 uCameraPosition;\n"                                                    \
+    "uniform vec4 uFog;\n"                                                               \
+    "float FogAt(vec3 world) {\n"                                                        \
+    "    return uFog.a > 0.0 ? exp(-uFog.a * distance(world, uCameraPosition)) : 1.0;\n" \
+    "}\n"
+
 // Shared by the instanced mesh programs: the vertex and instance inputs, the normal of a
 // rotated and scaled part (the inverse transpose: divided by the squared scale), and what the
 // fog lets through at a point.
-#define HUNT_INSTANCE_GLSL                                                               \
-    "layout(location = 0) in vec3 aPosition;\n"                                          \
-    "layout(location = 1) in vec3 aNormal;\n"                                            \
-    "layout(location = 3) in vec3 aTint;\n"                                              \
-    "layout(location = 4) in vec4 iModel0;\n"                                            \
-    "layout(location = 5) in vec4 iModel1;\n"                                            \
-    "layout(location = 6) in vec4 iModel2;\n"                                            \
-    "layout(location = 7) in vec4 iModel3;\n"                                            \
-    "layout(location = 8) in vec4 iColor;\n"                                             \
-    "layout(location = 9) in vec4 iEmission;\n"                                          \
-    "uniform mat4 uViewProjection;\n"                                                    \
-    "uniform mat4 uShadowMatrix;\n"                                                      \
-    "uniform vec3 uCameraPosition;\n"                                                    \
-    "uniform vec4 uFog;\n"                                                               \
-    "vec3 PartNormal(mat4 model, vec3 n) {\n"                                            \
-    "    vec3 s2 = vec3(dot(model[0].xyz, model[0].xyz), dot(model[1].xyz,\n"            \
-    "                   model[1].xyz), dot(model[2].xyz, model[2].xyz));\n"              \
-    "    return mat3(model) * (n / max(s2, vec3(1e-12)));\n"                             \
-    "}\n"                                                                                \
-    "float FogAt(vec3 world) {\n"                                                        \
-    "    return uFog.a > 0.0 ? exp(-uFog.a * distance(world, uCameraPosition)) : 1.0;\n" \
+#define HUNT_INSTANCE_GLSL                                                    \
+    "layout(location = 0) in vec3 aPosition;\n"                               \
+    "layout(location = 1) in vec3 aNormal;\n"                                 \
+    "layout(location = 3) in vec3 aTint;\n"                                   \
+    "layout(location = 4) in vec4 iModel0;\n"                                 \
+    "layout(location = 5) in vec4 iModel1;\n"                                 \
+    "layout(location = 6) in vec4 iModel2;\n"                                 \
+    "layout(location = 7) in vec4 iModel3;\n"                                 \
+    "layout(location = 8) in vec4 iColor;\n"                                  \
+    "layout(location = 9) in vec4 iEmission;\n"                               \
+    "uniform mat4 uViewProjection;\n"                                         \
+    "uniform mat4 uShadowMatrix;\n" HUNT_FOG_GLSL                             \
+    "vec3 PartNormal(mat4 model, vec3 n) {\n"                                 \
+    "    vec3 s2 = vec3(dot(model[0].xyz, model[0].xyz), dot(model[1].xyz,\n" \
+    "                   model[1].xyz), dot(model[2].xyz, model[2].xyz));\n"   \
+    "    return mat3(model) * (n / max(s2, vec3(1e-12)));\n"                  \
     "}\n"
 
 constexpr const char* kMeshVertex = "#version 330 core\n" HUNT_INSTANCE_GLSL R"(
@@ -221,7 +224,7 @@ void main() {
 
 // Terrains: one draw per chunk. Grass, dry grass, dirt and rock from the slope, the height and
 // large-scale noise, each with its own detail channel; the same sun, shadow and fog as meshes.
-constexpr const char* kTerrainVertex = R"(#version 330 core
+constexpr const char* kTerrainVertex = "#version 330 core\n" HUNT_FOG_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 3) in vec3 aCover;
@@ -229,9 +232,7 @@ uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uShadowMatrix;
-uniform vec3 uCameraPosition;
 uniform vec3 uSunDirection;
-uniform vec4 uFog;
 out vec4 vGround;  // xy: where on the detail tile, z: the sun's angle, w: what the fog lets through
 out vec3 vCover;
 out vec3 vShadow;
@@ -239,8 +240,7 @@ void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     // The sun per vertex: the ground's normals turn smoothly over cells of a metre or two.
     float sun = max(dot(normalize(uNormalMatrix * aNormal), uSunDirection), 0.0);
-    float fog = uFog.a > 0.0 ? exp(-uFog.a * distance(world.xyz, uCameraPosition)) : 1.0;
-    vGround = vec4(world.xz * 0.23, sun, fog);
+    vGround = vec4(world.xz * 0.23, sun, FogAt(world.xyz));
     vCover = aCover;
     vShadow = (uShadowMatrix * world).xyz;
     gl_Position = uViewProjection * world;

@@ -32,11 +32,9 @@ void LoadoutLabel::Update() {
     const GameController2* c = GameController2::Instance();
     if (text == nullptr || c == nullptr || !c->playerCar || !c->playerFirstPerson) return;
     // Read again only after a write to the store: no key lookup each frame.
-    if (const std::uint64_t revision = Settings::Revision();
-        revision != settingsRevision_ || !indexRead_) {
+    if (const std::uint64_t revision = Settings::Revision(); revision != settingsRevision_) {
         carIndex_ = Settings::GetInt(keys::kSelectedCarIndex, 0);
         settingsRevision_ = revision;
-        indexRead_ = true;
     }
     const int index = carIndex_;
     const std::string& car = index >= 0 && index < carNames.Count()

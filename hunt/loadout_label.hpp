@@ -23,8 +23,8 @@ private:
     int rounds_ = -1;
     bool reloading_ = false;
     int carIndex_ = 0;
-    std::uint64_t settingsRevision_ = 0;
-    bool indexRead_ = false;
+    // No store has this revision (it counts up from 0): the first frame reads the index.
+    std::uint64_t settingsRevision_ = UINT64_MAX;
 };
 
 }  // namespace game

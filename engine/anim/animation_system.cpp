@@ -16,8 +16,8 @@ void AnimationSystem::AdvanceList(std::vector<Ref<T>>& list, bool& left, float d
         if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead].Get(), sizeof(T));
         if constexpr (std::is_same_v<T, Animator>) {
             // Its states are an allocation of their own.
-            if (i + kPrefetchAhead / 2 < n) {
-                if (const Animator* next = list[i + kPrefetchAhead / 2].Get())
+            if (i + kPrefetchNear < n) {
+                if (const Animator* next = list[i + kPrefetchNear].Get())
                     Prefetch(next->states.data(), 2 * sizeof(AnimatorState));
             }
         }

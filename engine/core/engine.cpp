@@ -156,8 +156,8 @@ void Engine::RunList(CallbackList& list, std::string_view callback, void (Compon
         // Ahead: the behaviour's first line, then (it has come by then) the rest of it and its
         // object's transform.
         if (i + kPrefetchAhead < n) Prefetch(list.items[i + kPrefetchAhead]);
-        if (i + kPrefetchAhead / 2 < n) {
-            const Component* next = list.items[i + kPrefetchAhead / 2];
+        if (i + kPrefetchNear < n) {
+            const Component* next = list.items[i + kPrefetchNear];
             const std::uint32_t size = next->type_ != nullptr ? next->type_->size : 0;
             Prefetch(next, size > 0 ? std::min<std::size_t>(size, 1024) : sizeof(Component));
             Prefetch(&next->object_->transform_, sizeof(Transform));
@@ -200,15 +200,14 @@ Scene& Engine::CreateScene(std::string name, int buildIndex) {
 // object before its lists, a list before what it points at), the waits overlap.
 void Engine::PrefetchForUnload(const std::vector<GameObject*>& roots, std::size_t i) {
     const std::size_t n = roots.size();
-    constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2, kClose = 2;
-    if (i + kFar < n) Prefetch(roots[i + kFar], sizeof(GameObject));
-    if (i + kNear < n) {
-        const GameObject* o = roots[i + kNear];
+    if (i + kPrefetchAhead < n) Prefetch(roots[i + kPrefetchAhead], sizeof(GameObject));
+    if (i + kPrefetchNear < n) {
+        const GameObject* o = roots[i + kPrefetchNear];
         Prefetch(o->components_.data(), o->components_.size() * sizeof(void*));
         Prefetch(o->transform_.children_.data(), o->transform_.children_.size() * sizeof(void*));
     }
-    if (i + kClose < n) {
-        const GameObject* o = roots[i + kClose];
+    if (i + kPrefetchClose < n) {
+        const GameObject* o = roots[i + kPrefetchClose];
         for (const auto& c : o->components_) {
             const std::uint32_t size = c->type_ != nullptr ? c->type_->size : 0;
             Prefetch(c.get(), size > 0 ? std::min<std::size_t>(size, 512) : sizeof(Component));
@@ -480,8 +479,8 @@ void Engine::ReleaseDestroyed() {
             const GameObject* next = releasedObjects_[i + kPrefetchAhead].get();
             Prefetch(next, sizeof(GameObject));
         }
-        if (i + kPrefetchAhead / 2 < released) {
-            const GameObject* next = releasedObjects_[i + kPrefetchAhead / 2].get();
+        if (i + kPrefetchNear < released) {
+            const GameObject* next = releasedObjects_[i + kPrefetchNear].get();
             for (const auto& c : next->components_) Prefetch(c.get());
         }
         releasedObjects_[i]->components_.clear();

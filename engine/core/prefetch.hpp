@@ -10,6 +10,10 @@ namespace engine {
 
 /// How many places ahead a walk asks for the objects it will reach.
 inline constexpr std::size_t kPrefetchAhead = 8;
+/// Walks that ask in stages (an object, then what it points at, then what that points at) ask
+/// for the later stages this many places ahead.
+inline constexpr std::size_t kPrefetchNear = kPrefetchAhead / 2;
+inline constexpr std::size_t kPrefetchClose = 2;
 
 /// Asks for every cache line (64 bytes) that the `bytes` from `p` on touch; does nothing for
 /// null.

@@ -238,8 +238,6 @@ bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& len
 // ahead of the walk (an entry's own line arrives before its pointers are followed), the waits
 // overlap. A body that nothing moves (kinematic, no move asked) needs only its transforms in
 // the sync and nothing past its entry in the write-back.
-constexpr std::size_t kFar = kPrefetchAhead, kNear = kPrefetchAhead / 2, kClose = 2;
-
 void PrefetchMoving(const BodyEntry& be) {
     if (be.kinematic && !be.movePosition && !be.moveRotation) return;
     const btRigidBody* body = be.body.get();
@@ -250,26 +248,28 @@ void PrefetchMoving(const BodyEntry& be) {
 
 void PrefetchSync(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
     const std::size_t n = bodies.size();
-    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), 64);
-    if (i + kNear < n) {
-        if (const BodyEntry* be = bodies[i + kNear].get()) {
+    if (i + kPrefetchAhead < n) Prefetch(bodies[i + kPrefetchAhead].get(), 64);
+    if (i + kPrefetchNear < n) {
+        if (const BodyEntry* be = bodies[i + kPrefetchNear].get()) {
             Prefetch(be->transform, sizeof(Transform));
             Prefetch(be->remote.data(), sizeof(BodyEntry::Remote));
             PrefetchMoving(*be);
         }
     }
-    if (i + kClose < n) {
+    if (i + kPrefetchClose < n) {
         // The head's transform: its change count is read every step.
-        if (const BodyEntry* be = bodies[i + kClose].get(); be != nullptr && !be->remote.empty())
+        if (const BodyEntry* be = bodies[i + kPrefetchClose].get();
+            be != nullptr && !be->remote.empty())
             Prefetch(be->remote.front().transform, sizeof(Transform));
     }
 }
 
 void PrefetchWriteBack(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
     const std::size_t n = bodies.size();
-    if (i + kFar < n) Prefetch(bodies[i + kFar].get(), 64);
-    if (i + kNear < n) {
-        if (const BodyEntry* be = bodies[i + kNear].get(); be != nullptr && !be->kinematic) {
+    if (i + kPrefetchAhead < n) Prefetch(bodies[i + kPrefetchAhead].get(), 64);
+    if (i + kPrefetchNear < n) {
+        if (const BodyEntry* be = bodies[i + kPrefetchNear].get();
+            be != nullptr && !be->kinematic) {
             PrefetchMoving(*be);
             Prefetch(be->transform, sizeof(Transform));
             Prefetch(&be->lastWritten, sizeof(btTransform));

@@ -82,12 +82,8 @@ Cell CellAt(const TerrainData& t, float x, float z) noexcept {
 }  // namespace
 
 float TerrainData::SampleHeight(float x, float z) const noexcept {
-    const Cell c = CellAt(*this, x, z);
-    const float h00 = HeightAt(c.x, c.z), h10 = HeightAt(c.x + 1, c.z);
-    const float h01 = HeightAt(c.x, c.z + 1), h11 = HeightAt(c.x + 1, c.z + 1);
-    const float near = h00 + (h10 - h00) * c.fx;
-    const float far = h01 + (h11 - h01) * c.fx;
-    return near + (far - near) * c.fz;
+    TerrainCellCache cell;
+    return SampleHeight(x, z, cell);
 }
 
 float TerrainData::SampleHeight(float x, float z, TerrainCellCache& cache) const noexcept {
