@@ -383,6 +383,11 @@ TEST_F(WindowTest, MissionLevelsShowTheCourseTheGaugesAndTheHud) {
 TEST_F(WindowTest, AFirstStartAsksForConsentAndTheNextOneReachesTheMenu) {
     const fs::path settings = fs::temp_directory_path() /
                               ("hunt4x4-window-consent-" + std::to_string(::getpid()) + ".db");
+    std::error_code ec;
+    auto removeStore = [&] {
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(settings.string() + suffix, ec);
+    };
+    removeStore();  // a first start means no store, not one an earlier process left
     auto run = [&](int frames) {
         app::RunOptions o;  // no scene: the game starts as a player starts it
         o.settingsPath = settings.string();
@@ -410,8 +415,7 @@ TEST_F(WindowTest, AFirstStartAsksForConsentAndTheNextOneReachesTheMenu) {
     EXPECT_GT(Count(menu, {90, 240, 440, 290}, orange), 12000);  // PLAY
     EXPECT_GT(Count(menu, {0, 0, 1280, 720}, orange), 60000);    // the column of buttons
     EXPECT_GT(Colours(menu), 200u) << "the diorama behind the menu is missing";
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(settings.string() + suffix, ec);
+    removeStore();
 }
 
 TEST_F(WindowTest, ARewardedVideoCoversTheScreenWithItsCountdown) {

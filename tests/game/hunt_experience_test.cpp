@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/runtime.hpp"
 #include "economy/game_options.hpp"
@@ -55,7 +56,7 @@ protected:
     void TearDown() override {
         runtime_.reset();
         std::error_code ec;
-        if (!store_.empty()) fs::remove_all(store_.parent_path(), ec);
+        for (const fs::path& dir : storeDirs_) fs::remove_all(dir, ec);
     }
     /// A fresh runtime on the hunt level; `keepStore` keeps the settings file of the last one.
     void Start(bool keepStore = false, int car = 0) {
@@ -64,7 +65,11 @@ protected:
             const fs::path dir =
                 fs::temp_directory_path() / ("hunt4x4-experience-" + std::to_string(::getpid()) +
                                              "-" + std::to_string(++runs_));
+            // A folder left by an earlier process with the same id would hand this run its
+            // hints and options: start from nothing.
+            fs::remove_all(dir);
             fs::create_directories(dir);
+            storeDirs_.push_back(dir);
             store_ = dir / "settings.db";
         }
         app::RuntimeOptions options;
@@ -132,6 +137,7 @@ protected:
     ScopedLogCapture log;
     std::unique_ptr<app::Runtime> runtime_;
     fs::path store_;
+    std::vector<fs::path> storeDirs_;
     int runs_ = 0;
 };
 

@@ -40,14 +40,16 @@ protected:
     void SetUp() override {
         settings_ =
             fs::temp_directory_path() / ("hunt4x4-mission-" + std::to_string(::getpid()) + ".db");
+        RemoveStore();  // one left by an earlier process with the same id
     }
     void TearDown() override {
         for (const LogLine& line : log->Lines())
             EXPECT_NE(line.level, LogLevel::Error) << line.text;
         runtime_.reset();
-        fs::remove(settings_);
-        fs::remove(fs::path(settings_.string() + "-wal"));
-        fs::remove(fs::path(settings_.string() + "-shm"));
+        RemoveStore();
+    }
+    void RemoveStore() const {
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(settings_.string() + suffix);
     }
     void Open(const std::string& scene) {
         if (!runtime_) {
