@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
+#include "engine/physics/still_batch.hpp"
 #include "engine/physics/trigger_ground.hpp"
 
 namespace engine {
@@ -818,10 +819,22 @@ void WorldImpl::FlushStatics() const {
     for (ColliderEntry* ce : batch) order.emplace_back(scramble(ce->serial), ce);
     std::sort(order.begin(), order.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (order.size() < kStillBatchMin) {
+        for (const auto& [key, ce] : order) {
+            ce->pending = false;
+            AddStatic(*ce);
+        }
+        return;
+    }
+    std::vector<btCollisionObject*> objects;
+    objects.reserve(order.size());
     for (const auto& [key, ce] : order) {
         ce->pending = false;
-        AddStatic(*ce);
+        objects.push_back(ce->object.get());
     }
+    AddStillBatch(*world_, *broadphase_, objects.data(), objects.size(), kGroupStatic,
+                  kMaskStatic);
+    for (btCollisionObject* object : objects) object->setActivationState(ISLAND_SLEEPING);
 }
 
 void WorldImpl::Watch(ColliderEntry& ce) {
