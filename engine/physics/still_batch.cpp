@@ -1,8 +1,12 @@
 #include "engine/physics/still_batch.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
+
+#include "engine/core/prefetch.hpp"
 
 namespace engine::physics_detail {
 
@@ -15,33 +19,69 @@ btDbvtNode* NewNode(btDbvtNode* parent) {
     return node;
 }
 
-struct Item {
-    btVector3 centre;
-    btDbvtNode* leaf;
+// Bits of a 21-bit number spread to every third place.
+std::uint64_t Spread(std::uint64_t x) {
+    x &= 0x1fffff;
+    x = (x | x << 32) & 0x1f00000000ffffULL;
+    x = (x | x << 16) & 0x1f0000ff0000ffULL;
+    x = (x | x << 8) & 0x100f00f00f00f00fULL;
+    x = (x | x << 4) & 0x10c30c30c30c30c3ULL;
+    x = (x | x << 2) & 0x1249249249249249ULL;
+    return x;
+}
+
+// An entry's place along a curve that keeps near places near (its centre's bits interleaved),
+// and its index in the batch.
+using Place = std::pair<std::uint64_t, std::uint32_t>;
+
+struct Entries {
+    std::vector<btDbvtVolume> volumes;
+    std::vector<btDbvtProxy*> proxies;
 };
 
-// Halves at the median of the widest spread of the centres: a balanced tree of compact halves.
-btDbvtNode* BuildTree(Item* first, Item* last, btDbvtNode* parent) {
-    const auto count = last - first;
-    if (count == 1) {
-        first->leaf->parent = parent;
-        return first->leaf;
+// Entries sorted along the curve, halved at the middle again and again: a balanced tree of
+// compact halves. Its nodes are made as it goes, so they lie in memory in the order a walk of
+// the tree takes.
+btDbvtNode* BuildTree(const Place* first, const Place* last, btDbvtNode* parent,
+                      const Entries& entries) {
+    if (last - first == 1) {
+        btDbvtNode* leaf = NewNode(parent);
+        leaf->volume = entries.volumes[first->second];
+        btDbvtProxy* proxy = entries.proxies[first->second];
+        leaf->data = proxy;
+        leaf->childs[1] = nullptr;
+        proxy->leaf = leaf;
+        return leaf;
     }
-    btVector3 lo = first->centre, hi = first->centre;
-    for (const Item* it = first + 1; it != last; ++it) {
-        lo.setMin(it->centre);
-        hi.setMax(it->centre);
-    }
-    const int axis = (hi - lo).maxAxis();
-    Item* mid = first + count / 2;
-    std::nth_element(first, mid, last, [axis](const Item& a, const Item& b) {
-        return a.centre[axis] < b.centre[axis];
-    });
+    const Place* mid = first + (last - first) / 2;
     btDbvtNode* node = NewNode(parent);
-    node->childs[0] = BuildTree(first, mid, node);
-    node->childs[1] = BuildTree(mid, last, node);
+    node->childs[0] = BuildTree(first, mid, node, entries);
+    node->childs[1] = BuildTree(mid, last, node, entries);
     Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
     return node;
+}
+
+btDbvtNode* BuildTree(const Entries& entries) {
+    const std::size_t count = entries.volumes.size();
+    btVector3 lo = entries.volumes[0].Center(), hi = lo;
+    for (const btDbvtVolume& v : entries.volumes) {
+        lo.setMin(v.Center());
+        hi.setMax(v.Center());
+    }
+    const btVector3 extent = hi - lo;
+    btVector3 scale;
+    for (int k = 0; k < 3; ++k) scale[k] = extent[k] > 0 ? 2097151.0f / extent[k] : 0.0f;
+    std::vector<Place> places(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const btVector3 q = (entries.volumes[i].Center() - lo) * scale;
+        const auto cell = [&q](int k) {
+            return static_cast<std::uint64_t>(std::clamp(q[k], 0.0f, 2097151.0f));
+        };
+        places[i] = {Spread(cell(0)) | Spread(cell(1)) << 1 | Spread(cell(2)) << 2,
+                     static_cast<std::uint32_t>(i)};
+    }
+    std::sort(places.begin(), places.end());
+    return BuildTree(places.data(), places.data() + count, nullptr, entries);
 }
 
 // What the broadphase's own pair search does for a new entry: every entry of a tree whose
@@ -57,18 +97,10 @@ struct PairsOf final : btDbvt::ICollide {
     btDbvtProxy& proxy;
 };
 
-// Entries of the batch whose bounds meet: one by one each would have met the earlier ones in
-// the tree (counted as new pairs, refused by the filter).
-struct CountMeetings final : btDbvt::ICollide {
-    using btDbvt::ICollide::Process;
-    void Process(const btDbvtNode* /*a*/, const btDbvtNode* /*b*/) override { ++count; }
-    int count = 0;
-};
-
 }  // namespace
 
-void AddStillBatch(btCollisionWorld& world, btDbvtBroadphase& bp,
-                   btCollisionObject* const* objects, std::size_t count, int group, int mask) {
+void AddStillBatch(btCollisionWorld& world, btDbvtBroadphase& bp, btCollisionObject* const* objects,
+                   std::size_t count, int group, int mask) {
     if (count == 0) return;
     if ((group & mask) != 0) {
         // They could pair with each other: that search is Bullet's own.
@@ -81,24 +113,26 @@ void AddStillBatch(btCollisionWorld& world, btDbvtBroadphase& bp,
     const btDbvtNode* stillRoot = still.m_root;
     btCollisionObjectArray& list = world.getCollisionObjectArray();
     list.reserve(list.size() + static_cast<int>(count));
-    std::vector<Item> items(count);
+    Entries entries;
+    entries.volumes.resize(count);
+    entries.proxies.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
+        // Each object is read once, and asked for ahead: they lie all over the pool.
+        if (i + kPrefetchAhead < count)
+            Prefetch(objects[i + kPrefetchAhead], sizeof(btCollisionObject));
+        if (i + kPrefetchNear < count)
+            Prefetch(objects[i + kPrefetchNear]->getCollisionShape(), 64);
         btCollisionObject* object = objects[i];
         object->setWorldArrayIndex(list.size());
         list.push_back(object);
         const btTransform pose = object->getWorldTransform();
         btVector3 lo, hi;
         object->getCollisionShape()->getAabb(pose, lo, hi);
-        auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
-            btDbvtProxy(lo, hi, object, group, mask);
+        auto* proxy =
+            new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(lo, hi, object, group, mask);
         const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
         proxy->stage = btDbvtBroadphase::STAGECOUNT;
         proxy->m_uniqueId = ++bp.m_gid;
-        btDbvtNode* leaf = NewNode(nullptr);
-        leaf->volume = volume;
-        leaf->data = proxy;
-        leaf->childs[1] = nullptr;
-        proxy->leaf = leaf;
         btDbvtProxy*& stage = bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
         proxy->links[0] = nullptr;
         proxy->links[1] = stage;
@@ -110,14 +144,14 @@ void AddStillBatch(btCollisionWorld& world, btDbvtBroadphase& bp,
             still.collideTV(stillRoot, volume, pairs);
         }
         object->setBroadphaseHandle(proxy);
-        items[i] = {volume.Center(), leaf};
+        object->setActivationState(ISLAND_SLEEPING);  // bodies asleep on it are not tested
+        entries.volumes[i] = volume;
+        entries.proxies[i] = proxy;
     }
-    btDbvtNode* root = BuildTree(items.data(), items.data() + items.size(), nullptr);
-    if (!bp.m_deferedcollide) {
-        CountMeetings meetings;
-        still.collideTT(root, root, meetings);
-        bp.m_newpairs += meetings.count;
-    }
+    // Entries of the batch that meet each other are not counted as new pairs, as they would be
+    // one by one (the filter refuses them): the count only sets how many pairs the next step's
+    // clean-up looks over.
+    btDbvtNode* root = BuildTree(entries);
     if (still.m_root == nullptr) {
         still.m_root = root;
     } else {

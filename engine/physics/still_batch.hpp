@@ -18,7 +18,8 @@ namespace engine::physics_detail {
 inline constexpr std::size_t kStillBatchMin = 2048;
 
 /// Adds `objects` (each with its shape and pose set, in no world yet) to `world`, whose
-/// broadphase is `broadphase`, in the order given, all with the same group and mask.
+/// broadphase is `broadphase`, in the order given, all with the same group and mask, and puts
+/// them to sleep.
 void AddStillBatch(btCollisionWorld& world, btDbvtBroadphase& broadphase,
                    btCollisionObject* const* objects, std::size_t count, int group, int mask);
 
