@@ -32,7 +32,7 @@ std::uint64_t Spread(std::uint64_t x) {
 
 // An entry's place along a curve that keeps near places near (its centre's bits interleaved),
 // and its index in the batch.
-using Place = std::pair<std::uint64_t, std::uint32_t>;
+using CurvePlace = std::pair<std::uint64_t, std::uint32_t>;
 
 struct Entries {
     std::vector<btDbvtVolume> volumes;
@@ -42,7 +42,7 @@ struct Entries {
 // Entries sorted along the curve, halved at the middle again and again: a balanced tree of
 // compact halves. Its nodes are made as it goes, so they lie in memory in the order a walk of
 // the tree takes.
-btDbvtNode* BuildTree(const Place* first, const Place* last, btDbvtNode* parent,
+btDbvtNode* BuildTree(const CurvePlace* first, const CurvePlace* last, btDbvtNode* parent,
                       const Entries& entries) {
     if (last - first == 1) {
         btDbvtNode* leaf = NewNode(parent);
@@ -53,7 +53,7 @@ btDbvtNode* BuildTree(const Place* first, const Place* last, btDbvtNode* parent,
         proxy->leaf = leaf;
         return leaf;
     }
-    const Place* mid = first + (last - first) / 2;
+    const CurvePlace* mid = first + (last - first) / 2;
     btDbvtNode* node = NewNode(parent);
     node->childs[0] = BuildTree(first, mid, node, entries);
     node->childs[1] = BuildTree(mid, last, node, entries);
@@ -71,11 +71,12 @@ btDbvtNode* BuildTree(const Entries& entries) {
     const btVector3 extent = hi - lo;
     btVector3 scale;
     for (int k = 0; k < 3; ++k) scale[k] = extent[k] > 0 ? 2097151.0f / extent[k] : 0.0f;
-    std::vector<Place> places(count);
+    std::vector<CurvePlace> places(count);
     for (std::size_t i = 0; i < count; ++i) {
         const btVector3 q = (entries.volumes[i].Center() - lo) * scale;
-        const auto cell = [&q](int k) {
-            return static_cast<std::uint64_t>(std::clamp(q[k], 0.0f, 2097151.0f));
+        const auto cell = [&q](int k) {  // a bound that is not a number goes to 0
+            return q[k] > 0.0f ? static_cast<std::uint64_t>(std::min(q[k], 2097151.0f))
+                               : std::uint64_t{0};
         };
         places[i] = {Spread(cell(0)) | Spread(cell(1)) << 1 | Spread(cell(2)) << 2,
                      static_cast<std::uint32_t>(i)};
@@ -104,7 +105,10 @@ void AddStillBatch(btCollisionWorld& world, btDbvtBroadphase& bp, btCollisionObj
     if (count == 0) return;
     if ((group & mask) != 0) {
         // They could pair with each other: that search is Bullet's own.
-        for (std::size_t i = 0; i < count; ++i) world.addCollisionObject(objects[i], group, mask);
+        for (std::size_t i = 0; i < count; ++i) {
+            world.addCollisionObject(objects[i], group, mask);
+            objects[i]->setActivationState(ISLAND_SLEEPING);
+        }
         return;
     }
     btDbvt& moving = bp.m_sets[0];
