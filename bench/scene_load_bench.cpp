@@ -146,12 +146,12 @@ void BM_SceneFirstSteps(benchmark::State& state) {
     }
     Finish(state, n, dir);
 }
-BENCHMARK(BM_SceneFirstSteps)
+BENCHMARK(BM_SceneFirstSteps)  // a fixed count: each needs a load that is not timed
     ->Arg(500)
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->Iterations(20);
 
 // The same scene unloaded by the scene manager (it goes at the end of the frame).
 template <bool kCold>
