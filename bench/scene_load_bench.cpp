@@ -124,6 +124,35 @@ BENCHMARK(BM_SceneLoadCold)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
+// The first three frames after the load, each with one physics step. Bullet moves the entries
+// of new statics into its set of still ones on the second step (a removal and an insertion
+// each), a hitch as long as their joining, unless they joined there at once.
+void BM_SceneFirstSteps(benchmark::State& state) {
+    Log::SetConsoleEnabled(false);
+    Register();
+    const int n = static_cast<int>(state.range(0));
+    const auto dir = WriteForest(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ForestEngine e(dir);
+            if (!e.scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
+            e.world.SyncTransforms();
+            state.ResumeTiming();
+            for (int i = 0; i < 3; ++i) e.engine.Frame(e.engine.clock().fixedDeltaTime);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    Finish(state, n, dir);
+}
+BENCHMARK(BM_SceneFirstSteps)  // a fixed count: each needs a load that is not timed
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
 // The same scene unloaded by the scene manager (it goes at the end of the frame).
 template <bool kCold>
 void SceneUnload(benchmark::State& state) {

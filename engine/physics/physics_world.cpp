@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
+#include "engine/physics/still_batch.hpp"
 #include "engine/physics/trigger_ground.hpp"
 
 namespace engine {
@@ -811,13 +812,29 @@ void WorldImpl::FlushStatics() const {
         x *= 0x846ca68bU;
         return x ^ (x >> 16);
     };
+    auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (batch.size() >= kStillBatchMin) {
+        // Each entry is read once, in the order they lie; the batch then goes by its objects.
+        std::vector<std::pair<std::uint32_t, btCollisionObject*>> order;
+        order.reserve(batch.size());
+        for (ColliderEntry* ce : batch) {
+            ce->pending = false;
+            order.emplace_back(scramble(ce->serial), ce->object.get());
+        }
+        std::sort(order.begin(), order.end(), byKey);
+        std::vector<btCollisionObject*> objects;
+        objects.reserve(order.size());
+        for (const auto& [key, object] : order) objects.push_back(object);
+        AddStillBatch(*world_, *broadphase_, objects.data(), objects.size(), kGroupStatic,
+                      kMaskStatic);
+        return;
+    }
     // Sorted by key beside the pointer, not by a visit of two entries per comparison (the
     // scramble is one to one: no two keys are equal).
     std::vector<std::pair<std::uint32_t, ColliderEntry*>> order;
     order.reserve(batch.size());
     for (ColliderEntry* ce : batch) order.emplace_back(scramble(ce->serial), ce);
-    std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(order.begin(), order.end(), byKey);
     for (const auto& [key, ce] : order) {
         ce->pending = false;
         AddStatic(*ce);

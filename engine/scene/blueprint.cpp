@@ -1,6 +1,7 @@
 #include "engine/scene/blueprint.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "engine/core/json_text.hpp"
 #include "engine/core/json_tree.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/prefetch.hpp"
 #include "engine/scene/value_json.hpp"
 
 namespace engine {
@@ -59,7 +61,8 @@ bool IsTemplateName(std::string_view name) {
 }
 
 // Object paths to blueprint indices, without a memory block per entry: an open table of
-// indices whose paths live in the blueprint's objects.
+// indices whose paths live in the blueprint's objects. Each slot keeps bits of its path's hash
+// beside the index, so a probe reads another object's path only when those bits match.
 class PathIndex {
 public:
     explicit PathIndex(const std::vector<ObjectDef>& objects) : objects_(objects) {}
@@ -69,48 +72,78 @@ public:
         if (size > slots_.size()) Rehash(size);
     }
     /// Adds objects[index] under its path, unless the path is taken (the first one keeps it).
-    void Add(int index) {
-        if (2 * (count_ + 1) > slots_.size()) Rehash(std::max<std::size_t>(16, 2 * slots_.size()));
-        const std::string& path = objects_[static_cast<std::size_t>(index)].path;
-        std::size_t i = Slot(path);
-        for (; slots_[i] >= 0; i = (i + 1) & (slots_.size() - 1)) {
-            if (objects_[static_cast<std::size_t>(slots_[i])].path == path) return;
+    void Add(int index) { Add(index, Hash(objects_[static_cast<std::size_t>(index)].path)); }
+    /// Adds objects[from] to objects[to - 1] in that order, as Add one by one would. Their slots
+    /// are scattered over the table: each is asked for a few objects ahead.
+    void AddRange(std::size_t from, std::size_t to) {
+        if (from >= to) return;
+        Reserve(count_ + (to - from));
+        std::vector<std::size_t> hashes(to - from);
+        for (std::size_t i = from; i < to; ++i) hashes[i - from] = Hash(objects_[i].path);
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + kPrefetchAhead < to)
+                Prefetch(&slots_[hashes[i + kPrefetchAhead - from] & Mask()]);
+            Add(static_cast<int>(i), hashes[i - from]);
         }
-        slots_[i] = index;
-        ++count_;
     }
     /// The index of the object at `path`, or −1.
     [[nodiscard]] int Find(std::string_view path) const {
         if (slots_.empty()) return -1;
-        for (std::size_t i = Slot(path); slots_[i] >= 0; i = (i + 1) & (slots_.size() - 1)) {
-            if (objects_[static_cast<std::size_t>(slots_[i])].path == path) return slots_[i];
+        const std::size_t hash = Hash(path);
+        for (std::size_t i = hash & Mask(); slots_[i].index >= 0; i = (i + 1) & Mask()) {
+            if (slots_[i].tag == Tag(hash) &&
+                objects_[static_cast<std::size_t>(slots_[i].index)].path == path)
+                return slots_[i].index;
         }
         return -1;
     }
     void Clear() {
-        std::vector<int>().swap(slots_);
+        std::vector<Slot>().swap(slots_);
         count_ = 0;
     }
 
 private:
-    [[nodiscard]] std::size_t Slot(std::string_view path) const {
-        return std::hash<std::string_view>{}(path) & (slots_.size() - 1);
+    struct Slot {
+        int index = -1;  // −1: empty
+        std::uint32_t tag = 0;
+    };
+    [[nodiscard]] static std::size_t Hash(std::string_view path) {
+        return std::hash<std::string_view>{}(path);
+    }
+    [[nodiscard]] static std::uint32_t Tag(std::size_t hash) {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    }
+    [[nodiscard]] std::size_t Mask() const { return slots_.size() - 1; }
+    void Add(int index, std::size_t hash) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            Rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+        }
+        const std::string& path = objects_[static_cast<std::size_t>(index)].path;
+        std::size_t i = hash & Mask();
+        for (; slots_[i].index >= 0; i = (i + 1) & Mask()) {
+            if (slots_[i].tag == Tag(hash) &&
+                objects_[static_cast<std::size_t>(slots_[i].index)].path == path)
+                return;
+        }
+        slots_[i] = {index, Tag(hash)};
+        ++count_;
     }
     void Rehash(std::size_t size) {
-        std::vector<int> old(size, -1);
+        std::vector<Slot> old(size);
         old.swap(slots_);
         count_ = 0;
-        for (const int index : old) {
-            if (index < 0) continue;
-            std::size_t i = Slot(objects_[static_cast<std::size_t>(index)].path);
-            while (slots_[i] >= 0) i = (i + 1) & (slots_.size() - 1);
-            slots_[i] = index;
+        for (const Slot& slot : old) {
+            if (slot.index < 0) continue;
+            const std::size_t hash = Hash(objects_[static_cast<std::size_t>(slot.index)].path);
+            std::size_t i = hash & Mask();
+            while (slots_[i].index >= 0) i = (i + 1) & Mask();
+            slots_[i] = {slot.index, Tag(hash)};
             ++count_;
         }
     }
 
     const std::vector<ObjectDef>& objects_;
-    std::vector<int> slots_;  // −1: empty; a power of two long, at most half full
+    std::vector<Slot> slots_;  // a power of two long, at most half full
     std::size_t count_ = 0;
 };
 
@@ -170,7 +203,14 @@ public:
     Blueprint Take() { return std::move(bp_); }
 
 private:
+    // Every object's path goes into the table once they are all read (nothing looks one up
+    // before): in index order, which gives each path the object that the order of the file,
+    // templates' objects included, gives it first.
     void Tree(const JsonNode& root) {
+        Objects(root);
+        byPath_.AddRange(0, bp_.objects.size());
+    }
+    void Objects(const JsonNode& root) {
         if (isTemplate_) {
             if (!root.is_object()) throw Error("", "a template file holds one object");
             Collect(root, -1, "");
@@ -182,7 +222,7 @@ private:
             }
             const JsonNode objects = root.find("objects");
             if (!objects.is_array()) throw Error("", "\"objects\" must be an array");
-            byPath_.Reserve(objects.size() * 2);
+            bp_.objects.reserve(objects.size());
             for (const JsonNode& o : objects) Collect(o, -1, "");
         }
     }
@@ -284,7 +324,6 @@ private:
         ObjectDef& def = bp_.objects[static_cast<std::size_t>(index)];
         def.name = name;
         def.path = path;
-        byPath_.Add(index);
         try {
             if (const JsonNode it = o.find("tag"); it.valid()) {
                 if (!it.is_string()) throw ParseError("\"tag\" must be a string");
@@ -356,7 +395,6 @@ private:
                 for (FieldSet& f : c.fields) OffsetLocals(f.value, offset);
             }
             bp_.objects.push_back(std::move(copy));
-            if (&d != &source.front()) byPath_.Add(static_cast<int>(bp_.objects.size()) - 1);
         }
     }
 

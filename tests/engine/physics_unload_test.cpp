@@ -111,18 +111,23 @@ TEST_P(PhysicsUnloadTest, OnlyTheOtherScenesCollidersStay) {
 
 INSTANTIATE_TEST_SUITE_P(ManyOrFew, PhysicsUnloadTest,
                          ::testing::Values(UnloadCase{4, 60, 3}, UnloadCase{60, 3, 3},
-                                           UnloadCase{4, 60, 1}, UnloadCase{30, 30, 0}));
+                                           UnloadCase{4, 60, 1}, UnloadCase{30, 30, 0},
+                                           // Big levels: they joined the world as one batch.
+                                           UnloadCase{4, 2500, 3}, UnloadCase{2500, 30, 1},
+                                           UnloadCase{4, 2500, 0}));
 
 // The whole world was the scene: its trees go at once, and the world works on from empty.
+// The props of the level (a big one joins the world as one batch).
 class PhysicsUnloadAllTest : public PhysicsUnloadTest {};
 
-TEST_F(PhysicsUnloadAllTest, WhenEveryColliderLeavesTheWorldStartsAfresh) {
+TEST_P(PhysicsUnloadAllTest, WhenEveryColliderLeavesTheWorldStartsAfresh) {
+    const int props = GetParam().leaving;
     Scene& level = engine.CreateScene("level");
-    for (int i = 0; i < 40; ++i) AddProp(level, "L" + std::to_string(i), LeavingAt(i), i);
+    for (int i = 0; i < props; ++i) AddProp(level, "L" + std::to_string(i), LeavingAt(i), i);
     auto& probe = engine.CreateObject("Probe", &level).AddComponent<DownwardProbe>();
-    probe.spots = {LeavingAt(0), LeavingAt(39)};
+    probe.spots = {LeavingAt(0), LeavingAt(props - 1)};
     for (int i = 0; i < 3; ++i) engine.Frame(kStep);  // some in each of Bullet's two trees
-    ASSERT_EQ(world.colliderCount(), 40);
+    ASSERT_EQ(world.colliderCount(), props);
 
     engine.UnloadScene(level);
 
@@ -136,6 +141,9 @@ TEST_F(PhysicsUnloadAllTest, WhenEveryColliderLeavesTheWorldStartsAfresh) {
     ball.AddComponent<SphereCollider>().SetRadius(0.5f);
     for (int i = 0; i < 100; ++i) engine.Frame(kStep);
     EXPECT_NEAR(ball.transform().position().y, 1.0f, 0.05f);
-    for (int i = 0; i < 40; i += 13) EXPECT_EQ(Below(LeavingAt(i)), "nothing") << i;
+    for (int i = 0; i < props; i += props / 3 + 1) EXPECT_EQ(Below(LeavingAt(i)), "nothing") << i;
     EXPECT_EQ(Below(KeptAt(0) + Vec3(0.45f, 0, 0.45f)), "Floor");  // beside the ball
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallOrBig, PhysicsUnloadAllTest,
+                         ::testing::Values(UnloadCase{0, 40, 3}, UnloadCase{0, 2500, 3}));
