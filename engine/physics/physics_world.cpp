@@ -11,6 +11,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
+#include "engine/physics/bullet_prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
 #include "engine/physics/trigger_ground.hpp"
 
