@@ -343,7 +343,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<StepSolver> solver_;
     std::unique_ptr<StepWorld> world_;
     PairFilter filter_;
     std::uint32_t nextSerial_ = 1;

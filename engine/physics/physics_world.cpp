@@ -297,7 +297,7 @@ WorldImpl::WorldImpl()
     : config_(std::make_unique<TriggerGroundConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<StepSolver>()),
       world_(std::make_unique<StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                          config_.get())) {
     world_->setGravity(ToBt(gravity));

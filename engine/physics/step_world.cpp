@@ -319,4 +319,37 @@ void StepWorld::clearForces() {
     }
 }
 
+// -- The solver's conversion of its bodies ---------------------------------------------------
+
+// What Bullet's conversion does: every body's solver index cleared, the pool of solver bodies
+// emptied, then each body made a solver body and its gyroscopic turn added, in order. A body
+// is read nearly whole here.
+void StepSolver::convertBodies(btCollisionObject** bodies, int numBodies,
+                               const btContactSolverInfo& infoGlobal) {
+    for (int i = 0; i < numBodies; ++i) {
+        if (i + kObjectsAhead < numBodies) PrefetchState(bodies[i + kObjectsAhead]);
+        bodies[i]->setCompanionId(-1);
+    }
+    m_kinematicBodyUniqueIdToSolverBodyTable.resizeNoInitialize(0);  // threaded builds only
+    m_tmpSolverBodyPool.reserve(numBodies + 1);
+    m_tmpSolverBodyPool.resizeNoInitialize(0);
+    const btScalar dt = infoGlobal.m_timeStep;
+    for (int i = 0; i < numBodies; ++i) {
+        if (i + kBodiesAhead < numBodies) Prefetch(bodies[i + kBodiesAhead], sizeof(btRigidBody));
+        const int id = getOrInitSolverBody(*bodies[i], dt);
+        btRigidBody* body = btRigidBody::upcast(bodies[i]);
+        if (body == nullptr || body->getInvMass() == btScalar(0)) continue;
+        btSolverBody& solverBody = m_tmpSolverBodyPool[id];
+        const int flags = body->getFlags();
+        if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
+            const btVector3 turn = body->computeGyroscopicForceExplicit(infoGlobal.m_maxGyroscopicForce);
+            solverBody.m_externalTorqueImpulse -= turn * body->getInvInertiaTensorWorld() * dt;
+        }
+        if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
+            solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_World(dt);
+        if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+            solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_Body(dt);
+    }
+}
+
 }  // namespace engine::physics_detail

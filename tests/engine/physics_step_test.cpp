@@ -179,17 +179,19 @@ TEST(TerrainCellCacheTest, GivesTheSameHeightsAsASampleAcrossCellsAndTerrains) {
 
 namespace {
 
-// The world under the physics world against Bullet's own, side by side: dynamic balls falling
+// The world (and solver) under the physics world against Bullet's own, side by side: dynamic balls falling
 // on kinematic boxes that are moved now and then, balls made kinematic on the way (they leave
 // and join again), an awake static object that never moves, crates that fall asleep, damped
 // and swept balls, one with a motion state. Every pose, velocity, force, activation and pair
 // is the same to the bit after every step.
 struct Scene {
     explicit Scene(bool trimmed)
-        : world(trimmed
+        : solver(trimmed ? new engine::physics_detail::StepSolver
+                         : new btSequentialImpulseConstraintSolver),
+          world(trimmed
                     ? static_cast<btDiscreteDynamicsWorld*>(new engine::physics_detail::StepWorld(
-                          &dispatcher, &broadphase, &solver, &config))
-                    : new btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config)),
+                          &dispatcher, &broadphase, solver.get(), &config))
+                    : new btDiscreteDynamicsWorld(&dispatcher, &broadphase, solver.get(), &config)),
           step(trimmed ? static_cast<engine::physics_detail::StepWorld*>(world.get()) : nullptr) {
         world->setGravity(btVector3(0, -9.81f, 0));
         world->setForceUpdateAllAabbs(false);
@@ -261,7 +263,7 @@ struct Scene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     engine::physics_detail::StepWorld* step;
     btBoxShape ground{btVector3(50, 1, 50)};
