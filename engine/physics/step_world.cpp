@@ -352,4 +352,27 @@ void StepSolver::convertBodies(btCollisionObject** bodies, int numBodies,
     }
 }
 
+// Bullet writes back the contacts' impulses, the joints' and then the bodies' velocities; the
+// three touch different objects (a joint reads only its bodies' fixed factors), so the bodies
+// come first here, one at a time through Bullet's own write-back, and Bullet's finish then
+// finds none left.
+btScalar StepSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                   const btContactSolverInfo& infoGlobal) {
+    const int count = m_tmpSolverBodyPool.size();
+    for (int i = 0; i < count; ++i) {
+        if (i + kBodiesAhead < count) {
+            if (const btRigidBody* next = m_tmpSolverBodyPool[i + kBodiesAhead].m_originalBody) {
+                PrefetchState(next);
+                Prefetch(&next->getLinearVelocity(), 2 * sizeof(btVector3));
+                if (infoGlobal.m_splitImpulse)
+                    Prefetch(&next->getWorldTransform(), sizeof(btTransform));
+            }
+        }
+        writeBackBodies(i, i + 1, infoGlobal);
+    }
+    m_tmpSolverBodyPool.resizeNoInitialize(0);
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies,
+                                                                              infoGlobal);
+}
+
 }  // namespace engine::physics_detail

@@ -71,12 +71,15 @@ private:
     std::vector<btCollisionObject*> objects_;
 };
 
-/// Bullet's sequential impulse solver whose conversion of the bodies to solve (Bullet's own
-/// per-body calls, in Bullet's order) asks for the next bodies from memory ahead.
+/// Bullet's sequential impulse solver whose conversion of the bodies to solve and whose
+/// write-back of their velocities (Bullet's own per-body calls, in Bullet's order) ask for the
+/// next bodies from memory ahead.
 class StepSolver final : public btSequentialImpulseConstraintSolver {
 protected:
     void convertBodies(btCollisionObject** bodies, int numBodies,
                        const btContactSolverInfo& infoGlobal) override;
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                           const btContactSolverInfo& infoGlobal) override;
 };
 
 }  // namespace engine::physics_detail
