@@ -11,7 +11,6 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
-#include "engine/physics/bullet_prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
 #include "engine/physics/trigger_ground.hpp"
 
@@ -238,7 +237,11 @@ bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& len
 // moves, its Bullet body and component too, all in separate allocations. Asked for in stages
 // ahead of the walk (an entry's own line arrives before its pointers are followed), the waits
 // overlap. A body that nothing moves (kinematic, no move asked) needs only its transforms in
-// the sync and nothing past its entry in the write-back.
+// the sync and nothing past its entry in the write-back. The walks do little for a standing
+// body, so they ask this far ahead: an entry, then what it points at, then what that points at
+// (a part's transform behind its entry).
+constexpr std::size_t kBodyWalkAhead = 16, kBodyWalkNear = 8, kBodyWalkClose = 4;
+
 void PrefetchMoving(const BodyEntry& be) {
     if (be.kinematic && !be.movePosition && !be.moveRotation) return;
     const btRigidBody* body = be.body.get();
@@ -249,17 +252,17 @@ void PrefetchMoving(const BodyEntry& be) {
 
 void PrefetchSync(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
     const std::size_t n = bodies.size();
-    if (i + kPrefetchAhead < n) Prefetch(bodies[i + kPrefetchAhead].get(), 64);
-    if (i + kPrefetchNear < n) {
-        if (const BodyEntry* be = bodies[i + kPrefetchNear].get()) {
+    if (i + kBodyWalkAhead < n) Prefetch(bodies[i + kBodyWalkAhead].get(), 64);
+    if (i + kBodyWalkNear < n) {
+        if (const BodyEntry* be = bodies[i + kBodyWalkNear].get()) {
             Prefetch(be->transform, sizeof(Transform));
             Prefetch(be->remote.data(), sizeof(BodyEntry::Remote));
             PrefetchMoving(*be);
         }
     }
-    if (i + kPrefetchClose < n) {
+    if (i + kBodyWalkClose < n) {
         // The head's transform: its change count is read every step.
-        if (const BodyEntry* be = bodies[i + kPrefetchClose].get();
+        if (const BodyEntry* be = bodies[i + kBodyWalkClose].get();
             be != nullptr && !be->remote.empty())
             Prefetch(be->remote.front().transform, sizeof(Transform));
     }
@@ -267,9 +270,9 @@ void PrefetchSync(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::si
 
 void PrefetchWriteBack(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
     const std::size_t n = bodies.size();
-    if (i + kPrefetchAhead < n) Prefetch(bodies[i + kPrefetchAhead].get(), 64);
-    if (i + kPrefetchNear < n) {
-        if (const BodyEntry* be = bodies[i + kPrefetchNear].get();
+    if (i + kBodyWalkAhead < n) Prefetch(bodies[i + kBodyWalkAhead].get(), 64);
+    if (i + kBodyWalkNear < n) {
+        if (const BodyEntry* be = bodies[i + kBodyWalkNear].get();
             be != nullptr && !be->kinematic) {
             PrefetchMoving(*be);
             Prefetch(be->transform, sizeof(Transform));
