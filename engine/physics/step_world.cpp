@@ -342,7 +342,8 @@ void StepSolver::convertBodies(btCollisionObject** bodies, int numBodies,
         btSolverBody& solverBody = m_tmpSolverBodyPool[id];
         const int flags = body->getFlags();
         if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
-            const btVector3 turn = body->computeGyroscopicForceExplicit(infoGlobal.m_maxGyroscopicForce);
+            const btVector3 turn =
+                body->computeGyroscopicForceExplicit(infoGlobal.m_maxGyroscopicForce);
             solverBody.m_externalTorqueImpulse -= turn * body->getInvInertiaTensorWorld() * dt;
         }
         if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
