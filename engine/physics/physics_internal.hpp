@@ -193,6 +193,10 @@ struct BodyEntry {
     btTransform lastWritten = btTransform::getIdentity();
     btVector3 walk{0, 0, 0};
     TerrainCellCache ground;  // where a ground follower last measured the surface
+    // The component's drag and ground offset as last applied, beside what the walk and the
+    // ground placement read anyway: those then need nothing of the component.
+    float drag = 0.0f;
+    float groundOffset = 0.0f;
     Vec3 movePositionTo{0.0f};
     Quat moveRotationTo{1, 0, 0, 0};
     // The root transform's pose after the last two steps, for drawing between them.

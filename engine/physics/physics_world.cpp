@@ -234,7 +234,7 @@ bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& len
 }
 
 // The per-body walks read the first line of each entry, the transforms, and for a body that
-// moves, its Bullet body and component too, all in separate allocations. Asked for in stages
+// moves, its Bullet body and more of its entry, all in separate allocations. Asked for in stages
 // ahead of the walk (an entry's own line arrives before its pointers are followed), the waits
 // overlap. A body that nothing moves (kinematic, no move asked) needs only its transforms in
 // the sync and nothing past its entry in the write-back. The walks do little for a standing
@@ -247,7 +247,8 @@ void PrefetchMoving(const BodyEntry& be) {
     const btRigidBody* body = be.body.get();
     Prefetch(&body->getWorldTransform(), sizeof(btTransform));
     Prefetch(&body->getLinearVelocity(), sizeof(btVector3));
-    Prefetch(be.rigidbody, sizeof(Rigidbody));
+    // Walked and grounded: the entry's walk, terrain cell, drag and ground offset.
+    if (!be.kinematic) Prefetch(&be.walk, sizeof(btVector3) + sizeof(TerrainCellCache) + 8);
 }
 
 void PrefetchSync(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
@@ -546,6 +547,8 @@ void WorldImpl::ApplyBodySettings(BodyEntry& be) {
         body.setGravity(btVector3(0, 0, 0));
     }
     SetDamping(be);
+    be.drag = rb.drag_;
+    be.groundOffset = rb.groundOffset_;
     if (!rb.isKinematic_) body.activate(true);
 }
 
@@ -1208,7 +1211,7 @@ void WorldImpl::Ground(BodyEntry& be) {
     if (!GroundHeight(at.x(), at.z(), height, &be.ground)) return;
     const btVector3 v = body.getLinearVelocity();
     if (v.y() != 0.0f) body.setLinearVelocity(btVector3(v.x(), 0.0f, v.z()));
-    const float y = height + be.rigidbody->groundOffset_;
+    const float y = height + be.groundOffset;
     if (std::fabs(origin.y() - y) < kGroundSlack) return;
     origin.setY(y);
     frame.setOrigin(origin);
@@ -1227,7 +1230,7 @@ bool WorldImpl::Walk(BodyEntry& be, const btTransform& target) {
     const btTransform pose = CentrePose(be, btTransform(target.getBasis(), now.getOrigin()));
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
-    const float keep = std::max(1.0f - be.rigidbody->drag_ * stepDt_, 1e-3f);
+    const float keep = std::max(1.0f - be.drag * stepDt_, 1e-3f);
     be.walk = d / stepDt_;
     be.walking = true;
     body.setLinearVelocity(body.getLinearVelocity() + be.walk / keep);
@@ -1242,7 +1245,7 @@ void WorldImpl::GroundKinematic(BodyEntry& be) {
     btVector3 origin = frame.getOrigin();
     float height = 0.0f;
     if (!GroundHeight(origin.x(), origin.z(), height)) return;
-    const float y = height + be.rigidbody->groundOffset_;
+    const float y = height + be.groundOffset;
     if (origin.y() == y) return;
     origin.setY(y);
     frame.setOrigin(origin);
