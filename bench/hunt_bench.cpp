@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -45,7 +47,8 @@ json* FindRoot(json& level, const std::string& name) {
 // the level's own, in turn) on as many spawn points spread over the map.
 fs::path StressData(int herd) {
     const fs::path root =
-        fs::temp_directory_path() / ("hunt4x4-bench-herd-" + std::to_string(herd));
+        fs::temp_directory_path() / ("hunt4x4-bench-herd-" + std::to_string(herd) + "-" +
+                                     std::to_string(::getpid()));  // runs side by side
     fs::remove_all(root);
     fs::create_directories(root);
     const fs::path data = app::DataRoot();

@@ -193,6 +193,10 @@ struct BodyEntry {
     btTransform lastWritten = btTransform::getIdentity();
     btVector3 walk{0, 0, 0};
     TerrainCellCache ground;  // where a ground follower last measured the surface
+    // The component's drag and ground offset as last applied, beside what the walk and the
+    // ground placement read anyway: those then need nothing of the component.
+    float drag = 0.0f;
+    float groundOffset = 0.0f;
     Vec3 movePositionTo{0.0f};
     Quat moveRotationTo{1, 0, 0, 0};
     // The root transform's pose after the last two steps, for drawing between them.
@@ -343,7 +347,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<StepSolver> solver_;
     std::unique_ptr<StepWorld> world_;
     PairFilter filter_;
     std::uint32_t nextSerial_ = 1;

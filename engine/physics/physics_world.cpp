@@ -235,31 +235,36 @@ bool PrepareRay(const Vec3& direction, float maxDistance, Vec3& unit, float& len
 }
 
 // The per-body walks read the first line of each entry, the transforms, and for a body that
-// moves, its Bullet body and component too, all in separate allocations. Asked for in stages
+// moves, its Bullet body and more of its entry, all in separate allocations. Asked for in stages
 // ahead of the walk (an entry's own line arrives before its pointers are followed), the waits
 // overlap. A body that nothing moves (kinematic, no move asked) needs only its transforms in
-// the sync and nothing past its entry in the write-back.
+// the sync and nothing past its entry in the write-back. The walks do little for a standing
+// body, so they ask this far ahead: an entry, then what it points at, then what that points at
+// (a part's transform behind its entry).
+constexpr std::size_t kBodyWalkAhead = 16, kBodyWalkNear = 8, kBodyWalkClose = 4;
+
 void PrefetchMoving(const BodyEntry& be) {
     if (be.kinematic && !be.movePosition && !be.moveRotation) return;
     const btRigidBody* body = be.body.get();
     Prefetch(&body->getWorldTransform(), sizeof(btTransform));
     Prefetch(&body->getLinearVelocity(), sizeof(btVector3));
-    Prefetch(be.rigidbody, sizeof(Rigidbody));
+    // Walked and grounded: the entry's walk, terrain cell, drag and ground offset.
+    if (!be.kinematic) Prefetch(&be.walk, sizeof(btVector3) + sizeof(TerrainCellCache) + 8);
 }
 
 void PrefetchSync(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
     const std::size_t n = bodies.size();
-    if (i + kPrefetchAhead < n) Prefetch(bodies[i + kPrefetchAhead].get(), 64);
-    if (i + kPrefetchNear < n) {
-        if (const BodyEntry* be = bodies[i + kPrefetchNear].get()) {
+    if (i + kBodyWalkAhead < n) Prefetch(bodies[i + kBodyWalkAhead].get(), 64);
+    if (i + kBodyWalkNear < n) {
+        if (const BodyEntry* be = bodies[i + kBodyWalkNear].get()) {
             Prefetch(be->transform, sizeof(Transform));
             Prefetch(be->remote.data(), sizeof(BodyEntry::Remote));
             PrefetchMoving(*be);
         }
     }
-    if (i + kPrefetchClose < n) {
+    if (i + kBodyWalkClose < n) {
         // The head's transform: its change count is read every step.
-        if (const BodyEntry* be = bodies[i + kPrefetchClose].get();
+        if (const BodyEntry* be = bodies[i + kBodyWalkClose].get();
             be != nullptr && !be->remote.empty())
             Prefetch(be->remote.front().transform, sizeof(Transform));
     }
@@ -267,9 +272,9 @@ void PrefetchSync(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::si
 
 void PrefetchWriteBack(const std::vector<std::unique_ptr<BodyEntry>>& bodies, std::size_t i) {
     const std::size_t n = bodies.size();
-    if (i + kPrefetchAhead < n) Prefetch(bodies[i + kPrefetchAhead].get(), 64);
-    if (i + kPrefetchNear < n) {
-        if (const BodyEntry* be = bodies[i + kPrefetchNear].get();
+    if (i + kBodyWalkAhead < n) Prefetch(bodies[i + kBodyWalkAhead].get(), 64);
+    if (i + kBodyWalkNear < n) {
+        if (const BodyEntry* be = bodies[i + kBodyWalkNear].get();
             be != nullptr && !be->kinematic) {
             PrefetchMoving(*be);
             Prefetch(be->transform, sizeof(Transform));
@@ -297,7 +302,7 @@ WorldImpl::WorldImpl()
     : config_(std::make_unique<TriggerGroundConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<StepSolver>()),
       world_(std::make_unique<StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                          config_.get())) {
     world_->setGravity(ToBt(gravity));
@@ -543,6 +548,8 @@ void WorldImpl::ApplyBodySettings(BodyEntry& be) {
         body.setGravity(btVector3(0, 0, 0));
     }
     SetDamping(be);
+    be.drag = rb.drag_;
+    be.groundOffset = rb.groundOffset_;
     if (!rb.isKinematic_) body.activate(true);
 }
 
@@ -1221,7 +1228,7 @@ void WorldImpl::Ground(BodyEntry& be) {
     if (!GroundHeight(at.x(), at.z(), height, &be.ground)) return;
     const btVector3 v = body.getLinearVelocity();
     if (v.y() != 0.0f) body.setLinearVelocity(btVector3(v.x(), 0.0f, v.z()));
-    const float y = height + be.rigidbody->groundOffset_;
+    const float y = height + be.groundOffset;
     if (std::fabs(origin.y() - y) < kGroundSlack) return;
     origin.setY(y);
     frame.setOrigin(origin);
@@ -1240,7 +1247,7 @@ bool WorldImpl::Walk(BodyEntry& be, const btTransform& target) {
     const btTransform pose = CentrePose(be, btTransform(target.getBasis(), now.getOrigin()));
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
-    const float keep = std::max(1.0f - be.rigidbody->drag_ * stepDt_, 1e-3f);
+    const float keep = std::max(1.0f - be.drag * stepDt_, 1e-3f);
     be.walk = d / stepDt_;
     be.walking = true;
     body.setLinearVelocity(body.getLinearVelocity() + be.walk / keep);
@@ -1255,7 +1262,7 @@ void WorldImpl::GroundKinematic(BodyEntry& be) {
     btVector3 origin = frame.getOrigin();
     float height = 0.0f;
     if (!GroundHeight(origin.x(), origin.z(), height)) return;
-    const float y = height + be.rigidbody->groundOffset_;
+    const float y = height + be.groundOffset;
     if (origin.y() == y) return;
     origin.setY(y);
     frame.setOrigin(origin);

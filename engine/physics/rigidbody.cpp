@@ -115,6 +115,7 @@ void Rigidbody::SetFollowGround(bool follow) {
 void Rigidbody::SetGroundOffset(float offset) {
     if (!Accept(*this, "groundOffset", std::isfinite(offset))) return;
     groundOffset_ = offset;
+    if (entry_ != nullptr) entry_->groundOffset = offset;
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {

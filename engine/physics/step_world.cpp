@@ -2,11 +2,24 @@
 
 #include <cstddef>
 
+#include "engine/core/prefetch.hpp"
+#include "engine/physics/bullet_prefetch.hpp"
+
 namespace engine::physics_detail {
 
 namespace {
 constexpr int kNoSlot = -1;
 constexpr std::uint8_t kSavesAfterPlacement = 2;
+
+// How many bodies ahead the passes over the moving bodies ask for the next ones.
+constexpr int kBodiesAhead = 8;
+// The passes over every object read one line of each and work out little for most of them,
+// so they ask farther ahead; the broadphase entry is asked for in a second stage, once the
+// object's line (which points at it) has arrived.
+constexpr int kObjectsAhead = 16;
+constexpr int kProxiesAhead = 8;
+constexpr int kLeavesAhead = 4;  // a moving entry's tree leaf, once the entry has arrived
+
 }  // namespace
 
 StepWorld::StepWorld(btDispatcher* dispatcher, btDbvtBroadphase* broadphase,
@@ -99,7 +112,11 @@ void StepWorld::updateAabbs() {
         btDiscreteDynamicsWorld::updateAabbs();
         return;
     }
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    const int n = m_collisionObjects.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + kObjectsAhead < n) PrefetchState(m_collisionObjects[i + kObjectsAhead]);
+        if (i + kProxiesAhead < n) PrefetchBounds(*m_collisionObjects[i + kProxiesAhead]);
+        if (i + kLeavesAhead < n) PrefetchLeaf(*m_collisionObjects[i + kLeavesAhead]);
         btCollisionObject* object = m_collisionObjects[i];
         if (!object->isActive()) continue;
         if (!object->isStaticOrKinematicObject() || WantsBounds(*object)) {
@@ -130,6 +147,23 @@ void StepWorld::updateAabbs() {
     objects_.clear();
 }
 
+// What the bounds pass reads of an object past its first line: its broadphase entry, and for
+// one whose bounds it works out, its pose and shape.
+void StepWorld::PrefetchBounds(const btCollisionObject& object) const noexcept {
+    if (!object.isActive()) return;
+    Prefetch(object.getBroadphaseHandle(), sizeof(btDbvtProxy));
+    if (object.isStaticOrKinematicObject() && object.getUserIndex3() < 0) return;
+    Prefetch(&object.getWorldTransform(), sizeof(btTransform));
+    Prefetch(object.getCollisionShape(), 128);
+}
+
+void StepWorld::PrefetchLeaf(const btCollisionObject& object) const noexcept {
+    if (!object.isActive()) return;
+    if (object.isStaticOrKinematicObject() && object.getUserIndex3() < 0) return;
+    if (const auto* proxy = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle()))
+        Prefetch(proxy->leaf, sizeof(btDbvtNode));
+}
+
 bool StepWorld::WantsBounds(const btCollisionObject& object) const noexcept {
     const int slot = object.getUserIndex3();
     if (slot < 0) return false;
@@ -158,6 +192,188 @@ void StepWorld::Restage(btDbvtProxy& proxy) noexcept {
     proxy.links[1] = to;
     if (to != nullptr) to->links[0] = &proxy;
     to = &proxy;
+}
+
+}  // namespace engine::physics_detail
+
+namespace engine::physics_detail {
+
+// -- Bullet's passes over its moving bodies ---------------------------------------------------
+// Each is Bullet's own per-body work in Bullet's order; only the memory is asked for ahead.
+
+void StepWorld::applyGravity() {
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + kBodiesAhead < n) {
+            const btRigidBody* next = m_nonStaticRigidBodies[i + kBodiesAhead];
+            PrefetchState(next);
+            Prefetch(&next->getGravity(), 64);
+            Prefetch(&next->getTotalForce(), sizeof(btVector3));
+        }
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isActive()) body->applyGravity();
+    }
+}
+
+void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + kBodiesAhead < n) PrefetchMotion(m_nonStaticRigidBodies[i + kBodiesAhead]);
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+}
+
+// A body without a swept motion threshold (no continuous collision) gets nothing from Bullet's
+// pass but its hit fraction reset: its predicted pose is worked out and not used. Bodies with
+// one go through Bullet's own pass, one at a time in the same order.
+void StepWorld::createPredictiveContacts(btScalar timeStep) {
+    releasePredictiveContacts();
+    const bool continuous = getDispatchInfo().m_useContinuous;
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + kObjectsAhead < n) PrefetchHit(m_nonStaticRigidBodies[i + kObjectsAhead]);
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!continuous || body->getCcdSquareMotionThreshold() == btScalar(0)) {
+            body->setHitFraction(1.f);
+            continue;
+        }
+        createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+    }
+}
+
+void StepWorld::integrateTransforms(btScalar timeStep) {
+    if (m_applySpeculativeContactRestitution) {
+        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        return;
+    }
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + kBodiesAhead < n) {
+            const btRigidBody* next = m_nonStaticRigidBodies[i + kBodiesAhead];
+            PrefetchMotion(next);
+            PrefetchHit(next);
+            Prefetch(&next->getInvInertiaTensorWorld(), sizeof(btMatrix3x3));
+            Prefetch(&next->getInvInertiaDiagLocal(), sizeof(btVector3));
+        }
+        integrateTransformsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+    }
+}
+
+// Bullet's rules for falling asleep and waking, body by body.
+void StepWorld::updateActivationState(btScalar timeStep) {
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + kBodiesAhead < n) {
+            const btRigidBody* next = m_nonStaticRigidBodies[i + kBodiesAhead];
+            PrefetchState(next);
+            Prefetch(&next->getLinearVelocity(), 2 * sizeof(btVector3));
+            Prefetch(&next->getTotalForce(), 128);  // the sleeping thresholds follow the forces
+        }
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body == nullptr) continue;
+        body->updateDeactivation(timeStep);
+        if (!body->wantsSleeping()) {
+            if (body->getActivationState() != DISABLE_DEACTIVATION)
+                body->setActivationState(ACTIVE_TAG);
+            continue;
+        }
+        if (body->isStaticOrKinematicObject()) {
+            body->setActivationState(ISLAND_SLEEPING);
+            continue;
+        }
+        if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+        if (body->getActivationState() == ISLAND_SLEEPING) {
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            body->setLinearVelocity(btVector3(0, 0, 0));
+        }
+    }
+}
+
+void StepWorld::synchronizeMotionStates() {
+    if (m_synchronizeAllMotionStates) {
+        btDiscreteDynamicsWorld::synchronizeMotionStates();
+        return;
+    }
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + kObjectsAhead < n) {
+            const btRigidBody* next = m_nonStaticRigidBodies[i + kObjectsAhead];
+            PrefetchState(next);
+            Prefetch(&next->getTotalForce(), 128);  // the motion state lies past the forces
+        }
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isActive()) synchronizeSingleMotionState(body);
+    }
+}
+
+void StepWorld::clearForces() {
+    const int n = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + kObjectsAhead < n)
+            Prefetch(&m_nonStaticRigidBodies[i + kObjectsAhead]->getTotalForce(),
+                     2 * sizeof(btVector3));
+        m_nonStaticRigidBodies[i]->clearForces();
+    }
+}
+
+// -- The solver's conversion of its bodies ---------------------------------------------------
+
+// What Bullet's conversion does: every body's solver index cleared, the pool of solver bodies
+// emptied, then each body made a solver body and its gyroscopic turn added, in order. A body
+// is read nearly whole here.
+void StepSolver::convertBodies(btCollisionObject** bodies, int numBodies,
+                               const btContactSolverInfo& infoGlobal) {
+    for (int i = 0; i < numBodies; ++i) {
+        if (i + kObjectsAhead < numBodies) PrefetchState(bodies[i + kObjectsAhead]);
+        bodies[i]->setCompanionId(-1);
+    }
+    m_kinematicBodyUniqueIdToSolverBodyTable.resizeNoInitialize(0);  // threaded builds only
+    m_tmpSolverBodyPool.reserve(numBodies + 1);
+    m_tmpSolverBodyPool.resizeNoInitialize(0);
+    const btScalar dt = infoGlobal.m_timeStep;
+    for (int i = 0; i < numBodies; ++i) {
+        if (i + kBodiesAhead < numBodies) Prefetch(bodies[i + kBodiesAhead], sizeof(btRigidBody));
+        const int id = getOrInitSolverBody(*bodies[i], dt);
+        btRigidBody* body = btRigidBody::upcast(bodies[i]);
+        if (body == nullptr || body->getInvMass() == btScalar(0)) continue;
+        btSolverBody& solverBody = m_tmpSolverBodyPool[id];
+        const int flags = body->getFlags();
+        if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
+            const btVector3 turn =
+                body->computeGyroscopicForceExplicit(infoGlobal.m_maxGyroscopicForce);
+            solverBody.m_externalTorqueImpulse -= turn * body->getInvInertiaTensorWorld() * dt;
+        }
+        if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
+            solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_World(dt);
+        if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+            solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_Body(dt);
+    }
+}
+
+// Bullet writes back the contacts' impulses, the joints' and then the bodies' velocities; the
+// three touch different objects (a joint reads only its bodies' fixed factors), so the bodies
+// come first here, one at a time through Bullet's own write-back, and Bullet's finish then
+// finds none left.
+btScalar StepSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                   const btContactSolverInfo& infoGlobal) {
+    const int count = m_tmpSolverBodyPool.size();
+    for (int i = 0; i < count; ++i) {
+        if (i + kBodiesAhead < count) {
+            if (const btRigidBody* next = m_tmpSolverBodyPool[i + kBodiesAhead].m_originalBody) {
+                PrefetchState(next);
+                Prefetch(&next->getLinearVelocity(), 2 * sizeof(btVector3));
+                if (infoGlobal.m_splitImpulse)
+                    Prefetch(&next->getWorldTransform(), sizeof(btTransform));
+            }
+        }
+        writeBackBodies(i, i + 1, infoGlobal);
+    }
+    m_tmpSolverBodyPool.resizeNoInitialize(0);
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies,
+                                                                              infoGlobal);
 }
 
 }  // namespace engine::physics_detail

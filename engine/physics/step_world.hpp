@@ -13,6 +13,10 @@
 // body carries no mass and no inverse inertia (updateInertiaTensor after setMassProps(0, 0)),
 // so Bullet's solver never moves it. Static objects moved get their bounds from the caller at
 // once (updateSingleAabb), as before.
+//
+// The passes over every moving body (gravity, damping and prediction, integration, activation,
+// forces) are Bullet's own per-body calls in Bullet's order, asked for from memory a few bodies
+// ahead: a large herd's bodies no longer stay in the caches from one pass to the next.
 #pragma once
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
@@ -36,9 +40,16 @@ public:
     void Placed(btCollisionObject* object);
 
     void updateAabbs() override;
+    void applyGravity() override;
+    void synchronizeMotionStates() override;
+    void clearForces() override;
 
 protected:
     void saveKinematicState(btScalar timeStep) override;
+    void predictUnconstraintMotion(btScalar timeStep) override;
+    void createPredictiveContacts(btScalar timeStep) override;
+    void integrateTransforms(btScalar timeStep) override;
+    void updateActivationState(btScalar timeStep) override;
 
 private:
     struct Kinematic {
@@ -50,12 +61,25 @@ private:
     void Join(btRigidBody* body);
     void Leave(btRigidBody* body);
     [[nodiscard]] bool WantsBounds(const btCollisionObject& object) const noexcept;
+    void PrefetchBounds(const btCollisionObject& object) const noexcept;
+    void PrefetchLeaf(const btCollisionObject& object) const noexcept;
     void Restage(btDbvtProxy& proxy) noexcept;
 
     btDbvtBroadphase* broadphase_;
 
     std::vector<Kinematic> kinematic_;
     std::vector<btCollisionObject*> objects_;
+};
+
+/// Bullet's sequential impulse solver whose conversion of the bodies to solve and whose
+/// write-back of their velocities (Bullet's own per-body calls, in Bullet's order) ask for the
+/// next bodies from memory ahead.
+class StepSolver final : public btSequentialImpulseConstraintSolver {
+protected:
+    void convertBodies(btCollisionObject** bodies, int numBodies,
+                       const btContactSolverInfo& infoGlobal) override;
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                           const btContactSolverInfo& infoGlobal) override;
 };
 
 }  // namespace engine::physics_detail

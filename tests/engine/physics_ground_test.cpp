@@ -77,6 +77,30 @@ TEST_F(GroundTest, BodyWalkedByItsTransformStandsOnTheSlopeAfterEveryStep) {
     EXPECT_NEAR(rb.velocity().y, 0.0f, 1e-4f);
 }
 
+// Drag and ground offset changed while the body is in the world and walking: the next steps
+// use the new values (the walk makes up for the new drag, the body stands at the new offset).
+TEST_F(GroundTest, DragAndGroundOffsetChangedOnAWalkingBodyTakeEffectAtOnce) {
+    Rigidbody& rb = Walker(Vec3(10, 0, 10));
+    Transform& t = rb.transform();
+    engine.Frame(kStep);
+    struct Change {
+        float drag, offset;
+    };
+    for (const Change change : {Change{6.0f, 0.3f}, Change{0.0f, 0.0f}, Change{2.0f, 0.12f}}) {
+        rb.SetDrag(change.drag);
+        rb.SetGroundOffset(change.offset);
+        const Vec3 start = t.position();
+        for (int i = 0; i < 40; ++i) {
+            t.SetPosition(t.position() + Vec3(0.15f, 0, 0.05f));
+            engine.Frame(kStep);
+            ASSERT_NEAR(t.position().y, terrain->SampleHeight(t.position()) + change.offset, 1e-3f)
+                << "drag " << change.drag << ", step " << i;
+        }
+        EXPECT_NEAR(t.position().x, start.x + 40 * 0.15f, 0.05f) << "drag " << change.drag;
+        EXPECT_NEAR(t.position().z, start.z + 40 * 0.05f, 0.05f) << "drag " << change.drag;
+    }
+}
+
 TEST_F(GroundTest, BodyWalkedIntoAWallStopsAtItAndNeverGoesThrough) {
     GameObject& wall = engine.CreateObject("wall");
     wall.transform().SetPosition(Vec3(20, 10, 20));

@@ -179,16 +179,19 @@ TEST(TerrainCellCacheTest, GivesTheSameHeightsAsASampleAcrossCellsAndTerrains) {
 
 namespace {
 
-// The world under the physics world against Bullet's own, side by side: dynamic balls falling
+// The world (and solver) under the physics world against Bullet's own, side by side: dynamic balls falling
 // on kinematic boxes that are moved now and then, balls made kinematic on the way (they leave
-// and join again), an awake static object that never moves. Every pose, velocity and pair is
-// the same to the bit after every step.
+// and join again), an awake static object that never moves, crates that fall asleep, damped
+// and swept balls, one with a motion state. Every pose, velocity, force, activation and pair
+// is the same to the bit after every step.
 struct Scene {
     explicit Scene(bool trimmed)
-        : world(trimmed
+        : solver(trimmed ? new engine::physics_detail::StepSolver
+                         : new btSequentialImpulseConstraintSolver),
+          world(trimmed
                     ? static_cast<btDiscreteDynamicsWorld*>(new engine::physics_detail::StepWorld(
-                          &dispatcher, &broadphase, &solver, &config))
-                    : new btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &config)),
+                          &dispatcher, &broadphase, solver.get(), &config))
+                    : new btDiscreteDynamicsWorld(&dispatcher, &broadphase, solver.get(), &config)),
           step(trimmed ? static_cast<engine::physics_detail::StepWorld*>(world.get()) : nullptr) {
         world->setGravity(btVector3(0, -9.81f, 0));
         world->setForceUpdateAllAabbs(false);
@@ -209,11 +212,21 @@ struct Scene {
         add(&ground, btVector3(0, -1, 0), 0, false);
         for (int i = 0; i < 10; ++i)
             add(&box, btVector3(static_cast<float>(i % 5) * 2.5f, 1, (i / 5) * 2.5f), 0, true);
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
             add(&ball,
                 btVector3(static_cast<float>(i % 5) * 2.5f + 0.1f * i, 3.0f + i * 0.7f,
                           static_cast<float>((i / 5) % 2) * 2.5f),
                 1, false);
+            btRigidBody& b = *bodies.back();
+            if (i % 3 == 0) b.setDamping(0.2f, 0.4f);
+            if (i % 4 == 1) {  // swept against what it would pass through in a step
+                b.setCcdMotionThreshold(0.01f);
+                b.setCcdSweptSphereRadius(0.3f);
+            }
+            if (i == 5) b.setMotionState(&motion);
+        }
+        for (int i = 0; i < 3; ++i)  // crates that settle on the ground and fall asleep
+            add(&box, btVector3(20.0f + 2.0f * static_cast<float>(i), 1.0f, 10.0f), 2, false);
         marker.setCollisionShape(&box);
         marker.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -250,13 +263,14 @@ struct Scene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     engine::physics_detail::StepWorld* step;
     btBoxShape ground{btVector3(50, 1, 50)};
     btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
     btSphereShape ball{0.4f};
     btCollisionObject marker;
+    btDefaultMotionState motion;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 };
 
@@ -282,7 +296,17 @@ TEST(StepWorldTest, StepsExactlyAsBulletsOwnWorld) {
                 Same(a.getBroadphaseHandle()->m_aabbMin, b.getBroadphaseHandle()->m_aabbMin))
                 << "bounds of body " << i << " at step " << n;
             ASSERT_EQ(a.getActivationState(), b.getActivationState()) << "body " << i;
+            ASSERT_EQ(a.getDeactivationTime(), b.getDeactivationTime()) << "body " << i;
+            ASSERT_EQ(a.getHitFraction(), b.getHitFraction()) << "body " << i;
+            ASSERT_TRUE(Same(a.getInterpolationWorldTransform().getOrigin(),
+                             b.getInterpolationWorldTransform().getOrigin()))
+                << "body " << i << " at step " << n;
+            ASSERT_TRUE(Same(a.getTotalForce(), b.getTotalForce())) << "body " << i;
         }
+        btTransform drawnA, drawnB;
+        bullet.motion.getWorldTransform(drawnA);
+        trimmed.motion.getWorldTransform(drawnB);
+        ASSERT_TRUE(Same(drawnA.getOrigin(), drawnB.getOrigin())) << "at step " << n;
         const btBroadphasePairArray& pa =
             bullet.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
         const btBroadphasePairArray& pb =
@@ -300,10 +324,13 @@ TEST(StepWorldTest, StepsExactlyAsBulletsOwnWorld) {
         }
         ASSERT_EQ(bullet.dispatcher.getNumManifolds(), trimmed.dispatcher.getNumManifolds());
     }
-    int resting = 0;  // the balls came down on the boxes and the ground
-    for (std::size_t i = 11; i < bullet.bodies.size(); ++i)
+    int resting = 0, asleep = 0;  // the balls came down on the boxes and the ground
+    for (std::size_t i = 11; i < bullet.bodies.size(); ++i) {
         resting += bullet.bodies[i]->getWorldTransform().getOrigin().y() < 3.0f ? 1 : 0;
+        asleep += bullet.bodies[i]->getActivationState() == ISLAND_SLEEPING ? 1 : 0;
+    }
     EXPECT_GT(resting, 15);
+    EXPECT_GT(asleep, 0);  // and some fell asleep there
 }
 
 }  // namespace
