@@ -1,10 +1,39 @@
 #include "engine/core/block_pool.hpp"
 
+#include <cstdint>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace engine::detail {
 
 namespace {
+
+// `size` bytes of fresh pages on a boundary of `size`, asked to be backed by huge pages: the
+// per-frame walks over thousands of objects then need one address-translation entry for
+// every 2 MiB instead of one for every 4 KiB, which is what runs out first as a herd grows.
+// The advice may be refused; the memory is as good either way. Null if the system has none.
+void* MapAligned(std::size_t size) noexcept {
+#if defined(__linux__)
+    void* raw = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto base = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (base + size - 1) & ~(std::uintptr_t{size} - 1);
+    if (aligned > base) munmap(raw, aligned - base);
+    if (const std::uintptr_t tail = base + 2 * size - (aligned + size); tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + size), tail);
+    auto* memory = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(memory, size, MADV_HUGEPAGE);
+#endif
+    return memory;
+#else
+    (void)size;
+    return nullptr;
+#endif
+}
 
 [[nodiscard]] constexpr std::size_t ClassOf(std::size_t size) noexcept {
     return (size + kPoolLine - 1) / kPoolLine - 1;
@@ -20,7 +49,30 @@ BlockPool& ThePool() {
 }  // namespace
 
 BlockPool::~BlockPool() {
-    for (void* chunk : chunks_) ::operator delete (chunk, std::align_val_t{kPoolLine});
+    for (const Slab& slab : slabs_) {
+#if defined(__linux__)
+        if (slab.mapped) {
+            munmap(slab.memory, kSlab);
+            continue;
+        }
+#endif
+        ::operator delete (slab.memory, std::align_val_t{kPoolLine});
+    }
+}
+
+char* BlockPool::NewChunk() {
+    if (slabNext_ == slabEnd_) {
+        slabs_.reserve(slabs_.size() + 1);
+        Slab slab{MapAligned(kSlab), true};
+        if (slab.memory == nullptr)
+            slab = {::operator new (kSlab, std::align_val_t{kPoolLine}), false};
+        slabs_.push_back(slab);
+        slabNext_ = static_cast<char*>(slab.memory);
+        slabEnd_ = slabNext_ + kSlab;
+    }
+    char* chunk = slabNext_;
+    slabNext_ += kChunk;
+    return chunk;
 }
 
 void* BlockPool::Allocate(std::size_t size) {
@@ -33,9 +85,7 @@ void* BlockPool::Allocate(std::size_t size) {
         return block;
     }
     if (c.next == nullptr || c.end - c.next < static_cast<std::ptrdiff_t>(blockSize)) {
-        chunks_.reserve(chunks_.size() + 1);
-        auto* chunk = static_cast<char*>(::operator new (kChunk, std::align_val_t{kPoolLine}));
-        chunks_.push_back(chunk);
+        char* chunk = NewChunk();
         c.next = chunk;
         c.end = chunk + kChunk;
     }

@@ -2,7 +2,8 @@
 // entries). Blocks of one size class are cut one after another from large chunks, each on a
 // cache line of its own, and freed blocks are reused. So the behaviours of one kind in a herd
 // of thousands lie side by side, in the order they were made, and the per-frame walks over
-// them read memory in a stream instead of hopping over the heap. Under AddressSanitizer the
+// them read memory in a stream instead of hopping over the heap. The chunks lie in slabs of
+// one huge page each, so those walks also stay within few address translations. Under AddressSanitizer the
 // blocks come from the ordinary heap, so its checks still see every object.
 #pragma once
 #include <array>
@@ -51,11 +52,21 @@ private:
         char* next = nullptr;  // the unused rest of the newest chunk
         char* end = nullptr;
     };
+    struct Slab {
+        void* memory;
+        bool mapped;  // from the system's pages, else from the heap
+    };
     static constexpr std::size_t kChunk = 256 * 1024;
+    /// Chunks are cut from slabs of one huge page, on a boundary of their size.
+    static constexpr std::size_t kSlab = 2 * 1024 * 1024;
+
+    char* NewChunk();
 
     std::mutex lock_;
     std::array<SizeClass, kPoolLargest / kPoolLine> classes_{};
-    std::vector<void*> chunks_;
+    std::vector<Slab> slabs_;
+    char* slabNext_ = nullptr;  // the unused rest of the newest slab
+    char* slabEnd_ = nullptr;
 };
 
 /// A block of at least `size` bytes, aligned to 64; larger sizes go to the ordinary heap.

@@ -56,6 +56,9 @@ TEST(BlockPool, OneSizeMadeInTurnLiesSideBySideAndAFreedBlockIsReused) {
     }
     // Only where a chunk runs out does the next block start elsewhere (136 blocks a chunk).
     EXPECT_GE(adjacent, 396);
+    // The chunks come from one slab on a boundary of its size: one huge page holds them all.
+    constexpr std::uintptr_t kSlab = 2u << 20;
+    for (void* b : blocks) EXPECT_EQ(Address(b) / kSlab, Address(blocks.front()) / kSlab);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
         ASSERT_EQ(bytes[0], i & 0xff);
