@@ -11,6 +11,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
+#include "engine/physics/bullet_memory.hpp"
 #include "engine/physics/physics_internal.hpp"
 #include "engine/physics/still_batch.hpp"
 #include "engine/physics/trigger_ground.hpp"
@@ -18,6 +19,9 @@
 namespace engine {
 namespace physics_detail {
 namespace {
+
+// While the program starts, before any Bullet object exists.
+[[maybe_unused]] const bool kBulletMemory = InstallBulletMemory();
 
 constexpr float kMinExtent = 1.0e-3f;      // smallest shape dimension, world units
 constexpr float kBoxMargin = 0.04f;        // Bullet's usual convex margin
