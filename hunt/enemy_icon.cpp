@@ -1,5 +1,6 @@
 #include "hunt/enemy_icon.hpp"
 
+#include "engine/core/prefetch.hpp"
 #include "engine/scene/blueprint.hpp"
 #include "hunt/game_controller2.hpp"
 #include "hunt/mini_map.hpp"
@@ -54,10 +55,24 @@ Routine EnemyIcon::CreateIndicators() {
     co_await WaitForSeconds(1.0f);
     indicatorNear = Instantiate(iconPrefabNear, Vec3(0.0f), math::Identity());
     m_transformIndicatorNear = indicatorNear->transform();
+    nearAhead_ = indicatorNear.Get();
     if (iconPrefabFar) {
         indicatorFar = Instantiate(iconPrefabFar, Vec3(0.0f), math::Identity());
         m_transformIndicatorFar = indicatorFar->transform();
+        farAhead_ = indicatorFar.Get();
     }
+}
+
+// A placement reads both indicators (their active flags) and moves one of them: in a big herd
+// those are waits on memory, asked for ahead. Between placements only the near one's handle is
+// looked at.
+void EnemyIcon::PrefetchUpdate() const noexcept {
+    indicatorNear.PrefetchEntry();
+    if (counter + 1 < kFramesPerPlacement) return;
+    indicatorFar.PrefetchEntry();
+    // The active flag shares the first line of the transform.
+    if (nearAhead_ != nullptr) Prefetch(&nearAhead_->transform());
+    if (farAhead_ != nullptr) Prefetch(&farAhead_->transform(), sizeof(Transform));
 }
 
 void EnemyIcon::Update() {

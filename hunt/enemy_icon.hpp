@@ -9,6 +9,19 @@ namespace game {
 class MiniMap;
 
 class EnemyIcon : public engine::Behaviour {
+private:
+    // What every frame reads, then what a placement reads, on the object's first two lines.
+    int counter = 0;
+    engine::Ref<MiniMap> miniMap;
+    engine::Ref<engine::GameObject> indicatorNear;
+    engine::Ref<engine::GameObject> indicatorFar;
+    engine::Ref<engine::Transform> m_transform;
+    engine::Ref<engine::Transform> m_transformIndicatorNear;
+    engine::Ref<engine::Transform> m_transformIndicatorFar;
+    // The indicators as created: only ever asked for ahead, never read.
+    const engine::GameObject* nearAhead_ = nullptr;
+    const engine::GameObject* farAhead_ = nullptr;
+
 public:
     static void Reflect(engine::TypeBuilder<EnemyIcon>& t);
 
@@ -21,6 +34,7 @@ public:
     /// a minimap in the scene the marker removes itself.
     void OnEnable() override;
     void Update() override;
+    void PrefetchUpdate() const noexcept override;
 
     /// The animal was collected: its indicators go and the marker rests until re-enabled.
     void OnDead();
@@ -28,14 +42,6 @@ public:
 private:
     engine::Routine CreateIndicators();
     void Show(const engine::Ref<engine::GameObject>& indicator, bool shown);
-
-    engine::Ref<MiniMap> miniMap;
-    engine::Ref<engine::GameObject> indicatorNear;
-    engine::Ref<engine::GameObject> indicatorFar;
-    engine::Ref<engine::Transform> m_transform;
-    engine::Ref<engine::Transform> m_transformIndicatorNear;
-    engine::Ref<engine::Transform> m_transformIndicatorFar;
-    int counter = 0;
 };
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "engine/anim/animation_system.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "engine/core/prefetch.hpp"
@@ -13,13 +14,20 @@ void AnimationSystem::AdvanceList(std::vector<Ref<T>>& list, bool& left, float d
                                   std::string_view what) {
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead].Get(), sizeof(T));
+        // Ahead in stages: the handle's table entry, then the animator, then (its fields have
+        // come by then) its current state, an allocation of its own.
+        if (i + kPrefetchFar < n) list[i + kPrefetchFar].PrefetchEntry();
         if constexpr (std::is_same_v<T, Animator>) {
-            // Its states are an allocation of their own.
+            if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead].Get(), Animator::kHotBytes);
             if (i + kPrefetchNear < n) {
-                if (const Animator* next = list[i + kPrefetchNear].Get())
-                    Prefetch(next->states.data(), 2 * sizeof(AnimatorState));
+                if (const Animator* next = list[i + kPrefetchNear].Get()) {
+                    const auto state = static_cast<std::size_t>(std::max(next->current_, 0));
+                    if (state < next->states.size())
+                        Prefetch(next->states.data() + state, sizeof(AnimatorState));
+                }
             }
+        } else {
+            if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead].Get(), sizeof(T));
         }
         T* item = list[i].Get();
         if (item == nullptr || !item->isActiveAndEnabled()) continue;

@@ -63,8 +63,29 @@ public:
 };
 
 class Animator : public Component {
+private:
+    // What every step reads, at the front of the object (on the line of the component's own
+    // fields): a standing herd's animators cost the animation pass two cache lines each.
+    bool begun_ = false;
+    bool entered_ = false;  // the current state's OnStateEnter has gone out (the default's waits
+                            // for the first step, when the object's behaviours are all awake)
+    int current_ = -1;
+    bool updatingAny_ = false;  // updating_ is not empty
+    int previous_ = -1;         // fading out, or −1
+    struct Clock {
+        int cycles = 0;   // completed passes of a looping state
+        float phase = 0;  // seconds into the current pass, at speed 1
+    };
+    Clock clock_;
+    std::uint32_t updatingKey_ = 0;  // component count of the object when updating_ was gathered
+    // GameObject::componentListEpoch() when the object was last seen to hold updatingKey_
+    // components (0: not since updating_ was dropped).
+    std::uint64_t updatingEpoch_ = 0;
+
 public:
     static void Reflect(TypeBuilder<Animator>& t);
+    /// The bytes from the start of the object that a step reads when no state callback runs.
+    static constexpr std::size_t kHotBytes = 128;
 
     List<AnimatorState> states;  // the first is the default state
     float speed = 1;             // playback speed of every state
@@ -111,11 +132,6 @@ private:
     friend class StateBehaviour;
     friend class AnimationSystem;
 
-    struct Clock {
-        int cycles = 0;   // completed passes of a looping state
-        float phase = 0;  // seconds into the current pass, at speed 1
-    };
-
     [[nodiscard]] int IndexOf(std::string_view state) const noexcept;
     /// Finds a state by name, warning once for a name it lacks.
     [[nodiscard]] int Resolve(const std::string& state);
@@ -128,21 +144,14 @@ private:
     void CollectUpdating();
     [[nodiscard]] float Normalized(int index, const Clock& clock) const noexcept;
 
-    int current_ = -1;
-    Clock clock_;
-    int previous_ = -1;  // fading out, or −1
     Clock previousClock_;
     float fadeDuration_ = 0;
     float fadeElapsed_ = 0;
-    bool begun_ = false;
-    bool entered_ = false;  // the current state's OnStateEnter has gone out (the default's waits
-                            // for the first step, when the object's behaviours are all awake)
     std::uint64_t serial_ = 0;  // counts state entries: a callback's request supersedes the rest
     int depth_ = 0;             // nested requests from callbacks
     std::set<std::string, std::less<>> warned_;
     std::vector<Ref<StateBehaviour>> updating_;  // the current state's behaviours, for updates
-    std::size_t updatingKey_ = 0;  // component count of the object when updating_ was gathered
-    bool listed_ = false;          // held by the animation system's list
+    bool listed_ = false;                        // held by the animation system's list
 };
 
 }  // namespace engine

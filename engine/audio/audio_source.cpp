@@ -115,7 +115,7 @@ void AudioSource::SetTime(float seconds) {
 }
 
 void AudioSource::Advance(double seconds) {
-    if (paused_) return;
+    if (paused_ || (!playing_ && oneShots_.empty())) return;  // silent: nothing moves
     const double step = seconds * std::max(static_cast<double>(pitch), 0.0);
     if (playing_) {
         main_.position += step;

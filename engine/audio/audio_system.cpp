@@ -88,8 +88,13 @@ void AudioSystem::BeginFrame() { Advance(engine_.clock().unscaledDeltaTime); }
 
 void AudioSystem::Advance(double seconds) {
     for (std::size_t i = 0; i < sources_.size(); ++i) {
-        if (i + kPrefetchAhead < sources_.size())
-            Prefetch(sources_[i + kPrefetchAhead], sizeof(AudioSource));
+        // A silent source takes a few nanoseconds: asked for far ahead, and only the line the
+        // pass reads of it (the list is of pointers: no read of the source to find it).
+        if (i + kPrefetchFar < sources_.size()) Prefetch(&sources_[i + kPrefetchFar]->oneShots_);
+        if (i + kPrefetchAhead < sources_.size()) {
+            const AudioSource* next = sources_[i + kPrefetchAhead];
+            if (next->playing_) Prefetch(next, sizeof(AudioSource));
+        }
         AudioSource* s = sources_[i];
         if (paused_ && !s->ignoreListenerPause) continue;
         s->Advance(seconds);

@@ -46,6 +46,10 @@ public:
         return s.generation == id.generation ? s.ptr : nullptr;
     }
     [[nodiscard]] std::size_t LiveCount() const noexcept { return live_; }
+    /// Where the entry of `id` lies, for a walk that asks for it ahead; nullptr outside the table.
+    [[nodiscard]] const void* EntryAddress(Id id) const noexcept {
+        return id.index < slots_.size() ? &slots_[id.index] : nullptr;
+    }
 
 private:
     struct Slot {
