@@ -281,10 +281,11 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
-    if (!listed_) return;
-    if (Engine* e = Engine::TryCurrent()) {
-        if (AnimationSystem* s = e->GetSystem<AnimationSystem>()) s->Left(*this);
-    }
+    if (listed_ && system_ != nullptr) system_->Left(*this);
+}
+
+Animator::~Animator() {
+    if (listed_ && system_ != nullptr) system_->Forget(*this);
 }
 
 }  // namespace engine

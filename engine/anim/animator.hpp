@@ -127,6 +127,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    ~Animator() override;
 
 private:
     friend class StateBehaviour;
@@ -152,6 +153,8 @@ private:
     std::set<std::string, std::less<>> warned_;
     std::vector<Ref<StateBehaviour>> updating_;  // the current state's behaviours, for updates
     bool listed_ = false;                        // held by the animation system's list
+    AnimationSystem* system_ = nullptr;          // whose list, while listed
+    std::size_t listIndex_ = 0;                  // where in it
 };
 
 }  // namespace engine

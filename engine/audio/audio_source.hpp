@@ -31,7 +31,7 @@ struct AudioVoice {
 
 class AudioSource final : public Component {
 private:
-    // What the system's pass over every source reads of a silent one, on one cache line.
+    // What the system's advance reads of a source, on one cache line.
     std::vector<AudioVoice> oneShots_;
     bool playing_ = false;  // the main clip has started and not ended
     bool paused_ = false;
