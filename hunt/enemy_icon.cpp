@@ -48,14 +48,12 @@ void EnemyIcon::OnEnable() {
     } else {
         Destroy(*this);
     }
-    m_transform = transform();
 }
 
 Routine EnemyIcon::CreateIndicators() {
     co_await WaitForSeconds(1.0f);
     indicatorNear = Instantiate(iconPrefabNear, Vec3(0.0f), math::Identity());
     m_transformIndicatorNear = indicatorNear->transform();
-    nearAhead_ = indicatorNear.Get();
     if (iconPrefabFar) {
         indicatorFar = Instantiate(iconPrefabFar, Vec3(0.0f), math::Identity());
         m_transformIndicatorFar = indicatorFar->transform();
@@ -63,16 +61,15 @@ Routine EnemyIcon::CreateIndicators() {
     }
 }
 
-// A placement reads both indicators (their active flags) and moves one of them: in a big herd
-// those are waits on memory, asked for ahead. Between placements only the near one's handle is
-// looked at.
+// Between placements only the near indicator's handle is looked at. A placement looks at both
+// handles (which carry the indicators' active flags) and mostly moves the far indicator (the
+// near one only for the few animals close to the player): in a big herd those are waits on
+// memory, asked for ahead.
 void EnemyIcon::PrefetchUpdate() const noexcept {
     indicatorNear.PrefetchEntry();
     if (counter + 1 < kFramesPerPlacement) return;
     indicatorFar.PrefetchEntry();
-    // The active flag shares the first line of the transform.
-    if (nearAhead_ != nullptr) Prefetch(&nearAhead_->transform());
-    if (farAhead_ != nullptr) Prefetch(&farAhead_->transform(), sizeof(Transform));
+    if (farAhead_ != nullptr) Prefetch(&farAhead_->transform(), Transform::kHotBytes);
 }
 
 void EnemyIcon::Update() {
@@ -93,7 +90,7 @@ void EnemyIcon::Update() {
     const Transform& playerIndicator =
         inCar ? *map->playerCarIndicatorTransformNear : *map->playerFpsIndicatorTransform;
 
-    const Vec3 animal = m_transform->position();
+    const Vec3 animal = transform().position();
     const Vec3 d = animal - reference.position();
     const float q = math::SqrMagnitude(d);
     if (q < objectsDistance * objectsDistance) {
@@ -125,7 +122,7 @@ void EnemyIcon::OnDead() {
 }
 
 void EnemyIcon::Show(const Ref<GameObject>& indicator, bool shown) {
-    if (GameObject* o = indicator.Get()) o->SetActive(shown);
+    GameObject::SetActive(indicator, shown);
 }
 
 }  // namespace game

@@ -9,26 +9,28 @@ namespace game {
 class MiniMap;
 
 class EnemyIcon : public engine::Behaviour {
+    // Declared in the order a frame reads them: every frame reads the object's first two cache
+    // lines, a placement nothing more of it.
 private:
-    // What every frame reads, then what a placement reads, on the object's first two lines.
     int counter = 0;
     engine::Ref<MiniMap> miniMap;
     engine::Ref<engine::GameObject> indicatorNear;
     engine::Ref<engine::GameObject> indicatorFar;
-    engine::Ref<engine::Transform> m_transform;
     engine::Ref<engine::Transform> m_transformIndicatorNear;
     engine::Ref<engine::Transform> m_transformIndicatorFar;
-    // The indicators as created: only ever asked for ahead, never read.
-    const engine::GameObject* nearAhead_ = nullptr;
-    const engine::GameObject* farAhead_ = nullptr;
+
+public:
+    float objectsDistance = 0;  // world units: near radius and ring radius
+    float maxDistance = 0;      // world units: nothing shown beyond
+
+private:
+    const engine::GameObject* farAhead_ = nullptr;  // as created: only asked for ahead, never read
 
 public:
     static void Reflect(engine::TypeBuilder<EnemyIcon>& t);
 
     engine::TemplateRef iconPrefabNear;
     engine::TemplateRef iconPrefabFar;  // optional
-    float objectsDistance = 0;          // world units: near radius and ring radius
-    float maxDistance = 0;              // world units: nothing shown beyond
 
     /// Creates a fresh pair of indicators 1 s later (on creation and on every revival); without
     /// a minimap in the scene the marker removes itself.

@@ -10,72 +10,87 @@ namespace engine {
 /// Advances the enabled entries; drops destroyed and disabled ones (enabling lists them again).
 /// Entries added by callbacks during the walk wait for the next frame.
 template <typename T>
-void AnimationSystem::AdvanceList(std::vector<T*>& list, bool& left, float dt,
-                                  std::string_view what) {
-    const std::size_t n = list.size();
+void AnimationSystem::AdvanceList(List<T>& list, float dt, std::string_view what) {
+    const std::size_t n = list.items.size();
     for (std::size_t i = 0; i < n; ++i) {
         // Ahead in stages: the component, then (its fields have come by then) an animator's
         // current state, an allocation of its own.
         if constexpr (std::is_same_v<T, Animator>) {
-            if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead], Animator::kHotBytes);
-            if (i + kPrefetchNear < n) {
-                if (const Animator* next = list[i + kPrefetchNear]) {
-                    const auto state = static_cast<std::size_t>(std::max(next->current_, 0));
-                    if (state < next->states.size())
-                        Prefetch(next->states.data() + state, sizeof(AnimatorState));
-                }
+            if (i + kPrefetchAhead < n && list.on[i + kPrefetchAhead] != 0)
+                Prefetch(list.items[i + kPrefetchAhead]->HotFields(), Animator::kHotBytes);
+            if (i + kPrefetchNear < n && list.on[i + kPrefetchNear] != 0) {
+                const Animator* next = list.items[i + kPrefetchNear];
+                const auto state = static_cast<std::size_t>(std::max(next->current_, 0));
+                if (state < next->states.size())
+                    Prefetch(next->states.data() + state, sizeof(AnimatorState));
             }
         } else {
-            if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead], sizeof(T));
+            if (i + kPrefetchAhead < n) Prefetch(list.items[i + kPrefetchAhead], sizeof(T));
         }
-        T* item = list[i];
-        if (item == nullptr || !item->isActiveAndEnabled()) continue;
+        if (list.on[i] == 0) continue;
+        T* item = list.items[i];
         engine_.Contain(item, what, [item, dt] { item->Advance(dt); });
     }
-    // Only a disabled or freed one leaves (every way out of enabled passes OnDisable): while
-    // none did, the list is not walked a second time.
-    if (!left) return;
-    left = false;
+    // While none was disabled or freed, the list is not walked a second time.
+    if (!list.left) return;
+    list.left = false;
     std::size_t kept = 0;
-    for (T* item : list) {
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        T* item = list.items[i];
         if (item == nullptr) continue;
-        if (!item->isActiveAndEnabled()) {
+        if (list.on[i] == 0) {
             item->listed_ = false;
             item->system_ = nullptr;
             continue;
         }
         item->listIndex_ = kept;
-        list[kept++] = item;
+        list.items[kept] = item;
+        list.on[kept] = 1;
+        ++kept;
     }
-    list.resize(kept);
+    list.items.resize(kept);
+    list.on.resize(kept);
 }
 
 template <typename T>
-void AnimationSystem::Add(std::vector<T*>& list, T& item) {
-    if (item.listed_) return;
+void AnimationSystem::Add(List<T>& list, T& item) {
+    if (item.listed_) {  // disabled and enabled again before the list was swept
+        if (item.system_ == this && item.listIndex_ < list.items.size() &&
+            list.items[item.listIndex_] == &item)
+            list.on[item.listIndex_] = 1;
+        return;
+    }
     item.listed_ = true;
     item.system_ = this;
-    item.listIndex_ = list.size();
-    list.push_back(&item);
+    item.listIndex_ = list.items.size();
+    list.items.push_back(&item);
+    list.on.push_back(1);
 }
 
 template <typename T>
-void AnimationSystem::Forget(std::vector<T*>& list, T& item, bool& left) noexcept {
-    if (item.listIndex_ < list.size() && list[item.listIndex_] == &item)
-        list[item.listIndex_] = nullptr;
-    item.listed_ = false;
-    item.system_ = nullptr;
-    left = true;
+void AnimationSystem::Left(List<T>& list, const T& item) noexcept {
+    if (item.listIndex_ >= list.items.size() || list.items[item.listIndex_] != &item) return;
+    list.on[item.listIndex_] = 0;
+    list.left = true;
 }
 
 template <typename T>
-void AnimationSystem::Release(std::vector<T*>& list) noexcept {
-    for (T* item : list) {
+void AnimationSystem::Forget(List<T>& list, const T& item) noexcept {
+    if (item.listIndex_ >= list.items.size() || list.items[item.listIndex_] != &item) return;
+    list.items[item.listIndex_] = nullptr;
+    list.on[item.listIndex_] = 0;
+    list.left = true;
+}
+
+template <typename T>
+void AnimationSystem::Release(List<T>& list) noexcept {
+    for (T* item : list.items) {
         if (item == nullptr) continue;
         item->listed_ = false;
         item->system_ = nullptr;
     }
-    list.clear();
+    list.items.clear();
+    list.on.clear();
 }
 
 AnimationSystem::AnimationSystem(Engine& engine) : engine_(engine) {
@@ -94,20 +109,17 @@ AnimationSystem::~AnimationSystem() {
 }
 
 void AnimationSystem::Add(Animator& animator) { Add(animators_, animator); }
-
 void AnimationSystem::Add(Animation& animation) { Add(animations_, animation); }
-
-void AnimationSystem::Forget(Animator& animator) noexcept {
-    Forget(animators_, animator, animatorsLeft_);
-}
-
-void AnimationSystem::Forget(Animation& animation) noexcept {
-    Forget(animations_, animation, animationsLeft_);
+void AnimationSystem::Left(const Animator& animator) noexcept { Left(animators_, animator); }
+void AnimationSystem::Left(const Animation& animation) noexcept { Left(animations_, animation); }
+void AnimationSystem::Forget(const Animator& animator) noexcept { Forget(animators_, animator); }
+void AnimationSystem::Forget(const Animation& animation) noexcept {
+    Forget(animations_, animation);
 }
 
 void AnimationSystem::Advance(float deltaTime) {
-    AdvanceList(animators_, animatorsLeft_, deltaTime, "Advance");
-    AdvanceList(animations_, animationsLeft_, deltaTime, "Advance");
+    AdvanceList(animators_, deltaTime, "Advance");
+    AdvanceList(animations_, deltaTime, "Advance");
 }
 
 }  // namespace engine

@@ -64,28 +64,29 @@ public:
 
 class Animator : public Component {
 private:
-    // What every step reads, at the front of the object (on the line of the component's own
-    // fields): a standing herd's animators cost the animation pass two cache lines each.
-    bool begun_ = false;
-    bool entered_ = false;  // the current state's OnStateEnter has gone out (the default's waits
-                            // for the first step, when the object's behaviours are all awake)
+    // What every step reads, on one cache line (the second of the object, with `states` and
+    // `speed`): a standing herd's animators cost the animation pass that line and their state.
+    // GameObject::componentListEpoch() when the object was last seen to hold updatingKey_
+    // components (0: not since updating_ was dropped).
+    std::uint64_t updatingEpoch_ = 0;
+    std::uint32_t updatingKey_ = 0;  // component count of the object when updating_ was gathered
     int current_ = -1;
-    bool updatingAny_ = false;  // updating_ is not empty
-    int previous_ = -1;         // fading out, or −1
+    int previous_ = -1;  // fading out, or −1
     struct Clock {
         int cycles = 0;   // completed passes of a looping state
         float phase = 0;  // seconds into the current pass, at speed 1
     };
     Clock clock_;
-    std::uint32_t updatingKey_ = 0;  // component count of the object when updating_ was gathered
-    // GameObject::componentListEpoch() when the object was last seen to hold updatingKey_
-    // components (0: not since updating_ was dropped).
-    std::uint64_t updatingEpoch_ = 0;
+    bool begun_ = false;
+    bool entered_ = false;  // the current state's OnStateEnter has gone out (the default's waits
+                            // for the first step, when the object's behaviours are all awake)
+    bool updatingAny_ = false;  // updating_ is not empty
 
 public:
     static void Reflect(TypeBuilder<Animator>& t);
-    /// The bytes from the start of the object that a step reads when no state callback runs.
-    static constexpr std::size_t kHotBytes = 128;
+    /// What a step reads when no state callback runs: kHotBytes from HotFields().
+    static constexpr std::size_t kHotBytes = 64;
+    [[nodiscard]] const void* HotFields() const noexcept { return &updatingEpoch_; }
 
     List<AnimatorState> states;  // the first is the default state
     float speed = 1;             // playback speed of every state

@@ -266,7 +266,7 @@ GameObject& Engine::CreateObject(std::string name, Scene* scene) {
 GameObject& Engine::BuildObject(std::string name, Scene& scene) {
     auto owned = std::make_unique<GameObject>(std::move(name));
     GameObject& object = *owned;
-    object.id_ = objects_.Add(&object);
+    object.id_ = objects_.Add(&object, object.activeSelf_ ? 1 : 0);  // the tag mirrors it
     if (objectStore_.size() <= object.id_.index) objectStore_.resize(object.id_.index + 1);
     objectStore_[object.id_.index] = std::move(owned);
     object.scene_ = &scene;
@@ -374,7 +374,7 @@ void Engine::DetachFromParent(GameObject& object) {
 void Engine::Destroy(GameObject& object) {
     if (object.destroyed_) return;
     // Disabled callbacks for the whole subtree first, then destroyed callbacks.
-    object.activeSelf_ = false;
+    object.SetActiveSelf(false);
     RefreshActive(object);
     if (object.destroyed_) return;  // a callback destroyed it already
     DestroyRecursive(object);

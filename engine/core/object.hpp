@@ -290,6 +290,10 @@ public:
     [[nodiscard]] bool activeInHierarchy() const noexcept { return activeInHierarchy_; }
     /// Changes the own flag; enabled/disabled callbacks run for the subtree whose state changes.
     void SetActive(bool active);
+    /// The same for the object behind a handle (nothing for none). When the flag is already so,
+    /// only the handle's table entry is read (it carries the flag), not the object: a marker
+    /// that re-asserts what its indicators show every few frames costs no wait on them.
+    static void SetActive(const Ref<GameObject>& object, bool active);
 
     [[nodiscard]] Transform& transform() noexcept { return transform_; }
     [[nodiscard]] const Transform& transform() const noexcept { return transform_; }
@@ -340,6 +344,8 @@ private:
     friend class Component;
     Component& Attach(std::unique_ptr<Component> component, const TypeInfo* type,
                       const std::type_info& cppType, std::uint32_t callbacks);
+    // Every change of activeSelf_ goes through here: the object table keeps a copy of it.
+    void SetActiveSelf(bool active) noexcept;
 
     // The transform first: objects are made on cache lines of their own, and so is it.
     Transform transform_{*this};
