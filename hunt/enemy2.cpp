@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/prefetch.hpp"
 #include "hunt/enemy_icon.hpp"
 #include "hunt/level_controller.hpp"
 
@@ -59,6 +60,7 @@ LevelController* Enemy2::Controller() noexcept { return LevelController::Current
 
 void Enemy2::Awake() {
     rigidbody_ = GetComponent<Rigidbody>();
+    rigidbodyAhead_ = rigidbody_.Get();
     animator_ = GetComponentInChildren<Animator>();
     if (CapsuleCollider* capsule = body.Get()) bodyRadius_ = capsule->radius();
 }
@@ -121,6 +123,12 @@ void Enemy2::Update() {
     }
     // One change of the transform for the turn and the step.
     self.SetPositionAndRotation(math::MoveTowards(position, targetPosition, speed * dt), turned);
+}
+
+// Every frame asks the body whether it is kinematic: in a big herd that is a wait on memory.
+void Enemy2::PrefetchUpdate() const noexcept {
+    rigidbody_.PrefetchEntry();
+    Prefetch(rigidbodyAhead_, sizeof(Rigidbody));
 }
 
 // ---------------------------------------------------------------------------------------------

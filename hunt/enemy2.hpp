@@ -15,33 +15,45 @@ namespace game {
 class LevelController;
 
 class Enemy2 : public engine::Behaviour {
+private:
+    // The fields are in the order a frame reads them: a standing animal's Update and
+    // FixedUpdate read the first three cache lines of the object, a walking one's five.
+    bool started = false;
+    bool panic = false;
+    float timeToCalcDistance = 0.1f;
+    engine::Ref<engine::Rigidbody> rigidbody_;
+    engine::Ref<engine::GameObject> player;
+    const engine::Rigidbody* rigidbodyAhead_ = nullptr;  // only ever asked for ahead, never read
+    std::string currentAnimation;
+
 public:
     static void Reflect(engine::TypeBuilder<Enemy2>& t);
 
     // -- Designer fields ----------------------------------------------------------------------
-    Animal animal = Animal::rabbit;
-    float walkSpeed = 3;             // units per second
-    float runSpeed = 5;              // units per second
-    float timethink = 0;             // seconds to the next wander decision
-    float timethinkShootPanic = 10;  // seconds of flight after a shot
-    float timethinkClosePanic = 6;   // seconds of flight, charge or strike when the player is near
     int hp = 100;
-    int maxRange = 20;    // alert radius around the player, units
-    int attackRange = 0;  // strike radius around the player, units
-    int moneyAward = 10000;
-    engine::List<std::string> anims;  // states a wander decision picks from
+    float timethink = 0;  // seconds to the next wander decision
     std::string idle1AnimName;
     std::string idle2AnimName;
     std::string walkAnimName;
     std::string runAnimName;
+    float walkSpeed = 3;  // units per second
+    float runSpeed = 5;   // units per second
+    engine::Vec3 targetPosition{0, 0, 0};
+    Animal animal = Animal::rabbit;
+    float timethinkShootPanic = 10;  // seconds of flight after a shot
+    float timethinkClosePanic = 6;   // seconds of flight, charge or strike when the player is near
+    int maxRange = 20;               // alert radius around the player, units
+    int attackRange = 0;             // strike radius around the player, units
+    int moneyAward = 10000;
+    engine::List<std::string> anims;  // states a wander decision picks from
     std::string deathAnimName = "death";
     std::string attackAnimName;  // empty: never charges or strikes
     engine::Ref<engine::CapsuleCollider> body;
-    engine::Vec3 targetPosition{0, 0, 0};
 
     void Awake() override;
     void Start() override;
     void Update() override;
+    void PrefetchUpdate() const noexcept override;
     void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
@@ -70,20 +82,14 @@ private:
     int minWorldZ = 0;
     int maxWorldX = 500;  // exclusive
     int maxWorldZ = 500;  // exclusive
-    std::string currentAnimation;
-    engine::Ref<engine::GameObject> player;
     engine::Ref<engine::Transform> playerTransform;
     float sqrMaxRange = 0;
     float sqrAttackRange = 0;
-    float timeToCalcDistance = 0.1f;
-    bool panic = false;
-    bool started = false;
     float delay = 5;  // seconds from the first frame until standing animals settle
     engine::Vec3 heading{0, 0, 0};
     std::string playerTag = "PlayerFPS";
     bool getAnimal = false;
 
-    engine::Ref<engine::Rigidbody> rigidbody_;
     engine::Ref<engine::Animator> animator_;
     float bodyRadius_ = 0;  // the body's radius before the death doubled it
 };

@@ -1,5 +1,6 @@
 #include "hunt/enemy_icon.hpp"
 
+#include "engine/core/prefetch.hpp"
 #include "engine/scene/blueprint.hpp"
 #include "hunt/game_controller2.hpp"
 #include "hunt/mini_map.hpp"
@@ -47,7 +48,6 @@ void EnemyIcon::OnEnable() {
     } else {
         Destroy(*this);
     }
-    m_transform = transform();
 }
 
 Routine EnemyIcon::CreateIndicators() {
@@ -57,7 +57,19 @@ Routine EnemyIcon::CreateIndicators() {
     if (iconPrefabFar) {
         indicatorFar = Instantiate(iconPrefabFar, Vec3(0.0f), math::Identity());
         m_transformIndicatorFar = indicatorFar->transform();
+        farAhead_ = indicatorFar.Get();
     }
+}
+
+// Between placements only the near indicator's handle is looked at. A placement looks at both
+// handles (which carry the indicators' active flags) and mostly moves the far indicator (the
+// near one only for the few animals close to the player): in a big herd those are waits on
+// memory, asked for ahead.
+void EnemyIcon::PrefetchUpdate() const noexcept {
+    indicatorNear.PrefetchEntry();
+    if (counter + 1 < kFramesPerPlacement) return;
+    indicatorFar.PrefetchEntry();
+    if (farAhead_ != nullptr) Prefetch(&farAhead_->transform(), Transform::kHotBytes);
 }
 
 void EnemyIcon::Update() {
@@ -78,7 +90,7 @@ void EnemyIcon::Update() {
     const Transform& playerIndicator =
         inCar ? *map->playerCarIndicatorTransformNear : *map->playerFpsIndicatorTransform;
 
-    const Vec3 animal = m_transform->position();
+    const Vec3 animal = transform().position();
     const Vec3 d = animal - reference.position();
     const float q = math::SqrMagnitude(d);
     if (q < objectsDistance * objectsDistance) {
@@ -110,7 +122,7 @@ void EnemyIcon::OnDead() {
 }
 
 void EnemyIcon::Show(const Ref<GameObject>& indicator, bool shown) {
-    if (GameObject* o = indicator.Get()) o->SetActive(shown);
+    GameObject::SetActive(indicator, shown);
 }
 
 }  // namespace game

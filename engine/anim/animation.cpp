@@ -166,10 +166,11 @@ void Animation::OnEnable() {
 }
 
 void Animation::OnDisable() {
-    if (!listed_) return;
-    if (Engine* e = Engine::TryCurrent()) {
-        if (AnimationSystem* s = e->GetSystem<AnimationSystem>()) s->Left(*this);
-    }
+    if (listed_ && system_ != nullptr) system_->Left(*this);
+}
+
+Animation::~Animation() {
+    if (listed_ && system_ != nullptr) system_->Forget(*this);
 }
 
 }  // namespace engine

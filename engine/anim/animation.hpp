@@ -62,6 +62,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    ~Animation() override;
 
 private:
     friend class AnimationSystem;
@@ -83,7 +84,9 @@ private:
     std::vector<ClipState> clipStates_;
     std::set<std::string, std::less<>> warned_;
     bool autoPlayPending_ = false;
-    bool listed_ = false;  // held by the animation system's list
+    bool listed_ = false;                // held by the animation system's list
+    AnimationSystem* system_ = nullptr;  // whose list, while listed
+    std::size_t listIndex_ = 0;          // where in it
 };
 
 }  // namespace engine

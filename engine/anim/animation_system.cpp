@@ -1,5 +1,6 @@
 #include "engine/anim/animation_system.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "engine/core/prefetch.hpp"
@@ -9,33 +10,87 @@ namespace engine {
 /// Advances the enabled entries; drops destroyed and disabled ones (enabling lists them again).
 /// Entries added by callbacks during the walk wait for the next frame.
 template <typename T>
-void AnimationSystem::AdvanceList(std::vector<Ref<T>>& list, bool& left, float dt,
-                                  std::string_view what) {
-    const std::size_t n = list.size();
+void AnimationSystem::AdvanceList(List<T>& list, float dt, std::string_view what) {
+    const std::size_t n = list.items.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kPrefetchAhead < n) Prefetch(list[i + kPrefetchAhead].Get(), sizeof(T));
+        // Ahead in stages: the component, then (its fields have come by then) an animator's
+        // current state, an allocation of its own.
         if constexpr (std::is_same_v<T, Animator>) {
-            // Its states are an allocation of their own.
-            if (i + kPrefetchNear < n) {
-                if (const Animator* next = list[i + kPrefetchNear].Get())
-                    Prefetch(next->states.data(), 2 * sizeof(AnimatorState));
+            if (i + kPrefetchAhead < n && list.on[i + kPrefetchAhead] != 0)
+                Prefetch(list.items[i + kPrefetchAhead]->HotFields(), Animator::kHotBytes);
+            if (i + kPrefetchNear < n && list.on[i + kPrefetchNear] != 0) {
+                const Animator* next = list.items[i + kPrefetchNear];
+                const auto state = static_cast<std::size_t>(std::max(next->current_, 0));
+                if (state < next->states.size())
+                    Prefetch(next->states.data() + state, sizeof(AnimatorState));
             }
+        } else {
+            if (i + kPrefetchAhead < n) Prefetch(list.items[i + kPrefetchAhead], sizeof(T));
         }
-        T* item = list[i].Get();
-        if (item == nullptr || !item->isActiveAndEnabled()) continue;
+        if (list.on[i] == 0) continue;
+        T* item = list.items[i];
         engine_.Contain(item, what, [item, dt] { item->Advance(dt); });
     }
-    // Only a disabled one leaves (every way out of enabled passes OnDisable): while none was,
-    // the list is not walked a second time.
-    if (!left) return;
-    left = false;
-    std::erase_if(list, [](const Ref<T>& ref) {
-        T* item = ref.Get();
-        if (item == nullptr) return true;
-        if (item->isActiveAndEnabled()) return false;
+    // While none was disabled or freed, the list is not walked a second time.
+    if (!list.left) return;
+    list.left = false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        T* item = list.items[i];
+        if (item == nullptr) continue;
+        if (list.on[i] == 0) {
+            item->listed_ = false;
+            item->system_ = nullptr;
+            continue;
+        }
+        item->listIndex_ = kept;
+        list.items[kept] = item;
+        list.on[kept] = 1;
+        ++kept;
+    }
+    list.items.resize(kept);
+    list.on.resize(kept);
+}
+
+template <typename T>
+void AnimationSystem::Add(List<T>& list, T& item) {
+    if (item.listed_) {  // disabled and enabled again before the list was swept
+        if (item.system_ == this && item.listIndex_ < list.items.size() &&
+            list.items[item.listIndex_] == &item)
+            list.on[item.listIndex_] = 1;
+        return;
+    }
+    item.listed_ = true;
+    item.system_ = this;
+    item.listIndex_ = list.items.size();
+    list.items.push_back(&item);
+    list.on.push_back(1);
+}
+
+template <typename T>
+void AnimationSystem::Left(List<T>& list, const T& item) noexcept {
+    if (item.listIndex_ >= list.items.size() || list.items[item.listIndex_] != &item) return;
+    list.on[item.listIndex_] = 0;
+    list.left = true;
+}
+
+template <typename T>
+void AnimationSystem::Forget(List<T>& list, const T& item) noexcept {
+    if (item.listIndex_ >= list.items.size() || list.items[item.listIndex_] != &item) return;
+    list.items[item.listIndex_] = nullptr;
+    list.on[item.listIndex_] = 0;
+    list.left = true;
+}
+
+template <typename T>
+void AnimationSystem::Release(List<T>& list) noexcept {
+    for (T* item : list.items) {
+        if (item == nullptr) continue;
         item->listed_ = false;
-        return true;
-    });
+        item->system_ = nullptr;
+    }
+    list.items.clear();
+    list.on.clear();
 }
 
 AnimationSystem::AnimationSystem(Engine& engine) : engine_(engine) {
@@ -48,21 +103,23 @@ AnimationSystem::AnimationSystem(Engine& engine) : engine_(engine) {
     });
 }
 
-void AnimationSystem::Add(Animator& animator) {
-    if (animator.listed_) return;
-    animator.listed_ = true;
-    animators_.emplace_back(animator);
+AnimationSystem::~AnimationSystem() {
+    Release(animators_);
+    Release(animations_);
 }
 
-void AnimationSystem::Add(Animation& animation) {
-    if (animation.listed_) return;
-    animation.listed_ = true;
-    animations_.emplace_back(animation);
+void AnimationSystem::Add(Animator& animator) { Add(animators_, animator); }
+void AnimationSystem::Add(Animation& animation) { Add(animations_, animation); }
+void AnimationSystem::Left(const Animator& animator) noexcept { Left(animators_, animator); }
+void AnimationSystem::Left(const Animation& animation) noexcept { Left(animations_, animation); }
+void AnimationSystem::Forget(const Animator& animator) noexcept { Forget(animators_, animator); }
+void AnimationSystem::Forget(const Animation& animation) noexcept {
+    Forget(animations_, animation);
 }
 
 void AnimationSystem::Advance(float deltaTime) {
-    AdvanceList(animators_, animatorsLeft_, deltaTime, "Advance");
-    AdvanceList(animations_, animationsLeft_, deltaTime, "Advance");
+    AdvanceList(animators_, deltaTime, "Advance");
+    AdvanceList(animations_, deltaTime, "Advance");
 }
 
 }  // namespace engine

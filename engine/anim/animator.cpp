@@ -160,7 +160,9 @@ void Animator::Enter(int index, float duration, float normalizedTime) {
     }
     entered_ = false;
     updatingKey_ = 0;
+    updatingEpoch_ = 0;
     updating_.clear();
+    updatingAny_ = false;
     const std::uint64_t serial = ++serial_;
 
     ++depth_;
@@ -211,8 +213,10 @@ void Animator::Step(int index, Clock& clock, float dt) const {
 
 void Animator::CollectUpdating() {
     updating_.clear();
+    updatingAny_ = false;
     const GameObject& o = gameObject();
-    updatingKey_ = o.components().size();
+    updatingKey_ = static_cast<std::uint32_t>(o.components().size());
+    updatingEpoch_ = GameObject::componentListEpoch();
     const AnimatorState* s = StateAt(states, current_);
     if (s == nullptr) return;
     for (const auto& c : o.components()) {
@@ -220,6 +224,7 @@ void Animator::CollectUpdating() {
         if (b != nullptr && !b->IsDestroyed() && b->stateName == s->name)
             updating_.emplace_back(*b);
     }
+    updatingAny_ = !updating_.empty();
 }
 
 void Animator::Advance(float deltaTime) {
@@ -249,8 +254,15 @@ void Animator::Advance(float deltaTime) {
     }
 
     // Updates go to the behaviours gathered when the state was entered or the object changed.
-    if (updatingKey_ != gameObject().components().size()) CollectUpdating();
-    if (updating_.empty()) return;
+    // While no component list changed anywhere, the object's count is the one last seen.
+    if (updatingEpoch_ != GameObject::componentListEpoch()) {
+        if (updatingKey_ != gameObject().components().size()) {
+            CollectUpdating();
+        } else {
+            updatingEpoch_ = GameObject::componentListEpoch();
+        }
+    }
+    if (!updatingAny_) return;
     const std::uint64_t serial = serial_;
     Engine& engine = Engine::Current();
     for (std::size_t i = 0; i < updating_.size(); ++i) {
@@ -269,10 +281,11 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
-    if (!listed_) return;
-    if (Engine* e = Engine::TryCurrent()) {
-        if (AnimationSystem* s = e->GetSystem<AnimationSystem>()) s->Left(*this);
-    }
+    if (listed_ && system_ != nullptr) system_->Left(*this);
+}
+
+Animator::~Animator() {
+    if (listed_ && system_ != nullptr) system_->Forget(*this);
 }
 
 }  // namespace engine

@@ -63,8 +63,30 @@ public:
 };
 
 class Animator : public Component {
+private:
+    // What every step reads, on one cache line (the second of the object, with `states` and
+    // `speed`): a standing herd's animators cost the animation pass that line and their state.
+    // GameObject::componentListEpoch() when the object was last seen to hold updatingKey_
+    // components (0: not since updating_ was dropped).
+    std::uint64_t updatingEpoch_ = 0;
+    std::uint32_t updatingKey_ = 0;  // component count of the object when updating_ was gathered
+    int current_ = -1;
+    int previous_ = -1;  // fading out, or −1
+    struct Clock {
+        int cycles = 0;   // completed passes of a looping state
+        float phase = 0;  // seconds into the current pass, at speed 1
+    };
+    Clock clock_;
+    bool begun_ = false;
+    bool entered_ = false;  // the current state's OnStateEnter has gone out (the default's waits
+                            // for the first step, when the object's behaviours are all awake)
+    bool updatingAny_ = false;  // updating_ is not empty
+
 public:
     static void Reflect(TypeBuilder<Animator>& t);
+    /// What a step reads when no state callback runs: kHotBytes from HotFields().
+    static constexpr std::size_t kHotBytes = 64;
+    [[nodiscard]] const void* HotFields() const noexcept { return &updatingEpoch_; }
 
     List<AnimatorState> states;  // the first is the default state
     float speed = 1;             // playback speed of every state
@@ -106,15 +128,11 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    ~Animator() override;
 
 private:
     friend class StateBehaviour;
     friend class AnimationSystem;
-
-    struct Clock {
-        int cycles = 0;   // completed passes of a looping state
-        float phase = 0;  // seconds into the current pass, at speed 1
-    };
 
     [[nodiscard]] int IndexOf(std::string_view state) const noexcept;
     /// Finds a state by name, warning once for a name it lacks.
@@ -128,21 +146,16 @@ private:
     void CollectUpdating();
     [[nodiscard]] float Normalized(int index, const Clock& clock) const noexcept;
 
-    int current_ = -1;
-    Clock clock_;
-    int previous_ = -1;  // fading out, or −1
     Clock previousClock_;
     float fadeDuration_ = 0;
     float fadeElapsed_ = 0;
-    bool begun_ = false;
-    bool entered_ = false;  // the current state's OnStateEnter has gone out (the default's waits
-                            // for the first step, when the object's behaviours are all awake)
     std::uint64_t serial_ = 0;  // counts state entries: a callback's request supersedes the rest
     int depth_ = 0;             // nested requests from callbacks
     std::set<std::string, std::less<>> warned_;
     std::vector<Ref<StateBehaviour>> updating_;  // the current state's behaviours, for updates
-    std::size_t updatingKey_ = 0;  // component count of the object when updating_ was gathered
-    bool listed_ = false;          // held by the animation system's list
+    bool listed_ = false;                        // held by the animation system's list
+    AnimationSystem* system_ = nullptr;          // whose list, while listed
+    std::size_t listIndex_ = 0;                  // where in it
 };
 
 }  // namespace engine

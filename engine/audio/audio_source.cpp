@@ -77,6 +77,7 @@ void AudioSource::Play() {
     main_ = AudioVoice{clip, 0.0, 1.0f};
     playing_ = true;
     paused_ = false;
+    if (system_ != nullptr) system_->Wake(*this);
 }
 
 void AudioSource::Stop() {
@@ -95,6 +96,7 @@ void AudioSource::UnPause() { paused_ = false; }
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
     if (!oneShot || !CanPlay("play a one-shot")) return;
     oneShots_.push_back(AudioVoice{std::move(oneShot), 0.0, volumeScale});
+    if (system_ != nullptr) system_->Wake(*this);
 }
 
 bool AudioSource::isPlaying() const { return !paused_ && (playing_ || !oneShots_.empty()); }
@@ -115,7 +117,7 @@ void AudioSource::SetTime(float seconds) {
 }
 
 void AudioSource::Advance(double seconds) {
-    if (paused_) return;
+    if (paused_ || (!playing_ && oneShots_.empty())) return;  // silent: nothing moves
     const double step = seconds * std::max(static_cast<double>(pitch), 0.0);
     if (playing_) {
         main_.position += step;
@@ -154,6 +156,7 @@ void AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vec3& p
     source.volume = volume;
     source.spatialBlend = 1;
     source.destroyWhenDone_ = true;
+    if (source.system_ != nullptr) source.system_->Wake(source);
     source.Play();
 }
 

@@ -30,6 +30,13 @@ struct AudioVoice {
 };
 
 class AudioSource final : public Component {
+private:
+    // What the system's advance reads of a source, on one cache line.
+    std::vector<AudioVoice> oneShots_;
+    bool playing_ = false;  // the main clip has started and not ended
+    bool paused_ = false;
+    bool destroyWhenDone_ = false;  // the temporary object of PlayClipAtPoint
+
 public:
     static void Reflect(TypeBuilder<AudioSource>& t);
 
@@ -94,10 +101,6 @@ private:
     AudioSystem* system_ = nullptr;
     std::size_t slot_ = 0;  // index in the system's list of sources
     AudioVoice main_;
-    std::vector<AudioVoice> oneShots_;
-    bool playing_ = false;  // the main clip has started and not ended
-    bool paused_ = false;
-    bool destroyWhenDone_ = false;  // the temporary object of PlayClipAtPoint
 };
 
 class AudioListener final : public Component {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
-#include "engine/core/prefetch.hpp"
 
 namespace engine {
 namespace {
@@ -88,8 +87,7 @@ void AudioSystem::BeginFrame() { Advance(engine_.clock().unscaledDeltaTime); }
 
 void AudioSystem::Advance(double seconds) {
     for (std::size_t i = 0; i < sources_.size(); ++i) {
-        if (i + kPrefetchAhead < sources_.size())
-            Prefetch(sources_[i + kPrefetchAhead], sizeof(AudioSource));
+        if (sounding_[i] == 0) continue;
         AudioSource* s = sources_[i];
         if (paused_ && !s->ignoreListenerPause) continue;
         s->Advance(seconds);
@@ -97,6 +95,7 @@ void AudioSystem::Advance(double seconds) {
             s->destroyWhenDone_ = false;
             ended_.push_back(Ref<GameObject>(s->gameObject()));
         }
+        if (!s->playing_ && s->oneShots_.empty() && !s->destroyWhenDone_) sounding_[i] = 0;
     }
     // Destroying disables the source, which leaves the list: done after the walk over it.
     for (const Ref<GameObject>& object : ended_) {
@@ -159,14 +158,22 @@ void AudioSystem::Mix(std::span<float> out, int sampleRate, int channels, Limite
 void AudioSystem::Add(AudioSource& source) {
     source.slot_ = sources_.size();
     sources_.push_back(&source);
+    sounding_.push_back(1);
 }
 
 void AudioSystem::Remove(AudioSource& source) {
     const std::size_t i = source.slot_;
     if (i >= sources_.size() || sources_[i] != &source) return;
     sources_[i] = sources_.back();
+    sounding_[i] = sounding_.back();
     sources_[i]->slot_ = i;
     sources_.pop_back();
+    sounding_.pop_back();
+}
+
+void AudioSystem::Wake(const AudioSource& source) noexcept {
+    const std::size_t i = source.slot_;
+    if (i < sources_.size() && sources_[i] == &source) sounding_[i] = 1;
 }
 
 void AudioSystem::Add(AudioListener& listener) { listeners_.push_back(&listener); }

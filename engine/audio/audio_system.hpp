@@ -6,6 +6,7 @@
 // advances. A window mixes with Mix(): it reads the samples from each voice's position without
 // moving it, typically one frame's worth after the frame, queued to the device.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -62,12 +63,18 @@ public:
     // -- Used by the components --------------------------------------------------------------
     void Add(AudioSource& source);
     void Remove(AudioSource& source);
+    /// The source may have something to advance now (it started playing, or is to go when done).
+    void Wake(const AudioSource& source) noexcept;
     void Add(AudioListener& listener);
     void Remove(AudioListener& listener);
 
 private:
     Engine& engine_;
     std::vector<AudioSource*> sources_;
+    // Beside each source: 0 once an advance found it silent (not playing, no one-shots, not to
+    // go when done) and nothing woke it since. The advance skips those without reading them:
+    // a herd's thousand silent sources cost a thousand bytes, not a thousand cache lines.
+    std::vector<std::uint8_t> sounding_;
     std::vector<AudioListener*> listeners_;
     std::vector<Ref<GameObject>> ended_;  // temporary objects to destroy after an advance
     bool paused_ = false;

@@ -152,15 +152,21 @@ void Engine::RunStarts() {
 
 void Engine::RunList(CallbackList& list, std::string_view callback, void (Component::*fn)()) {
     const std::size_t n = list.items.size();  // behaviours added now wait for the next frame
+    const bool update = fn == &Component::Update;
     for (std::size_t i = 0; i < n; ++i) {
         // Ahead: the behaviour's first line, then (it has come by then) the rest of it and its
-        // object's transform.
-        if (i + kPrefetchAhead < n) Prefetch(list.items[i + kPrefetchAhead]);
-        if (i + kPrefetchNear < n) {
-            const Component* next = list.items[i + kPrefetchNear];
+        // object's transform, then what the behaviour says its Update reads beyond them.
+        if (i + kPrefetchFar < n) Prefetch(list.items[i + kPrefetchFar]);
+        if (i + kPrefetchAhead < n) {
+            const Component* next = list.items[i + kPrefetchAhead];
             const std::uint32_t size = next->type_ != nullptr ? next->type_->size : 0;
             Prefetch(next, size > 0 ? std::min<std::size_t>(size, 1024) : sizeof(Component));
-            Prefetch(&next->object_->transform_, sizeof(Transform));
+            Prefetch(&next->object_->transform_, Transform::kHotBytes);
+        }
+        if (update && i + kPrefetchNear < n) {
+            const Component* next = list.items[i + kPrefetchNear];
+            if ((next->callbacks_ & detail::kPrefetchUpdateBit) != 0 && next->activeAndEnabled_)
+                next->PrefetchUpdate();
         }
         Component* c = list.items[i];
         if (!c->activeAndEnabled_ || !c->started_) continue;
@@ -260,7 +266,7 @@ GameObject& Engine::CreateObject(std::string name, Scene* scene) {
 GameObject& Engine::BuildObject(std::string name, Scene& scene) {
     auto owned = std::make_unique<GameObject>(std::move(name));
     GameObject& object = *owned;
-    object.id_ = objects_.Add(&object);
+    object.id_ = objects_.Add(&object, object.activeSelf_ ? 1 : 0);  // the tag mirrors it
     if (objectStore_.size() <= object.id_.index) objectStore_.resize(object.id_.index + 1);
     objectStore_[object.id_.index] = std::move(owned);
     object.scene_ = &scene;
@@ -287,6 +293,7 @@ Component& Engine::Attach(GameObject& object, std::unique_ptr<Component> compone
     c.callbacks_ = callbacks;
     c.id_ = components_.Add(&c);
     object.components_.push_back(std::move(component));
+    ++GameObject::componentListEpoch_;
     if (callbacks & detail::kUpdateBit) update_.items.push_back(&c);
     if (callbacks & detail::kFixedUpdateBit) fixedUpdate_.items.push_back(&c);
     if (callbacks & detail::kLateUpdateBit) lateUpdate_.items.push_back(&c);
@@ -367,7 +374,7 @@ void Engine::DetachFromParent(GameObject& object) {
 void Engine::Destroy(GameObject& object) {
     if (object.destroyed_) return;
     // Disabled callbacks for the whole subtree first, then destroyed callbacks.
-    object.activeSelf_ = false;
+    object.SetActiveSelf(false);
     RefreshActive(object);
     if (object.destroyed_) return;  // a callback destroyed it already
     DestroyRecursive(object);
@@ -469,6 +476,7 @@ void Engine::ReleaseDestroyed() {
         GameObject* owner = objects_.Get(id);
         if (owner == nullptr) continue;
         std::erase_if(owner->components_, [](const auto& c) { return c->destroyed_; });
+        ++GameObject::componentListEpoch_;
     }
     pendingComponentCompaction_.clear();
     // Components (small blocks) before their objects: freed in between, the allocator would
@@ -484,6 +492,7 @@ void Engine::ReleaseDestroyed() {
             for (const auto& c : next->components_) Prefetch(c.get());
         }
         releasedObjects_[i]->components_.clear();
+        ++GameObject::componentListEpoch_;
     }
     for (std::size_t i = 0; i < released; ++i) {
         if (i + kPrefetchAhead < released)

@@ -18,18 +18,19 @@ struct Id {
 template <typename T>
 class SlotTable {
 public:
-    Id Add(T* ptr) {
+    Id Add(T* ptr, std::uint32_t tag = 0) {
         std::uint32_t index;
         if (!free_.empty()) {
             index = free_.back();
             free_.pop_back();
         } else {
             index = static_cast<std::uint32_t>(slots_.size());
-            slots_.push_back({nullptr, 0});
+            slots_.push_back({nullptr, 0, 0});
         }
         Slot& s = slots_[index];
         s.ptr = ptr;
         s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
+        s.tag = tag;
         ++live_;
         return {index, s.generation};
     }
@@ -45,12 +46,25 @@ public:
         const Slot& s = slots_[id.index];
         return s.generation == id.generation ? s.ptr : nullptr;
     }
+    /// A word the owner of the table keeps beside a live entry (0 for none): whoever holds a
+    /// handle reads it with the entry, without a read of the object.
+    [[nodiscard]] std::uint32_t Tag(Id id) const noexcept {
+        return Get(id) != nullptr ? slots_[id.index].tag : 0;
+    }
+    void SetTag(Id id, std::uint32_t tag) noexcept {
+        if (Get(id) != nullptr) slots_[id.index].tag = tag;
+    }
     [[nodiscard]] std::size_t LiveCount() const noexcept { return live_; }
+    /// Where the entry of `id` lies, for a walk that asks for it ahead; nullptr outside the table.
+    [[nodiscard]] const void* EntryAddress(Id id) const noexcept {
+        return id.index < slots_.size() ? &slots_[id.index] : nullptr;
+    }
 
 private:
     struct Slot {
         T* ptr;
         std::uint32_t generation;
+        std::uint32_t tag;  // in what would be padding: an entry stays 16 bytes
     };
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;

@@ -352,8 +352,21 @@ GameObject::~GameObject() = default;
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
-    activeSelf_ = active;
+    SetActiveSelf(active);
     if (!destroyed_) Engine::Current().RefreshActive(*this);
+}
+
+void GameObject::SetActive(const Ref<GameObject>& object, bool active) {
+    const SlotTable<GameObject>* table = detail::g_objects;
+    if (table == nullptr) return;
+    GameObject* o = table->Get(object.id());
+    if (o == nullptr || (table->Tag(object.id()) != 0) == active) return;
+    o->SetActive(active);
+}
+
+void GameObject::SetActiveSelf(bool active) noexcept {
+    activeSelf_ = active;
+    if (detail::g_objects != nullptr) detail::g_objects->SetTag(id_, active ? 1 : 0);
 }
 
 std::string GameObject::Path() const {

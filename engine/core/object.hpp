@@ -45,6 +45,9 @@ protected:
 
 class Transform {
 public:
+    /// The bytes from the start of a transform that reading and changing its pose touch.
+    static constexpr std::size_t kHotBytes = 192;
+
     explicit Transform(GameObject& owner) noexcept : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -138,22 +141,28 @@ private:
     void NotifyWatchers();
     void Refresh() const;
 
+    // In cache lines of 64 bytes (a transform starts its object, on a line of its own): what
+    // every read and change looks at, the world matrix, the rest of the world pose and the
+    // hierarchy, then the inverse. Reading a position costs two lines, moving a transform one.
     GameObject* owner_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    std::uint32_t localChangeCount_ = 0;
+    mutable std::uint32_t worldStamp_ = 0;  // changeCount() when world_ was worked out
+    std::uint32_t watchersBelow_ = 0;       // watched transforms here and below
+    mutable bool worldValid_ = false;
+    mutable bool inverseValid_ = false;  // inverse_ is that of world_
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1, 1, 1};
-    mutable glm::mat4 world_{1.0f};
+
+    alignas(16) mutable glm::mat4 world_{1.0f};
+
     mutable Quat worldRotation_{1, 0, 0, 0};
-    mutable std::uint32_t worldStamp_ = 0;  // changeCount() when world_ was worked out
-    mutable bool worldValid_ = false;
-    std::uint32_t localChangeCount_ = 0;
-    std::uint32_t watchersBelow_ = 0;  // watched transforms here and below
+    Vec3 localScale_{1, 1, 1};
+    std::vector<Transform*> children_;
     TransformWatcher* watcher_ = nullptr;
+
     // The inverse of world_, worked out when first asked after world_ was.
-    mutable glm::mat4 inverse_{1.0f};
-    mutable bool inverseValid_ = false;
+    alignas(16) mutable glm::mat4 inverse_{1.0f};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -166,6 +175,7 @@ enum CallbackBits : std::uint32_t {
     kLateUpdateBit = 1u << 2,
     kGuiBit = 1u << 3,
     kVisibilityBit = 1u << 4,  // overrides OnBecameVisible or OnBecameInvisible
+    kPrefetchUpdateBit = 1u << 5,
 };
 }  // namespace detail
 
@@ -195,6 +205,11 @@ public:
     virtual void OnMouseDown() {}  // the player tapped or clicked this object's collider
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    /// Called a few places before this component's turn in the Update pass, which asks for the
+    /// component and its transform itself: asks (engine/core/prefetch.hpp) for what Update will
+    /// read beyond them, so that a herd's behaviours wait on memory side by side, not one after
+    /// another. Only asks: it changes nothing, and what it asks for may be gone by then.
+    virtual void PrefetchUpdate() const noexcept {}
 
     [[nodiscard]] GameObject& gameObject() const noexcept { return *object_; }
     [[nodiscard]] Transform& transform() const noexcept;
@@ -275,6 +290,10 @@ public:
     [[nodiscard]] bool activeInHierarchy() const noexcept { return activeInHierarchy_; }
     /// Changes the own flag; enabled/disabled callbacks run for the subtree whose state changes.
     void SetActive(bool active);
+    /// The same for the object behind a handle (nothing for none). When the flag is already so,
+    /// only the handle's table entry is read (it carries the flag), not the object: a marker
+    /// that re-asserts what its indicators show every few frames costs no wait on them.
+    static void SetActive(const Ref<GameObject>& object, bool active);
 
     [[nodiscard]] Transform& transform() noexcept { return transform_; }
     [[nodiscard]] const Transform& transform() const noexcept { return transform_; }
@@ -309,6 +328,9 @@ public:
     [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const noexcept {
         return components_;
     }
+    /// Moves on whenever the component list of any object changes (a component added, destroyed
+    /// ones removed): what was read of an object's list still holds while this stands still.
+    [[nodiscard]] static std::uint64_t componentListEpoch() noexcept { return componentListEpoch_; }
 
     /// Calls method `name` on every component that has it, in component order; an inactive
     /// object receives nothing; a routine receiver starts the routine.
@@ -322,9 +344,11 @@ private:
     friend class Component;
     Component& Attach(std::unique_ptr<Component> component, const TypeInfo* type,
                       const std::type_info& cppType, std::uint32_t callbacks);
+    // Every change of activeSelf_ goes through here: the object table keeps a copy of it.
+    void SetActiveSelf(bool active) noexcept;
 
-    std::string name_;
-    std::string tag_ = "Untagged";
+    // The transform first: objects are made on cache lines of their own, and so is it.
+    Transform transform_{*this};
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
@@ -333,8 +357,10 @@ private:
     int visibilityListeners_ = 0;
     Scene* scene_ = nullptr;
     Id id_;
-    Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    static inline std::uint64_t componentListEpoch_ = 1;  // never 0
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -357,6 +383,9 @@ constexpr std::uint32_t CallbackMaskOf() {
                   !std::is_same_v<decltype(&T::OnBecameInvisible),
                                   decltype(&Component::OnBecameInvisible)>)
         mask |= kVisibilityBit;
+    if constexpr (!std::is_same_v<decltype(&T::PrefetchUpdate),
+                                  decltype(&Component::PrefetchUpdate)>)
+        mask |= kPrefetchUpdateBit;
     return mask;
 }
 const TypeInfo* FindTypeInfo(const std::type_info& type) noexcept;

@@ -14,6 +14,9 @@ inline constexpr std::size_t kPrefetchAhead = 8;
 /// for the later stages this many places ahead.
 inline constexpr std::size_t kPrefetchNear = kPrefetchAhead / 2;
 inline constexpr std::size_t kPrefetchClose = 2;
+/// Walks over handles ask for the handles' table entries this many places ahead, so that the
+/// look-up at kPrefetchAhead (which gives the object to ask for) finds its entry in the cache.
+inline constexpr std::size_t kPrefetchFar = 2 * kPrefetchAhead;
 
 /// Asks for every cache line (64 bytes) that the `bytes` from `p` on touch; does nothing for
 /// null.

@@ -7,6 +7,7 @@
 
 #include "engine/core/errors.hpp"
 #include "engine/core/handle.hpp"
+#include "engine/core/prefetch.hpp"
 
 namespace engine {
 
@@ -52,6 +53,15 @@ public:
         }
     }
     [[nodiscard]] bool IsNone() const noexcept { return Get() == nullptr; }
+    /// Asks for the table entry that Get() reads, without reading it: a walk over many handles
+    /// does this some places ahead, so that Get() there finds it in the cache.
+    void PrefetchEntry() const noexcept {
+        if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Transform>) {
+            if (detail::g_objects) Prefetch(detail::g_objects->EntryAddress(id_));
+        } else {
+            if (detail::g_components) Prefetch(detail::g_components->EntryAddress(id_));
+        }
+    }
     explicit operator bool() const noexcept { return Get() != nullptr; }
 
     /// The target; raises MissingReferenceError when none.

@@ -271,6 +271,33 @@ TEST_F(AudioTest, DestroyedSourcesLeaveTheSystem) {
     EXPECT_FALSE(audio.sources()[0]->isPlaying());
 }
 
+// The advance skips a source it found silent until something starts it again; the mark that
+// says so moves with the source when another one leaves the list.
+TEST_F(AudioTest, SilentSourcesWakeWhenStartedAndKeepTheirTurnWhenTheListChanges) {
+    AudioSource& quiet = AddSource("quiet", Silent(1.0f));
+    AudioSource& shot = AddSource("shot", Silent(1.0f));
+    AudioSource& last = AddSource("last", Silent(1.0f));
+    Frames(10);  // all three found silent
+    last.Play();
+    Frames(5);
+    EXPECT_NEAR(last.time(), 5 * kFrame, 1e-5);
+    engine.Destroy(quiet.gameObject());  // the playing one takes its place in the list
+    Frames(5);
+    EXPECT_NEAR(last.time(), 10 * kFrame, 1e-5);
+    shot.PlayOneShot(Silent(0.5f), 1);
+    Frames(29);
+    EXPECT_TRUE(shot.isPlaying());
+    Frames(1);
+    EXPECT_FALSE(shot.isPlaying());
+    Frames(59 - 40);
+    EXPECT_TRUE(last.isPlaying());
+    Frames(1);
+    EXPECT_FALSE(last.isPlaying());
+    last.Play();  // found silent once more, and started again
+    Frames(60);
+    EXPECT_FALSE(last.isPlaying());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sound resources by name
 

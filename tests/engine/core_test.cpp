@@ -183,6 +183,48 @@ TEST_F(EngineTest, ActivationCascadesToChildren) {
     EXPECT_EQ(std::count(record.begin(), record.end(), "quiet:Start"), 1);
 }
 
+// Through a handle the active flag is read from the handle's table entry: the entry must follow
+// every change of the flag, however it was made, and a slot reused by another object starts
+// from that object's own flag.
+TEST_F(EngineTest, ActivationThroughAHandleFollowsEveryChangeOfTheFlag) {
+    GameObject& icon = CreateObject("icon");
+    icon.AddComponent<Recorder>();
+    const Ref<GameObject> handle(icon);
+    Take();
+    using Calls = std::vector<std::string>;
+
+    GameObject::SetActive(handle, false);
+    EXPECT_FALSE(icon.activeSelf());
+    EXPECT_EQ(Take(), Calls{"icon:OnDisable"});
+    GameObject::SetActive(handle, false);
+    EXPECT_TRUE(Take().empty());
+
+    icon.SetActive(true);  // behind the handle's back
+    EXPECT_EQ(Take(), Calls{"icon:OnEnable"});
+    GameObject::SetActive(handle, true);
+    EXPECT_TRUE(Take().empty());
+    GameObject::SetActive(handle, false);
+    EXPECT_EQ(Take(), Calls{"icon:OnDisable"});
+    icon.SetActive(true);
+
+    engine.Destroy(icon);
+    Take();
+    GameObject::SetActive(handle, false);  // none: nothing happens
+    EXPECT_TRUE(Take().empty());
+    Frames(1);  // released: its slot is free for the next object
+
+    GameObject& hidden = CreateObject("hidden");
+    hidden.SetActive(false);
+    hidden.AddComponent<Recorder>();
+    GameObject& shown = CreateObject("shown");
+    shown.AddComponent<Recorder>();
+    Take();
+    GameObject::SetActive(Ref<GameObject>(hidden), true);
+    GameObject::SetActive(Ref<GameObject>(shown), true);
+    EXPECT_EQ(Take(), (Calls{"hidden:Awake", "hidden:OnEnable"}));
+    EXPECT_TRUE(hidden.activeSelf());
+}
+
 TEST_F(EngineTest, HandlesReadAsNoneAfterDestruction) {
     GameObject& object = CreateObject("target");
     GameObject& child = CreateObject("child");
