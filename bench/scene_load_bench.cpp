@@ -89,8 +89,10 @@ void Finish(benchmark::State& state, int n, const std::filesystem::path& dir) {
     Log::SetConsoleEnabled(true);
 }
 
-template <bool kCold>
-void SceneLoad(benchmark::State& state) {
+// For each iteration a fresh engine on the forest of state.range(0) props: `untimed` sets it
+// up, then `timed` is measured; making and tearing down the engine are not.
+template <class Untimed, class Timed>
+void OnFreshForest(benchmark::State& state, Untimed untimed, Timed timed) {
     Log::SetConsoleEnabled(false);
     Register();
     const int n = static_cast<int>(state.range(0));
@@ -99,15 +101,30 @@ void SceneLoad(benchmark::State& state) {
         state.PauseTiming();
         {
             ForestEngine e(dir);
-            if (kCold) EvictCaches();
+            untimed(state, e);
             state.ResumeTiming();
-            if (!e.scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
-            e.world.SyncTransforms();  // the props in the physics world, ready for the first step
+            timed(state, e);
             state.PauseTiming();
         }
         state.ResumeTiming();
     }
     Finish(state, n, dir);
+}
+
+// Loads the forest; its props are then in the physics world, ready for the first step.
+void LoadForest(benchmark::State& state, ForestEngine& e) {
+    if (!e.scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
+    e.world.SyncTransforms();
+}
+
+template <bool kCold>
+void SceneLoad(benchmark::State& state) {
+    OnFreshForest(
+        state,
+        [](benchmark::State&, ForestEngine&) {
+            if (kCold) EvictCaches();
+        },
+        LoadForest);
 }
 void BM_SceneLoad(benchmark::State& state) { SceneLoad<false>(state); }
 void BM_SceneLoadCold(benchmark::State& state) { SceneLoad<true>(state); }
@@ -128,23 +145,9 @@ BENCHMARK(BM_SceneLoadCold)
 // of new statics into its set of still ones on the second step (a removal and an insertion
 // each), a hitch as long as their joining, unless they joined there at once.
 void BM_SceneFirstSteps(benchmark::State& state) {
-    Log::SetConsoleEnabled(false);
-    Register();
-    const int n = static_cast<int>(state.range(0));
-    const auto dir = WriteForest(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            ForestEngine e(dir);
-            if (!e.scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
-            e.world.SyncTransforms();
-            state.ResumeTiming();
-            for (int i = 0; i < 3; ++i) e.engine.Frame(e.engine.clock().fixedDeltaTime);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    Finish(state, n, dir);
+    OnFreshForest(state, LoadForest, [](benchmark::State&, ForestEngine& e) {
+        for (int i = 0; i < 3; ++i) e.engine.Frame(e.engine.clock().fixedDeltaTime);
+    });
 }
 BENCHMARK(BM_SceneFirstSteps)  // a fixed count: each needs a load that is not timed
     ->Arg(500)
@@ -156,28 +159,18 @@ BENCHMARK(BM_SceneFirstSteps)  // a fixed count: each needs a load that is not t
 // The same scene unloaded by the scene manager (it goes at the end of the frame).
 template <bool kCold>
 void SceneUnload(benchmark::State& state) {
-    Log::SetConsoleEnabled(false);
-    Register();
-    const int n = static_cast<int>(state.range(0));
-    const auto dir = WriteForest(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            ForestEngine e(dir);
-            if (!e.scenes.LoadSceneNow("forest")) state.SkipWithError("the scene did not load");
-            e.engine.CreateScene("empty");
-            e.engine.Frame(0.01f);
-            e.world.SyncTransforms();
-            if (kCold) EvictCaches();
-            state.ResumeTiming();
-            e.scenes.UnloadSceneAsync("forest");
-            e.engine.Frame(0.01f);
-            state.PauseTiming();
-            if (e.engine.scenes().size() != 1) state.SkipWithError("the scene was not unloaded");
-        }
-        state.ResumeTiming();
-    }
-    Finish(state, n, dir);
+    auto untimed = [](benchmark::State& s, ForestEngine& e) {
+        if (!e.scenes.LoadSceneNow("forest")) s.SkipWithError("the scene did not load");
+        e.engine.CreateScene("empty");
+        e.engine.Frame(0.01f);
+        e.world.SyncTransforms();
+        if (kCold) EvictCaches();
+    };
+    OnFreshForest(state, untimed, [](benchmark::State& s, ForestEngine& e) {
+        e.scenes.UnloadSceneAsync("forest");
+        e.engine.Frame(0.01f);
+        if (e.engine.scenes().size() != 1) s.SkipWithError("the scene was not unloaded");
+    });
 }
 void BM_SceneUnload(benchmark::State& state) { SceneUnload<false>(state); }
 void BM_SceneUnloadCold(benchmark::State& state) { SceneUnload<true>(state); }

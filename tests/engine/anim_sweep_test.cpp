@@ -3,6 +3,10 @@
 // behaviours of a playing state are followed as they come and go.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "engine/anim/anim_module.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/routine.hpp"
@@ -20,24 +24,32 @@ public:
     }
 };
 
+// One object per name, each with an animator playing "idle" and a Tick that names it.
+std::vector<GameObject*> TickingObjects(Engine& engine, std::initializer_list<const char*> names) {
+    std::vector<GameObject*> objects;
+    for (const char* name : names) {
+        GameObject& o = engine.CreateObject(name);
+        o.AddComponent<Animator>().states = {{"idle", 1, true, 1}};
+        o.AddComponent<Tick>().stateName = "idle";
+        objects.push_back(&o);
+    }
+    return objects;
+}
+
+// The names of the objects whose Tick ran in one frame.
+std::vector<std::string> TicksOfAFrame(Engine& engine, std::vector<std::string>& order) {
+    order.clear();
+    engine.Frame(0.1f);
+    return order;
+}
+
 TEST(AnimSweepTest, AnimatorsAdvanceInTheOrderTheyWereEnabled) {
     std::vector<std::string> order;
     g_order = &order;
     Engine engine;
     InstallAnim(engine);
-    std::vector<GameObject*> objects;
-    for (const char* name : {"a", "b", "c", "d"}) {
-        GameObject& o = engine.CreateObject(name);
-        Animator& a = o.AddComponent<Animator>();
-        a.states = {{"idle", 1, true, 1}};
-        o.AddComponent<Tick>().stateName = "idle";
-        objects.push_back(&o);
-    }
-    auto frame = [&] {
-        order.clear();
-        engine.Frame(0.1f);
-        return order;
-    };
+    const std::vector<GameObject*> objects = TickingObjects(engine, {"a", "b", "c", "d"});
+    auto frame = [&] { return TicksOfAFrame(engine, order); };
     using Names = std::vector<std::string>;
     frame();  // the states are entered
     EXPECT_EQ(frame(), (Names{"a", "b", "c", "d"}));
@@ -70,11 +82,7 @@ TEST(AnimSweepTest, StateBehavioursAddedOrRemovedWhileTheStatePlaysAreSeen) {
     deer.AddComponent<Animator>().states = {{"idle", 1, true, 1}};
     GameObject& other = engine.CreateObject("other");
     other.AddComponent<Animator>().states = {{"idle", 1, true, 1}};
-    auto frame = [&] {
-        order.clear();
-        engine.Frame(0.1f);
-        return order;
-    };
+    auto frame = [&] { return TicksOfAFrame(engine, order); };
     using Names = std::vector<std::string>;
     frame();
     EXPECT_EQ(frame(), Names{});
@@ -110,18 +118,8 @@ TEST(AnimSweepTest, AnimatorsFreedAfterASweepLeaveNoStalePlace) {
     g_order = &order;
     Engine engine;
     InstallAnim(engine);
-    std::vector<GameObject*> objects;
-    for (const char* name : {"a", "b", "c", "d", "e"}) {
-        GameObject& o = engine.CreateObject(name);
-        o.AddComponent<Animator>().states = {{"idle", 1, true, 1}};
-        o.AddComponent<Tick>().stateName = "idle";
-        objects.push_back(&o);
-    }
-    auto frame = [&] {
-        order.clear();
-        engine.Frame(0.1f);
-        return order;
-    };
+    const std::vector<GameObject*> objects = TickingObjects(engine, {"a", "b", "c", "d", "e"});
+    auto frame = [&] { return TicksOfAFrame(engine, order); };
     using Names = std::vector<std::string>;
     frame();
     engine.Destroy(*objects[0]);
