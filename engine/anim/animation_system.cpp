@@ -55,9 +55,7 @@ void AnimationSystem::AdvanceList(List<T>& list, float dt, std::string_view what
 template <typename T>
 void AnimationSystem::Add(List<T>& list, T& item) {
     if (item.listed_) {  // disabled and enabled again before the list was swept
-        if (item.system_ == this && item.listIndex_ < list.items.size() &&
-            list.items[item.listIndex_] == &item)
-            list.on[item.listIndex_] = 1;
+        if (item.system_ == this && Holds(list, item)) list.on[item.listIndex_] = 1;
         return;
     }
     item.listed_ = true;
@@ -68,18 +66,22 @@ void AnimationSystem::Add(List<T>& list, T& item) {
 }
 
 template <typename T>
+bool AnimationSystem::Holds(const List<T>& list, const T& item) noexcept {
+    return item.listIndex_ < list.items.size() && list.items[item.listIndex_] == &item;
+}
+
+template <typename T>
 void AnimationSystem::Left(List<T>& list, const T& item) noexcept {
-    if (item.listIndex_ >= list.items.size() || list.items[item.listIndex_] != &item) return;
+    if (!Holds(list, item)) return;
     list.on[item.listIndex_] = 0;
     list.left = true;
 }
 
 template <typename T>
 void AnimationSystem::Forget(List<T>& list, const T& item) noexcept {
-    if (item.listIndex_ >= list.items.size() || list.items[item.listIndex_] != &item) return;
+    if (!Holds(list, item)) return;
+    Left(list, item);
     list.items[item.listIndex_] = nullptr;
-    list.on[item.listIndex_] = 0;
-    list.left = true;
 }
 
 template <typename T>

@@ -44,6 +44,9 @@ private:
         std::vector<std::uint8_t> on;
         bool left = false;  // one was disabled or freed since the list was last swept
     };
+    /// Whether `item` is in its place in `list` (not swept out, not moved since).
+    template <typename T>
+    static bool Holds(const List<T>& list, const T& item) noexcept;
     template <typename T>
     void Add(List<T>& list, T& item);
     template <typename T>
