@@ -1,5 +1,6 @@
 #include "engine/core/block_pool.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -50,29 +51,46 @@ BlockPool& ThePool() {
 
 BlockPool::~BlockPool() {
     for (const Slab& slab : slabs_) {
+        auto* memory = reinterpret_cast<void*>(slab.base);
 #if defined(__linux__)
         if (slab.mapped) {
-            munmap(slab.memory, kSlab);
+            munmap(memory, kSlab);
             continue;
         }
 #endif
-        ::operator delete (slab.memory, std::align_val_t{kPoolLine});
+        ::operator delete (memory, std::align_val_t{kSlab});
     }
 }
 
-char* BlockPool::NewChunk() {
+// Every slab lies on a boundary of its size, so a block's slab is found from its address alone.
+char* BlockPool::NewChunk(std::size_t sizeClass) {
     if (slabNext_ == slabEnd_) {
         slabs_.reserve(slabs_.size() + 1);
-        Slab slab{MapAligned(kSlab), true};
-        if (slab.memory == nullptr)
-            slab = {::operator new (kSlab, std::align_val_t{kPoolLine}), false};
-        slabs_.push_back(slab);
-        slabNext_ = static_cast<char*>(slab.memory);
+        void* memory = MapAligned(kSlab);
+        const bool mapped = memory != nullptr;
+        if (!mapped) memory = ::operator new (kSlab, std::align_val_t{kSlab});
+        Slab slab{reinterpret_cast<std::uintptr_t>(memory), mapped, {}};
+        slab.classOf.fill(kNoClass);
+        const auto at =
+            std::lower_bound(slabs_.begin(), slabs_.end(), slab.base,
+                             [](const Slab& s, std::uintptr_t base) { return s.base < base; });
+        slabs_.insert(at, slab);
+        slabNext_ = static_cast<char*>(memory);
         slabEnd_ = slabNext_ + kSlab;
     }
     char* chunk = slabNext_;
     slabNext_ += kChunk;
+    const auto address = reinterpret_cast<std::uintptr_t>(chunk);
+    Slab* slab = FindSlab(address);
+    slab->classOf[(address - slab->base) / kChunk] = static_cast<std::uint8_t>(sizeClass);
     return chunk;
+}
+
+BlockPool::Slab* BlockPool::FindSlab(std::uintptr_t address) noexcept {
+    const std::uintptr_t base = address & ~(std::uintptr_t{kSlab} - 1);
+    const auto at = std::lower_bound(slabs_.begin(), slabs_.end(), base,
+                                     [](const Slab& s, std::uintptr_t b) { return s.base < b; });
+    return at != slabs_.end() && at->base == base ? &*at : nullptr;
 }
 
 void* BlockPool::Allocate(std::size_t size) {
@@ -85,7 +103,7 @@ void* BlockPool::Allocate(std::size_t size) {
         return block;
     }
     if (c.next == nullptr || c.end - c.next < static_cast<std::ptrdiff_t>(blockSize)) {
-        char* chunk = NewChunk();
+        char* chunk = NewChunk(ClassOf(size));
         c.next = chunk;
         c.end = chunk + kChunk;
     }
@@ -102,12 +120,33 @@ void BlockPool::Free(void* block, std::size_t size) noexcept {
     c.free = freed;
 }
 
+bool BlockPool::FreeOwned(void* block) noexcept {
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    const std::lock_guard<std::mutex> hold(lock_);
+    const Slab* slab = FindSlab(address);
+    if (slab == nullptr) return false;
+    const std::uint8_t sizeClass = slab->classOf[(address - slab->base) / kChunk];
+    if (sizeClass == kNoClass) return false;
+    auto* freed = static_cast<FreeBlock*>(block);
+    freed->next = classes_[sizeClass].free;
+    classes_[sizeClass].free = freed;
+    return true;
+}
+
 void* PoolAllocate(std::size_t size) {
 #ifdef ENGINE_POOL_BYPASS
     return ::operator new(size);
 #else
     if (size == 0 || size > kPoolLargest) return ::operator new(size);
     return ThePool().Allocate(size);
+#endif
+}
+
+bool PoolFreeOwned([[maybe_unused]] void* block) noexcept {
+#ifdef ENGINE_POOL_BYPASS
+    return false;
+#else
+    return block != nullptr && ThePool().FreeOwned(block);
 #endif
 }
 

@@ -3,11 +3,13 @@
 // cache line of its own, and freed blocks are reused. So the behaviours of one kind in a herd
 // of thousands lie side by side, in the order they were made, and the per-frame walks over
 // them read memory in a stream instead of hopping over the heap. The chunks lie in slabs of
-// one huge page each, so those walks also stay within few address translations. Under AddressSanitizer the
-// blocks come from the ordinary heap, so its checks still see every object.
+// one huge page each, so those walks also stay within few address translations, and a block's
+// size class is known from its address alone. Under AddressSanitizer the blocks come from the
+// ordinary heap, so its checks still see every object.
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -42,6 +44,9 @@ public:
     [[nodiscard]] void* Allocate(std::size_t size);
     /// Takes back a block of this pool for reuse by its size class.
     void Free(void* block, std::size_t size) noexcept;
+    /// Takes back a block whose size is not known to the caller: false, and nothing done, if
+    /// it is not a block of this pool.
+    bool FreeOwned(void* block) noexcept;
 
 private:
     struct FreeBlock {
@@ -52,19 +57,22 @@ private:
         char* next = nullptr;  // the unused rest of the newest chunk
         char* end = nullptr;
     };
-    struct Slab {
-        void* memory;
-        bool mapped;  // from the system's pages, else from the heap
-    };
     static constexpr std::size_t kChunk = 256 * 1024;
     /// Chunks are cut from slabs of one huge page, on a boundary of their size.
     static constexpr std::size_t kSlab = 2 * 1024 * 1024;
+    static constexpr std::uint8_t kNoClass = 0xff;
+    struct Slab {
+        std::uintptr_t base;
+        bool mapped;  // from the system's pages, else from the heap
+        std::array<std::uint8_t, kSlab / kChunk> classOf;  // each chunk's size class
+    };
 
-    char* NewChunk();
+    char* NewChunk(std::size_t sizeClass);
+    Slab* FindSlab(std::uintptr_t address) noexcept;
 
     std::mutex lock_;
     std::array<SizeClass, kPoolLargest / kPoolLine> classes_{};
-    std::vector<Slab> slabs_;
+    std::vector<Slab> slabs_;   // in the order of their addresses
     char* slabNext_ = nullptr;  // the unused rest of the newest slab
     char* slabEnd_ = nullptr;
 };
@@ -73,6 +81,10 @@ private:
 [[nodiscard]] void* PoolAllocate(std::size_t size);
 /// Gives back a block from PoolAllocate with the same `size`.
 void PoolFree(void* block, std::size_t size) noexcept;
+/// Gives back a block of at most kPoolLargest bytes from PoolAllocate whose size the caller
+/// does not keep (false, and nothing done, for any other memory). Under AddressSanitizer the
+/// pool owns nothing, so this is always false there.
+bool PoolFreeOwned(void* block) noexcept;
 
 }  // namespace engine::detail
 

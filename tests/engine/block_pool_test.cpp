@@ -74,4 +74,27 @@ TEST(BlockPool, OneSizeMadeInTurnLiesSideBySideAndAFreedBlockIsReused) {
     for (void* b : blocks) EXPECT_NE(b, other);
 }
 
+// Bullet gives blocks back without their size: the pool finds their size class from the
+// address, and refuses memory it does not own rather than taking it into a free list.
+TEST(BlockPool, ABlockGivenBackWithoutItsSizeGoesToItsOwnClass) {
+    engine::detail::BlockPool pool;
+    void* small = pool.Allocate(56);
+    void* large = pool.Allocate(700);
+    EXPECT_TRUE(pool.FreeOwned(small));
+    EXPECT_TRUE(pool.FreeOwned(large));
+    EXPECT_EQ(pool.Allocate(64), small);  // each back in its own class, not the other's
+    EXPECT_EQ(pool.Allocate(640 + 1), large);
+
+    std::vector<unsigned char> heap(256);
+    EXPECT_FALSE(pool.FreeOwned(heap.data()));
+    // The same slab, in its last chunk, which no size class has been given yet.
+    constexpr std::uintptr_t kSlab = 2u << 20, kChunk = 256u << 10;
+    auto* unused = reinterpret_cast<void*>((Address(small) & ~(kSlab - 1)) + 7 * kChunk);
+    EXPECT_FALSE(pool.FreeOwned(unused));
+    // The refused memory went into no free list.
+    void* fresh = pool.Allocate(56);
+    EXPECT_NE(fresh, static_cast<void*>(heap.data()));
+    EXPECT_NE(fresh, unused);
+}
+
 }  // namespace
