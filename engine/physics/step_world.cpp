@@ -122,7 +122,8 @@ void StepWorld::RemoveMoving(btRigidBody* body) {
 void StepWorld::RemoveFromList(btCollisionObject* object) {
     const int w = object->getWorldArrayIndex();
     const int n = m_collisionObjects.size();
-    btCollisionWorld::removeCollisionObject(object);
+    // What Bullet's own removal calls (its override would come back here for a body).
+    btCollisionWorld::removeCollisionObject(object);  // NOLINT(bugprone-parent-virtual-call)
     if (w < 0 || w >= n) return;  // Bullet searched for it; what is kept here is checked on use
     const auto at = static_cast<std::size_t>(w);
     const auto last = static_cast<std::size_t>(n - 1);
