@@ -2,7 +2,6 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/prefetch.hpp"
 #include "hunt/enemy_icon.hpp"
 #include "hunt/level_controller.hpp"
 
@@ -60,7 +59,6 @@ LevelController* Enemy2::Controller() noexcept { return LevelController::Current
 
 void Enemy2::Awake() {
     rigidbody_ = GetComponent<Rigidbody>();
-    rigidbodyAhead_ = rigidbody_.Get();
     animator_ = GetComponentInChildren<Animator>();
     if (CapsuleCollider* capsule = body.Get()) bodyRadius_ = capsule->radius();
 }
@@ -101,10 +99,10 @@ void Enemy2::Update() {
     }
 
     if (currentAnimation == idle1AnimName || currentAnimation == idle2AnimName) {
-        if (started) rigidbody_->SetIsKinematic(true);
+        if (started) Rigidbody::SetIsKinematic(rigidbody_, true);
         return;
     }
-    rigidbody_->SetIsKinematic(false);
+    Rigidbody::SetIsKinematic(rigidbody_, false);
 
     Transform& self = transform();
     const Vec3 position = self.position();
@@ -125,11 +123,9 @@ void Enemy2::Update() {
     self.SetPositionAndRotation(math::MoveTowards(position, targetPosition, speed * dt), turned);
 }
 
-// Every frame asks the body whether it is kinematic: in a big herd that is a wait on memory.
-void Enemy2::PrefetchUpdate() const noexcept {
-    rigidbody_.PrefetchEntry();
-    Prefetch(rigidbodyAhead_, sizeof(Rigidbody));
-}
+// Every frame asserts the body's stance through its handle, which reads the handle's entry (the
+// body itself only when the stance changes): in a big herd that is a wait on memory.
+void Enemy2::PrefetchUpdate() const noexcept { rigidbody_.PrefetchEntry(); }
 
 // ---------------------------------------------------------------------------------------------
 // Proximity check, every 0.1 s of physics time

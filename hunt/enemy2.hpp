@@ -23,7 +23,6 @@ private:
     float timeToCalcDistance = 0.1f;
     engine::Ref<engine::Rigidbody> rigidbody_;
     engine::Ref<engine::GameObject> player;
-    const engine::Rigidbody* rigidbodyAhead_ = nullptr;  // only ever asked for ahead, never read
     std::string currentAnimation;
 
 public:

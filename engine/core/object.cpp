@@ -343,6 +343,14 @@ bool Component::IsInvoking(std::string_view method) const {
     return Engine::Current().HasTimedCall(*this, method);
 }
 
+std::uint32_t Component::HandleTag(Id component) noexcept {
+    return detail::g_components != nullptr ? detail::g_components->Tag(component) : 0;
+}
+
+void Component::SetHandleTag(std::uint32_t tag) const noexcept {
+    if (detail::g_components != nullptr) detail::g_components->SetTag(id_, tag);
+}
+
 // ---------------------------------------------------------------------------------------------
 // GameObject
 

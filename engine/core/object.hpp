@@ -232,6 +232,11 @@ public:
     [[nodiscard]] List<T*> GetComponentsInChildren(bool includeInactive = false) const;
     [[nodiscard]] bool CompareTag(std::string_view tag) const;
 
+    /// A word kept beside a live component's handle entry (0 until its type sets one): code
+    /// holding a handle reads it with the entry, without a read of the component. Its meaning
+    /// is the component type's own.
+    [[nodiscard]] static std::uint32_t HandleTag(Id component) noexcept;
+
     /// Starts a routine on this component; its first step runs at once. `name` appears in logs.
     void StartCoroutine(Routine routine, std::string_view name = "routine");
     /// Stops every routine of this component.
@@ -243,6 +248,10 @@ public:
     /// Cancels pending timed calls of `method` (every method when empty).
     void CancelInvoke(std::string_view method = {});
     [[nodiscard]] bool IsInvoking(std::string_view method = {}) const;
+
+protected:
+    /// Sets the word of HandleTag (nothing while the component has no handle).
+    void SetHandleTag(std::uint32_t tag) const noexcept;
 
 private:
     friend class Engine;

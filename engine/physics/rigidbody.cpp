@@ -1,6 +1,8 @@
 #include "engine/physics/rigidbody.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <typeinfo>
 
 #include "engine/core/log.hpp"
 #include "engine/core/reflect.hpp"
@@ -14,6 +16,9 @@ using physics_detail::ToBt;
 namespace {
 
 constexpr float kMinMass = 1.0e-6f;
+
+// The handle tag of a body: 0 while not known (a component's handle starts so), else its flag.
+constexpr std::uint32_t KinematicTag(bool kinematic) noexcept { return kinematic ? 2u : 1u; }
 
 physics_detail::WorldImpl* WorldOf(const physics_detail::BodyEntry* entry) {
     if (entry == nullptr) return nullptr;
@@ -40,7 +45,8 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
         .Property("drag", &Rigidbody::drag, &Rigidbody::SetDrag)
         .Property("angularDrag", &Rigidbody::angularDrag, &Rigidbody::SetAngularDrag)
         .Property("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity)
-        .Property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetIsKinematic)
+        .Property("isKinematic", &Rigidbody::isKinematic,
+                  static_cast<void (Rigidbody::*)(bool)>(&Rigidbody::SetIsKinematic))
         .Property("constraints", &Rigidbody::constraintFlags, &Rigidbody::SetConstraintFlags)
         .Property("followGround", &Rigidbody::followGround, &Rigidbody::SetFollowGround)
         .Property("groundOffset", &Rigidbody::groundOffset, &Rigidbody::SetGroundOffset)
@@ -93,6 +99,7 @@ void Rigidbody::SetUseGravity(bool use) {
 }
 
 void Rigidbody::SetIsKinematic(bool kinematic) {
+    SetHandleTag(KinematicTag(kinematic));  // every change of the flag passes here
     if (kinematic == isKinematic_) return;
     isKinematic_ = kinematic;
     // A kinematic body carries no simulated motion; turned dynamic again it starts from rest
@@ -104,6 +111,13 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     btRigidBody& body = *entry_->body;
     body.setLinearVelocity(ToBt(velocity_) * body.getLinearFactor());
     body.setAngularVelocity(ToBt(angularVelocity_) * body.getAngularFactor());
+}
+
+void Rigidbody::SetIsKinematic(const Ref<Rigidbody>& body, bool kinematic) {
+    Rigidbody* rb = body.Get();
+    if (rb == nullptr) detail::ThrowMissing(typeid(Rigidbody));
+    if (HandleTag(body.id()) == KinematicTag(kinematic)) return;
+    rb->SetIsKinematic(kinematic);
 }
 
 void Rigidbody::SetFollowGround(bool follow) {

@@ -81,6 +81,10 @@ public:
     /// A kinematic body ignores forces and gravity and pushes dynamic bodies aside.
     [[nodiscard]] bool isKinematic() const noexcept { return isKinematic_; }
     void SetIsKinematic(bool kinematic);
+    /// The same for the body behind a handle (MissingReferenceError for none). When the body
+    /// already is so, only the handle's table entry is read (it carries the flag), not the
+    /// body: an animal that asserts its stance every frame costs no wait on its body.
+    static void SetIsKinematic(const Ref<Rigidbody>& body, bool kinematic);
     /// A body that stands on the terrain: it does not collide with heightfields and has no
     /// gravity; after each step a dynamic one is put on the surface of the highest heightfield
     /// under its origin (plus groundOffset), with no vertical speed. It collides with every other

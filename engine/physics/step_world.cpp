@@ -28,32 +28,112 @@ StepWorld::StepWorld(btDispatcher* dispatcher, btDbvtBroadphase* broadphase,
 
 // -- Membership -------------------------------------------------------------------------------
 
+void StepWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+    btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    // Bounds with the contact margin at the next pass, as from Bullet's own pass. (Bullet adds a
+    // body through here too: a body joins in addRigidBody.)
+    if (btRigidBody::upcast(object) == nullptr) Placed(object);
+}
+
 void StepWorld::addRigidBody(btRigidBody* body) {
     btDiscreteDynamicsWorld::addRigidBody(body);
+    NoteMoving(body);
     Join(body);
 }
 
 void StepWorld::addRigidBody(btRigidBody* body, int group, int mask) {
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    NoteMoving(body);
     Join(body);
 }
 
+// Bullet's removal: out of the moving bodies (the last one takes its place), then out of the
+// world's objects (the same).
 void StepWorld::removeRigidBody(btRigidBody* body) {
     Leave(body);
-    btDiscreteDynamicsWorld::removeRigidBody(body);
+    RemoveMoving(body);
+    RemoveFromList(body);
 }
 
 void StepWorld::removeCollisionObject(btCollisionObject* object) {
-    if (btRigidBody::upcast(object) == nullptr) {
-        const int slot = object->getUserIndex3();
-        if (slot >= 0 && slot < static_cast<int>(objects_.size()) && objects_[slot] == object) {
-            objects_[slot] = objects_.back();
-            objects_[slot]->setUserIndex3(slot);
-            objects_.pop_back();
-        }
-        object->setUserIndex3(kNoSlot);
+    if (btRigidBody* body = btRigidBody::upcast(object)) {
+        removeRigidBody(body);  // as Bullet's own
+        return;
     }
-    btDiscreteDynamicsWorld::removeCollisionObject(object);  // a body comes back to Leave
+    const int slot = object->getUserIndex3();
+    if (slot >= 0 && slot < static_cast<int>(objects_.size()) && objects_[slot] == object) {
+        objects_[slot] = objects_.back();
+        objects_[slot]->setUserIndex3(slot);
+        objects_.pop_back();
+    }
+    object->setUserIndex3(kNoSlot);
+    RemoveFromList(object);
+}
+
+StepWorld::MovingPlace& StepWorld::PlaceAt(int worldIndex) {
+    const auto i = static_cast<std::size_t>(worldIndex);
+    if (i >= moving_.size()) moving_.resize(i + 1);
+    return moving_[i];
+}
+
+// Bullet has just added the body: to the end of the world's objects, and (unless it is static)
+// to the end of the moving bodies.
+void StepWorld::NoteMoving(btRigidBody* body) {
+    if (body->getCollisionShape() == nullptr) return;  // Bullet adds it nowhere
+    const int w = body->getWorldArrayIndex();
+    if (w < 0 || w >= m_collisionObjects.size() || m_collisionObjects[w] != body) return;
+    const int n = m_nonStaticRigidBodies.size();
+    if (body->isStaticObject()) {
+        PlaceAt(w) = {body, kNotMoving};
+    } else if (n > 0 && m_nonStaticRigidBodies[n - 1] == body) {
+        PlaceAt(w) = {body, n - 1};
+    } else {
+        PlaceAt(w) = {};  // unknown: its removal searches as Bullet's does
+    }
+}
+
+// m_nonStaticRigidBodies.remove(body): Bullet's search gives the first place holding the body
+// (the list holds a body once) or none; the place is swapped with the last and the last popped.
+void StepWorld::RemoveMoving(btRigidBody* body) {
+    const int n = m_nonStaticRigidBodies.size();
+    const int w = body->getWorldArrayIndex();
+    int index = -1;
+    if (w >= 0 && w < m_collisionObjects.size() && m_collisionObjects[w] == body &&
+        static_cast<std::size_t>(w) < moving_.size() && moving_[w].object == body) {
+        const int known = moving_[w].index;
+        if (known == kNotMoving) {
+            index = n;  // never joined the list
+        } else if (known >= 0 && known < n && m_nonStaticRigidBodies[known] == body) {
+            index = known;
+        }
+    }
+    if (index < 0) index = m_nonStaticRigidBodies.findLinearSearch(body);
+    if (index >= n) return;
+    btRigidBody* last = m_nonStaticRigidBodies[n - 1];
+    m_nonStaticRigidBodies.removeAtIndex(index);
+    if (index == n - 1) return;
+    const int lw = last->getWorldArrayIndex();
+    if (lw >= 0 && static_cast<std::size_t>(lw) < moving_.size() && moving_[lw].object == last)
+        moving_[lw].index = index;
+}
+
+// btCollisionWorld::removeCollisionObject, with the places kept beside the world's objects
+// moved as it moves them: an object told its place has the last one put there.
+void StepWorld::RemoveFromList(btCollisionObject* object) {
+    const int w = object->getWorldArrayIndex();
+    const int n = m_collisionObjects.size();
+    // What Bullet's own removal calls (its override would come back here for a body).
+    btCollisionWorld::removeCollisionObject(object);  // NOLINT(bugprone-parent-virtual-call)
+    if (w < 0 || w >= n) return;  // Bullet searched for it; what is kept here is checked on use
+    const auto at = static_cast<std::size_t>(w);
+    const auto last = static_cast<std::size_t>(n - 1);
+    MovingPlace moved;
+    if (last < moving_.size()) {
+        moved = moving_[last];
+        moving_[last] = {};
+    }
+    if (at == last) return;
+    if (moved.object != nullptr || at < moving_.size()) PlaceAt(w) = moved;
 }
 
 void StepWorld::Join(btRigidBody* body) {

@@ -11,12 +11,19 @@
 // as Bullet's own pass over every kinematic body would. Bodies made kinematic while in the
 // world are not followed: a body changes kind only by leaving and joining again. A kinematic
 // body carries no mass and no inverse inertia (updateInertiaTensor after setMassProps(0, 0)),
-// so Bullet's solver never moves it. Static objects moved get their bounds from the caller at
-// once (updateSingleAabb), as before.
+// so Bullet's solver never moves it. An object added gets its bounds at the next pass, as from
+// Bullet's own (its broadphase entry was made from its shape's bounds alone, without Bullet's
+// contact margin). Static objects moved get their bounds from the caller at once
+// (updateSingleAabb), as before.
 //
 // The passes over every moving body (gravity, damping and prediction, integration, activation,
 // forces) are Bullet's own per-body calls in Bullet's order, asked for from memory a few bodies
 // ahead: a large herd's bodies no longer stay in the caches from one pass to the next.
+//
+// A body leaving the world leaves Bullet's list of moving bodies exactly as Bullet's own removal
+// leaves it (the last one takes its place), but its place is known: Bullet searches the whole
+// list for it, and a herd's animals leave and join again each time they stop or start walking.
+// Bodies join that list only through addRigidBody.
 #pragma once
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
@@ -31,6 +38,9 @@ public:
     StepWorld(btDispatcher* dispatcher, btDbvtBroadphase* broadphase, btConstraintSolver* solver,
               btCollisionConfiguration* config);
 
+    void addCollisionObject(btCollisionObject* object, int group = btBroadphaseProxy::StaticFilter,
+                            int mask = btBroadphaseProxy::AllFilter ^
+                                       btBroadphaseProxy::StaticFilter) override;
     void addRigidBody(btRigidBody* body) override;
     void addRigidBody(btRigidBody* body, int group, int mask) override;
     void removeRigidBody(btRigidBody* body) override;
@@ -65,8 +75,21 @@ private:
     void PrefetchLeaf(const btCollisionObject& object) const noexcept;
     void Restage(btDbvtProxy& proxy) noexcept;
 
+    // Where a body lies in Bullet's list of moving bodies (m_nonStaticRigidBodies), kept by the
+    // body's place in the world's list of objects; trusted only while both still say so.
+    static constexpr int kNotMoving = -1;
+    struct MovingPlace {
+        const btCollisionObject* object = nullptr;
+        int index = kNotMoving;
+    };
+    void NoteMoving(btRigidBody* body);
+    void RemoveMoving(btRigidBody* body);
+    void RemoveFromList(btCollisionObject* object);
+    MovingPlace& PlaceAt(int worldIndex);
+
     btDbvtBroadphase* broadphase_;
 
+    std::vector<MovingPlace> moving_;  // by world list index
     std::vector<Kinematic> kinematic_;
     std::vector<btCollisionObject*> objects_;
 };

@@ -3,6 +3,7 @@
 // these pin what it must still do, and that the step is Bullet's own to the bit.
 #include <gtest/gtest.h>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstring>
@@ -180,10 +181,11 @@ TEST(TerrainCellCacheTest, GivesTheSameHeightsAsASampleAcrossCellsAndTerrains) {
 namespace {
 
 // The world (and solver) under the physics world against Bullet's own, side by side: dynamic balls falling
-// on kinematic boxes that are moved now and then, balls made kinematic on the way (they leave
-// and join again), an awake static object that never moves, crates that fall asleep, damped
-// and swept balls, one with a motion state. Every pose, velocity, force, activation and pair
-// is the same to the bit after every step.
+// on kinematic boxes that are moved now and then, balls made kinematic on the way and dynamic
+// again later (they leave and join again), an awake static object that never moves, crates that
+// fall asleep, damped and swept balls, one with a motion state. Every pose, velocity, force,
+// activation, bound and pair, and the order of the world's lists, is the same to the bit after
+// every step.
 struct Scene {
     explicit Scene(bool trimmed)
         : solver(trimmed ? new engine::physics_detail::StepSolver
@@ -257,6 +259,20 @@ struct Scene {
                 world->addRigidBody(&b);
             }
         }
+        if (n % 17 == 0) {  // a kinematic ball made dynamic again, removed the other way
+            btRigidBody& b = *bodies[11 + (n / 17) % 20];
+            if (b.isKinematicObject()) {
+                world->removeCollisionObject(&b);
+                b.setCollisionFlags(b.getCollisionFlags() &
+                                    ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                btVector3 inertia(0, 0, 0);
+                ball.calculateLocalInertia(1, inertia);
+                b.setMassProps(1, inertia);
+                b.updateInertiaTensor();
+                b.forceActivationState(ACTIVE_TAG);
+                world->addRigidBody(&b);
+            }
+        }
         world->stepSimulation(0.02f, 0, 0.02f);
     }
 
@@ -278,6 +294,15 @@ bool Same(const btVector3& a, const btVector3& b) {
     return std::memcmp(&a, &b, 3 * sizeof(btScalar)) == 0;
 }
 
+// The same bounds in the broadphase, and the same fat bounds in its tree.
+bool SameLeaf(const btCollisionObject& a, const btCollisionObject& b) {
+    const auto* pa = static_cast<const btDbvtProxy*>(a.getBroadphaseHandle());
+    const auto* pb = static_cast<const btDbvtProxy*>(b.getBroadphaseHandle());
+    return pa->stage == pb->stage && Same(pa->m_aabbMin, pb->m_aabbMin) &&
+           Same(pa->leaf->volume.Mins(), pb->leaf->volume.Mins()) &&
+           Same(pa->leaf->volume.Maxs(), pb->leaf->volume.Maxs());
+}
+
 TEST(StepWorldTest, StepsExactlyAsBulletsOwnWorld) {
     Scene bullet(false), trimmed(true);
     for (int n = 1; n <= 300; ++n) {
@@ -295,6 +320,10 @@ TEST(StepWorldTest, StepsExactlyAsBulletsOwnWorld) {
             ASSERT_TRUE(
                 Same(a.getBroadphaseHandle()->m_aabbMin, b.getBroadphaseHandle()->m_aabbMin))
                 << "bounds of body " << i << " at step " << n;
+            ASSERT_TRUE(
+                Same(a.getBroadphaseHandle()->m_aabbMax, b.getBroadphaseHandle()->m_aabbMax))
+                << "bounds of body " << i << " at step " << n;
+            ASSERT_TRUE(SameLeaf(a, b)) << "tree leaf of body " << i << " at step " << n;
             ASSERT_EQ(a.getActivationState(), b.getActivationState()) << "body " << i;
             ASSERT_EQ(a.getDeactivationTime(), b.getDeactivationTime()) << "body " << i;
             ASSERT_EQ(a.getHitFraction(), b.getHitFraction()) << "body " << i;
@@ -303,6 +332,7 @@ TEST(StepWorldTest, StepsExactlyAsBulletsOwnWorld) {
                 << "body " << i << " at step " << n;
             ASSERT_TRUE(Same(a.getTotalForce(), b.getTotalForce())) << "body " << i;
         }
+        ASSERT_TRUE(SameLeaf(bullet.marker, trimmed.marker)) << "the marker at step " << n;
         btTransform drawnA, drawnB;
         bullet.motion.getWorldTransform(drawnA);
         trimmed.motion.getWorldTransform(drawnB);
@@ -323,6 +353,25 @@ TEST(StepWorldTest, StepsExactlyAsBulletsOwnWorld) {
             ASSERT_EQ(index(bullet, pa[k].m_pProxy1), index(trimmed, pb[k].m_pProxy1)) << n;
         }
         ASSERT_EQ(bullet.dispatcher.getNumManifolds(), trimmed.dispatcher.getNumManifolds());
+        // Bodies and objects listed in the same order (the passes go over them in it).
+        auto indexOf = [](const Scene& scene, const btCollisionObject* o) {
+            for (std::size_t i = 0; i < scene.bodies.size(); ++i) {
+                if (scene.bodies[i].get() == o) return static_cast<int>(i);
+            }
+            return -1;  // the marker
+        };
+        const auto& ma = bullet.world->getNonStaticRigidBodies();
+        const auto& mb = trimmed.world->getNonStaticRigidBodies();
+        ASSERT_EQ(ma.size(), mb.size()) << "at step " << n;
+        for (int k = 0; k < ma.size(); ++k)
+            ASSERT_EQ(indexOf(bullet, ma[k]), indexOf(trimmed, mb[k])) << "at step " << n;
+        const auto& oa = bullet.world->getCollisionObjectArray();
+        const auto& ob = trimmed.world->getCollisionObjectArray();
+        ASSERT_EQ(oa.size(), ob.size()) << "at step " << n;
+        for (int k = 0; k < oa.size(); ++k) {
+            ASSERT_EQ(indexOf(bullet, oa[k]), indexOf(trimmed, ob[k])) << "at step " << n;
+            ASSERT_EQ(oa[k]->getWorldArrayIndex(), ob[k]->getWorldArrayIndex()) << n;
+        }
     }
     int resting = 0, asleep = 0;  // the balls came down on the boxes and the ground
     for (std::size_t i = 11; i < bullet.bodies.size(); ++i) {
