@@ -71,10 +71,7 @@ char* BlockPool::NewChunk(std::size_t sizeClass) {
         if (!mapped) memory = ::operator new (kSlab, std::align_val_t{kSlab});
         Slab slab{reinterpret_cast<std::uintptr_t>(memory), mapped, {}};
         slab.classOf.fill(kNoClass);
-        const auto at =
-            std::lower_bound(slabs_.begin(), slabs_.end(), slab.base,
-                             [](const Slab& s, std::uintptr_t base) { return s.base < base; });
-        slabs_.insert(at, slab);
+        slabs_.insert(SlabFrom(slab.base), slab);
         slabNext_ = static_cast<char*>(memory);
         slabEnd_ = slabNext_ + kSlab;
     }
@@ -86,11 +83,22 @@ char* BlockPool::NewChunk(std::size_t sizeClass) {
     return chunk;
 }
 
+// The first slab at or after `base` (the slabs are in the order of their addresses).
+std::vector<BlockPool::Slab>::iterator BlockPool::SlabFrom(std::uintptr_t base) noexcept {
+    return std::lower_bound(slabs_.begin(), slabs_.end(), base,
+                            [](const Slab& s, std::uintptr_t b) { return s.base < b; });
+}
+
 BlockPool::Slab* BlockPool::FindSlab(std::uintptr_t address) noexcept {
     const std::uintptr_t base = address & ~(std::uintptr_t{kSlab} - 1);
-    const auto at = std::lower_bound(slabs_.begin(), slabs_.end(), base,
-                                     [](const Slab& s, std::uintptr_t b) { return s.base < b; });
+    const auto at = SlabFrom(base);
     return at != slabs_.end() && at->base == base ? &*at : nullptr;
+}
+
+void BlockPool::PushFree(std::size_t sizeClass, void* block) noexcept {
+    auto* freed = static_cast<FreeBlock*>(block);
+    freed->next = classes_[sizeClass].free;
+    classes_[sizeClass].free = freed;
 }
 
 void* BlockPool::Allocate(std::size_t size) {
@@ -114,10 +122,7 @@ void* BlockPool::Allocate(std::size_t size) {
 
 void BlockPool::Free(void* block, std::size_t size) noexcept {
     const std::lock_guard<std::mutex> hold(lock_);
-    SizeClass& c = classes_[ClassOf(size)];
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = c.free;
-    c.free = freed;
+    PushFree(ClassOf(size), block);
 }
 
 bool BlockPool::FreeOwned(void* block) noexcept {
@@ -127,9 +132,7 @@ bool BlockPool::FreeOwned(void* block) noexcept {
     if (slab == nullptr) return false;
     const std::uint8_t sizeClass = slab->classOf[(address - slab->base) / kChunk];
     if (sizeClass == kNoClass) return false;
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = classes_[sizeClass].free;
-    classes_[sizeClass].free = freed;
+    PushFree(sizeClass, block);
     return true;
 }
 

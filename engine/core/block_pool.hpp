@@ -68,7 +68,9 @@ private:
     };
 
     char* NewChunk(std::size_t sizeClass);
+    std::vector<Slab>::iterator SlabFrom(std::uintptr_t base) noexcept;
     Slab* FindSlab(std::uintptr_t address) noexcept;
+    void PushFree(std::size_t sizeClass, void* block) noexcept;
 
     std::mutex lock_;
     std::array<SizeClass, kPoolLargest / kPoolLine> classes_{};
