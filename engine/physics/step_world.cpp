@@ -1,6 +1,9 @@
 #include "engine/physics/step_world.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/prefetch.hpp"
 #include "engine/physics/bullet_prefetch.hpp"
@@ -401,6 +404,37 @@ void StepWorld::clearForces() {
 
 // -- The solver's conversion of its bodies ---------------------------------------------------
 
+// The turn is the spin in body axes after one Newton step, back in world axes, less the spin:
+// every factor on the way is the spin, or the inertia or the rotation times it. The rotation
+// comes from the basis; its elements bounded by 2 keep every quaternion part finite, and the
+// inertia bounded by 1e12 keeps the solve's determinant and its cofactors finite (a cofactor
+// of infinity times a zero would give not a number).
+bool GyroscopicTurnLeaves(const btRigidBody& body, const btVector3& torqueImpulse) noexcept {
+    const btVector3& spin = body.getAngularVelocity();
+    if (spin.x() != 0 || spin.y() != 0 || spin.z() != 0) return false;
+    // On the bits: a negative zero is the sign bit alone; a magnitude's bits grow with it, and
+    // those of a number that is not one lie above infinity's.
+    constexpr std::uint32_t kSign = 0x80000000u;
+    constexpr std::uint32_t kMagnitude = 0x7fffffffu;
+    auto bits = [](btScalar f) { return std::bit_cast<std::uint32_t>(f); };
+    if ((bits(torqueImpulse.x()) == kSign) | (bits(torqueImpulse.y()) == kSign) |
+        (bits(torqueImpulse.z()) == kSign))
+        return false;
+    const btMatrix3x3& basis = body.getWorldTransform().getBasis();
+    std::uint32_t largest = 0;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) largest = std::max(largest, bits(basis[r][c]) & kMagnitude);
+    }
+    if (largest > bits(2.0f)) return false;
+    // Bullet's local inertia is the inverse's inverse, or zero where the inverse is zero.
+    const btVector3& inverse = body.getInvInertiaDiagLocal();
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t m = bits(inverse[i]) & kMagnitude;
+        if (m != 0 && (m < bits(btScalar(1e-12)) || m > bits(SIMD_INFINITY))) return false;
+    }
+    return true;
+}
+
 // What Bullet's conversion does: every body's solver index cleared, the pool of solver bodies
 // emptied, then each body made a solver body and its gyroscopic turn added, in order. A body
 // is read nearly whole here.
@@ -428,7 +462,8 @@ void StepSolver::convertBodies(btCollisionObject** bodies, int numBodies,
         }
         if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
             solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_World(dt);
-        if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+        if ((flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) &&
+            !GyroscopicTurnLeaves(*body, solverBody.m_externalTorqueImpulse))
             solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_Body(dt);
     }
 }

@@ -94,6 +94,15 @@ private:
     std::vector<btCollisionObject*> objects_;
 };
 
+/// Whether Bullet's implicit gyroscopic turn of `body` (computeGyroscopicImpulseImplicit_Body)
+/// added to `torqueImpulse` would leave it exactly as it is, so the call can be left out. With
+/// no spin every term of the turn is a product with a zero, so the turn is a zero of some sign:
+/// true when the spin is zero, the body's basis and inertia are small enough that no product
+/// on the way overflows or is not a number, and no part of `torqueImpulse` is a negative zero
+/// (which adding a positive zero would turn positive).
+[[nodiscard]] bool GyroscopicTurnLeaves(const btRigidBody& body,
+                                        const btVector3& torqueImpulse) noexcept;
+
 /// Bullet's sequential impulse solver whose conversion of the bodies to solve and whose
 /// write-back of their velocities (Bullet's own per-body calls, in Bullet's order) ask for the
 /// next bodies from memory ahead.
