@@ -16,6 +16,9 @@ Engine* g_current = nullptr;
 
 // Tolerance for game-time comparisons: sums of float frame durations drift by far less.
 constexpr double kTimeEpsilon = 1e-6;
+// A callback list shorter than this is walked without asking for what lies ahead: its
+// behaviours stay in the caches from frame to frame, and the asking costs more than it saves.
+constexpr std::size_t kPrefetchedListLength = 4096;
 
 }  // namespace
 
@@ -152,6 +155,14 @@ void Engine::RunStarts() {
 
 void Engine::RunList(CallbackList& list, std::string_view callback, void (Component::*fn)()) {
     const std::size_t n = list.items.size();  // behaviours added now wait for the next frame
+    if (n < kPrefetchedListLength) {
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = list.items[i];
+            if (!c->activeAndEnabled_ || !c->started_) continue;
+            Contain(c, callback, [c, fn] { (c->*fn)(); });
+        }
+        return;
+    }
     const bool update = fn == &Component::Update;
     for (std::size_t i = 0; i < n; ++i) {
         // Ahead: the behaviour's first line, then (it has come by then) the rest of it and its

@@ -23,7 +23,42 @@ constexpr int kObjectsAhead = 16;
 constexpr int kProxiesAhead = 8;
 constexpr int kLeavesAhead = 4;  // a moving entry's tree leaf, once the entry has arrived
 
+// Whether a body has Bullet's extra damping is a private field without a getter; an explicit
+// instantiation may name it.
+template <bool btRigidBody::*Field>
+struct ExtraDamping {
+    friend bool HasExtraDamping(const btRigidBody& body) noexcept { return body.*Field; }
+};
+template struct ExtraDamping<&btRigidBody::m_additionalDamping>;
+bool HasExtraDamping(const btRigidBody& body) noexcept;
+
 }  // namespace
+
+btScalar DampingFactors::Of(btScalar damping, btScalar timeStep) noexcept {
+    const btScalar keep = btScalar(1) - damping;
+    const auto keepBits = std::bit_cast<std::uint32_t>(keep);
+    const auto stepBits = std::bit_cast<std::uint32_t>(timeStep);
+    for (const Entry& e : entries_) {
+        if (e.used && e.keep == keepBits && e.step == stepBits) return e.factor;
+    }
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    e = {keepBits, stepBits, btPow(keep, timeStep), true};
+    return e.factor;
+}
+
+// Bullet scales the three parts of each velocity by its factor, the linear one first.
+void ApplyDamping(btRigidBody& body, btScalar timeStep, DampingFactors& factors) noexcept {
+    if (HasExtraDamping(body)) {
+        body.applyDamping(timeStep);
+        return;
+    }
+    const btScalar linear = factors.Of(body.getLinearDamping(), timeStep);
+    const btScalar angular = factors.Of(body.getAngularDamping(), timeStep);
+    // The body is not const: only its getters are.
+    const_cast<btVector3&>(body.getLinearVelocity()) *= linear;
+    const_cast<btVector3&>(body.getAngularVelocity()) *= angular;
+}
 
 StepWorld::StepWorld(btDispatcher* dispatcher, btDbvtBroadphase* broadphase,
                      btConstraintSolver* solver, btCollisionConfiguration* config)
@@ -304,7 +339,7 @@ void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
         if (i + kBodiesAhead < n) PrefetchMotion(m_nonStaticRigidBodies[i + kBodiesAhead]);
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isStaticOrKinematicObject()) continue;
-        body->applyDamping(timeStep);
+        ApplyDamping(*body, timeStep, damping_);
         body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
 }

@@ -17,7 +17,8 @@
 // (updateSingleAabb), as before.
 //
 // The passes over every moving body (gravity, damping and prediction, integration, activation,
-// forces) are Bullet's own per-body calls in Bullet's order, asked for from memory a few bodies
+// forces) are Bullet's own per-body calls in Bullet's order (the damping Bullet's arithmetic with
+// its power worked out once per damping), asked for from memory a few bodies
 // ahead: a large herd's bodies no longer stay in the caches from one pass to the next.
 //
 // A body leaving the world leaves Bullet's list of moving bodies exactly as Bullet's own removal
@@ -32,6 +33,29 @@
 #include <vector>
 
 namespace engine::physics_detail {
+
+/// Bullet's damping factors (pow(1 - damping, step)) for the few dampings a world's bodies use,
+/// worked out once by the same call; a herd's animals share one.
+class DampingFactors {
+public:
+    [[nodiscard]] btScalar Of(btScalar damping, btScalar timeStep) noexcept;
+
+private:
+    struct Entry {
+        std::uint32_t keep = 0;  // bits of 1 - damping
+        std::uint32_t step = 0;  // bits of the step
+        btScalar factor = 0;
+        bool used = false;
+    };
+    static constexpr int kEntries = 4;
+    Entry entries_[kEntries];
+    int next_ = 0;
+};
+
+/// Bullet's btRigidBody::applyDamping to the bit, its factors from `factors`: both velocities
+/// scaled in place (the velocity setters would count a change Bullet does not), and Bullet's own
+/// call for a body with its extra damping.
+void ApplyDamping(btRigidBody& body, btScalar timeStep, DampingFactors& factors) noexcept;
 
 class StepWorld final : public btDiscreteDynamicsWorld {
 public:
@@ -88,6 +112,7 @@ private:
     MovingPlace& PlaceAt(int worldIndex);
 
     btDbvtBroadphase* broadphase_;
+    DampingFactors damping_;
 
     std::vector<MovingPlace> moving_;  // by world list index
     std::vector<Kinematic> kinematic_;

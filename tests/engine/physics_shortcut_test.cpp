@@ -1,6 +1,7 @@
-// The solver leaves out Bullet's implicit gyroscopic turn of a body that does not spin. The
-// result must be Bullet's to the bit: whenever the skip is taken, adding Bullet's own turn
-// would have left the torque impulse exactly as it was.
+// Shortcuts the step takes past Bullet's own calls, each pinned to Bullet's result to the bit:
+// the solver leaves out the implicit gyroscopic turn of a body that does not spin (adding
+// Bullet's turn would have left the torque impulse exactly as it was), and the damping works
+// out Bullet's power once per damping.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -15,6 +16,8 @@
 
 namespace {
 
+using engine::physics_detail::ApplyDamping;
+using engine::physics_detail::DampingFactors;
 using engine::physics_detail::GyroscopicTurnLeaves;
 
 std::uint32_t Bits(float f) {
@@ -104,6 +107,69 @@ TEST(GyroscopicSkipTest, ABrokenBasisIsLeftToBullet) {
         body.setWorldTransform(pose);
         body.setAngularVelocity(btVector3(0, 0, 0));
         EXPECT_FALSE(GyroscopicTurnLeaves(body, btVector3(0, 0, 0))) << bad;
+    }
+}
+
+// Both velocities, all four floats of each (Bullet's padding included), as Bullet's own
+// damping leaves them; the factors shared across bodies and kept across steps.
+TEST(DampingShortcutTest, DampsExactlyAsBullet) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Damped {
+        float linear, angular;
+        bool extra;  // Bullet's extra damping
+    };
+    const std::vector<Damped> dampings = {{0.02f, 0.01f, false}, {0.0f, 0.0f, false},
+                                          {0.95f, 0.5f, false},  {1.0f, 1.0f, false},
+                                          {0.3f, 0.7f, true},    {0.02f, 0.01f, true}};
+    const std::vector<btVector3> velocities = {
+        {0, 0, 0},      {-0.0f, 0, -0.0f}, {1.5f, -2.25f, 3.125f}, {1e-40f, -1e-39f, 0},
+        {inf, -inf, 1}, {nan, 2, -3},      {1e30f, -1e30f, 7},     {0.001f, 0.002f, 0.003f},
+    };
+    const float steps[] = {0.02f, 1.0f / 60.0f, 0.1f};
+    btSphereShape shape(0.5f);
+    DampingFactors factors;
+    for (const Damped& d : dampings) {
+        for (const float dt : steps) {
+            for (std::size_t i = 0; i < velocities.size(); ++i) {
+                btRigidBody::btRigidBodyConstructionInfo info(2.0f, nullptr, &shape,
+                                                              btVector3(1, 1, 1));
+                info.m_linearDamping = d.linear;
+                info.m_angularDamping = d.angular;
+                info.m_additionalDamping = d.extra;
+                btRigidBody ours(info);
+                btRigidBody bullet(info);
+                const btVector3& v = velocities[i];
+                const btVector3 w = velocities[(i + 3) % velocities.size()];
+                for (btRigidBody* b : {&ours, &bullet}) {
+                    b->setLinearVelocity(v);
+                    b->setAngularVelocity(w);
+                }
+                ApplyDamping(ours, dt, factors);
+                bullet.applyDamping(dt);
+                SCOPED_TRACE(testing::Message() << "damping " << d.linear << "/" << d.angular
+                                                << " step " << dt << " velocity " << i);
+                EXPECT_EQ(std::memcmp(&ours.getLinearVelocity(), &bullet.getLinearVelocity(),
+                                      sizeof(btVector3)),
+                          0);
+                EXPECT_EQ(std::memcmp(&ours.getAngularVelocity(), &bullet.getAngularVelocity(),
+                                      sizeof(btVector3)),
+                          0);
+            }
+        }
+    }
+}
+
+// Two dampings in turn with more steps than the factors keep: each asked again gets its own.
+TEST(DampingShortcutTest, FactorsFollowTheDampingAndTheStep) {
+    DampingFactors factors;
+    for (int round = 0; round < 3; ++round) {
+        for (const float damping : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}) {
+            for (const float dt : {0.02f, 0.05f}) {
+                EXPECT_EQ(Bits(factors.Of(damping, dt)), Bits(btPow(1.0f - damping, dt)))
+                    << damping << " " << dt;
+            }
+        }
     }
 }
 
