@@ -452,8 +452,8 @@ bool GyroscopicTurnLeaves(const btRigidBody& body, const btVector3& torqueImpuls
     constexpr std::uint32_t kSign = 0x80000000u;
     constexpr std::uint32_t kMagnitude = 0x7fffffffu;
     auto bits = [](btScalar f) { return std::bit_cast<std::uint32_t>(f); };
-    if ((bits(torqueImpulse.x()) == kSign) | (bits(torqueImpulse.y()) == kSign) |
-        (bits(torqueImpulse.z()) == kSign))
+    if (bits(torqueImpulse.x()) == kSign || bits(torqueImpulse.y()) == kSign ||
+        bits(torqueImpulse.z()) == kSign)
         return false;
     const btMatrix3x3& basis = body.getWorldTransform().getBasis();
     std::uint32_t largest = 0;
