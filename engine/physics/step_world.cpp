@@ -444,7 +444,10 @@ void StepWorld::clearForces() {
 // comes from the basis; its elements bounded by 2 keep every quaternion part finite, and the
 // inertia bounded by 1e12 keeps the solve's determinant and its cofactors finite (a cofactor
 // of infinity times a zero would give not a number).
-bool GyroscopicTurnLeaves(const btRigidBody& body, const btVector3& torqueImpulse) noexcept {
+namespace {
+// Inlined into the solver's conversion: it runs once per moving body per step.
+[[gnu::always_inline]] inline bool TurnLeaves(const btRigidBody& body,
+                                              const btVector3& torqueImpulse) noexcept {
     const btVector3& spin = body.getAngularVelocity();
     if (spin.x() != 0 || spin.y() != 0 || spin.z() != 0) return false;
     // On the bits: a negative zero is the sign bit alone; a magnitude's bits grow with it, and
@@ -468,6 +471,11 @@ bool GyroscopicTurnLeaves(const btRigidBody& body, const btVector3& torqueImpuls
         if (m != 0 && (m < bits(btScalar(1e-12)) || m > bits(SIMD_INFINITY))) return false;
     }
     return true;
+}
+}  // namespace
+
+bool GyroscopicTurnLeaves(const btRigidBody& body, const btVector3& torqueImpulse) noexcept {
+    return TurnLeaves(body, torqueImpulse);
 }
 
 // What Bullet's conversion does: every body's solver index cleared, the pool of solver bodies
@@ -498,7 +506,7 @@ void StepSolver::convertBodies(btCollisionObject** bodies, int numBodies,
         if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
             solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_World(dt);
         if ((flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) &&
-            !GyroscopicTurnLeaves(*body, solverBody.m_externalTorqueImpulse))
+            !TurnLeaves(*body, solverBody.m_externalTorqueImpulse))
             solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_Body(dt);
     }
 }
