@@ -105,6 +105,12 @@ Vec3 Transform::position() const {
     return Vec3(world_[3]);
 }
 
+void Transform::GetPositionAndRotation(Vec3& position, Quat& rotation) const {
+    Refresh();
+    position = Vec3(world_[3]);
+    rotation = worldRotation_;
+}
+
 void Transform::SetPosition(const Vec3& world) {
     localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
     MarkChanged();
