@@ -105,10 +105,12 @@ void Enemy2::Update() {
     Rigidbody::SetIsKinematic(rigidbody_, false);
 
     Transform& self = transform();
-    const Vec3 position = self.position();
+    Vec3 position;
+    Quat rotation;
+    self.GetPositionAndRotation(position, rotation);
     targetPosition.y = position.y;
     const Quat wanted = math::LookRotation(math::Normalized(targetPosition - position));
-    const Quat turned = math::Lerp(self.rotation(), wanted, 5.0f * dt);
+    const Quat turned = math::Lerp(rotation, wanted, 5.0f * dt);
 
     float speed;
     if (currentAnimation == walkAnimName) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <limits>
 
 #include "engine/core/log.hpp"
 #include "engine/core/memory_policy.hpp"
@@ -16,6 +17,9 @@ Engine* g_current = nullptr;
 
 // Tolerance for game-time comparisons: sums of float frame durations drift by far less.
 constexpr double kTimeEpsilon = 1e-6;
+// A callback list shorter than this is walked without asking for what lies ahead: its
+// behaviours stay in the caches from frame to frame, and the asking costs more than it saves.
+constexpr std::size_t kPrefetchedListLength = 4096;
 
 }  // namespace
 
@@ -69,6 +73,7 @@ Engine::~Engine() {
         if (!e->done && e->top) e->top.destroy();
     }
     routines_.clear();
+    waiting_ = {};
     ReleaseDestroyed();
     systemsSerial_ = NextSystemsSerial();  // nothing found so far is handed out any more
     systems_.clear();
@@ -152,6 +157,14 @@ void Engine::RunStarts() {
 
 void Engine::RunList(CallbackList& list, std::string_view callback, void (Component::*fn)()) {
     const std::size_t n = list.items.size();  // behaviours added now wait for the next frame
+    if (n < kPrefetchedListLength) {
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = list.items[i];
+            if (!c->activeAndEnabled_ || !c->started_) continue;
+            Contain(c, callback, [c, fn] { (c->*fn)(); });
+        }
+        return;
+    }
     const bool update = fn == &Component::Update;
     for (std::size_t i = 0; i < n; ++i) {
         // Ahead: the behaviour's first line, then (it has come by then) the rest of it and its
@@ -620,15 +633,20 @@ void Engine::Suspend(Routine::Handle h, WaitKind kind, double seconds,
     detail::RoutineEntry* e = h.promise().entry;
     if (e == nullptr) return;
     e->leaf = h;
+    if (e->wait.kind != WaitKind::None) --Waiting(e->wait.kind);
+    ++Waiting(kind);
     e->wait.kind = kind;
     e->wait.condition = std::move(condition);
     e->wait.until =
         kind == WaitKind::RealSeconds ? clock_.realTime + seconds : clock_.time + seconds;
+    if (kind == WaitKind::GameSeconds) gameWakeBound_ = std::min(gameWakeBound_, e->wait.until);
+    if (kind == WaitKind::RealSeconds) realWakeBound_ = std::min(realWakeBound_, e->wait.until);
     e->suspendedFrame = clock_.frameCount;
 }
 
 void Engine::Resume(detail::RoutineEntry& e) {
     if (e.done) return;
+    if (e.wait.kind != WaitKind::None) --Waiting(e.wait.kind);
     e.wait = {};
     e.running = true;
     e.leaf.resume();
@@ -638,6 +656,8 @@ void Engine::Resume(detail::RoutineEntry& e) {
         e.top.destroy();
         e.top = e.leaf = {};
         e.done = true;
+        if (e.wait.kind != WaitKind::None) --Waiting(e.wait.kind);  // stopped while it waited
+        e.wait = {};
         routinesDirty_ = true;
         if (e.owner != nullptr) --e.owner->routines_;
         if (error) {
@@ -656,18 +676,43 @@ void Engine::StopRoutines(Component& owner) {
         e->top.destroy();
         e->top = e->leaf = {};
         e->done = true;
+        if (e->wait.kind != WaitKind::None) --Waiting(e->wait.kind);
+        e->wait = {};
         routinesDirty_ = true;
         --owner.routines_;
     }
 }
 
+// A pass that no waiting routine can leave is skipped: end-of-frame and fixed-step passes
+// without such waits, and frame passes whose only waits are for times not yet reached (the
+// bounds are no later than any such wait's end: lowered by every wait, and set again from the
+// waits left after each full frame pass).
 void Engine::ResumeRoutines(bool endOfFrame, bool fixedStep) {
+    const bool framePass = !endOfFrame && !fixedStep;
+    if (endOfFrame && Waiting(WaitKind::EndOfFrame) == 0) return;
+    if (fixedStep && Waiting(WaitKind::FixedStep) == 0) return;
+    if (framePass && Waiting(WaitKind::NextFrame) == 0 && Waiting(WaitKind::Until) == 0 &&
+        (Waiting(WaitKind::GameSeconds) == 0 || clock_.time + kTimeEpsilon < gameWakeBound_) &&
+        (Waiting(WaitKind::RealSeconds) == 0 || clock_.realTime + kTimeEpsilon < realWakeBound_))
+        return;
+    if (framePass) {
+        // Lowered again by the waits that stay and by every wait made during the pass.
+        gameWakeBound_ = std::numeric_limits<double>::infinity();
+        realWakeBound_ = std::numeric_limits<double>::infinity();
+    }
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kPrefetchAhead < n)
             Prefetch(routines_[i + kPrefetchAhead].get(), sizeof(detail::RoutineEntry));
         detail::RoutineEntry& e = *routines_[i];
-        if (e.done || e.running) continue;
+        if (e.done) continue;
+        if (framePass) {
+            if (e.wait.kind == WaitKind::GameSeconds)
+                gameWakeBound_ = std::min(gameWakeBound_, e.wait.until);
+            if (e.wait.kind == WaitKind::RealSeconds)
+                realWakeBound_ = std::min(realWakeBound_, e.wait.until);
+        }
+        if (e.running) continue;
         bool ready = false;
         switch (e.wait.kind) {
             case WaitKind::EndOfFrame: ready = endOfFrame; break;

@@ -20,6 +20,7 @@
 // on active objects; each runs inside failure containment: an error is logged with the object,
 // the component and the callback, and the frame goes on.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -318,6 +319,14 @@ private:
 
     std::vector<std::unique_ptr<detail::RoutineEntry>> routines_;
     bool routinesDirty_ = false;
+    // Routines waiting, by kind of wait, and a bound no game-time or real-time wait ends
+    // before: a pass that none of them can leave is skipped.
+    std::array<int, 7> waiting_{};
+    double gameWakeBound_ = 0;
+    double realWakeBound_ = 0;
+    [[nodiscard]] int& Waiting(WaitKind kind) noexcept {
+        return waiting_[static_cast<std::size_t>(kind)];
+    }
     std::vector<detail::TimedCall> timedCalls_;
     struct DelayedDestroy {
         Id object;

@@ -83,8 +83,9 @@ void Transform::Refresh() const {
     local[2] *= localScale_.z;
     local[3] = glm::vec4(localPosition_, 1.0f);
     if (parent_ != nullptr) {
-        world_ = parent_->localToWorld() * local;
-        worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+        parent_->Refresh();  // once for both of its reads
+        world_ = parent_->world_ * local;
+        worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
     } else {
         world_ = local;
         worldRotation_ = localRotation_;
@@ -104,6 +105,12 @@ Vec3 Transform::position() const {
     return Vec3(world_[3]);
 }
 
+void Transform::GetPositionAndRotation(Vec3& position, Quat& rotation) const {
+    Refresh();
+    position = Vec3(world_[3]);
+    rotation = worldRotation_;
+}
+
 void Transform::SetPosition(const Vec3& world) {
     localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
     MarkChanged();
@@ -121,10 +128,22 @@ void Transform::SetRotation(const Quat& world) {
 }
 
 void Transform::SetPositionAndRotation(const Vec3& position, const Quat& rotation) {
-    // One change for both: the local position depends on the parent only.
+    // One change for both: the local position depends on the parent only, which is brought up
+    // to date once for both (InverseTransformPoint's and rotation()'s work without the checks).
     const Quat w = glm::normalize(rotation);
-    localRotation_ = parent_ != nullptr ? glm::normalize(glm::inverse(parent_->rotation()) * w) : w;
-    localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(position) : position;
+    if (parent_ == nullptr) {
+        localRotation_ = w;
+        localPosition_ = position;
+    } else {
+        const Transform& p = *parent_;
+        p.Refresh();
+        localRotation_ = glm::normalize(glm::inverse(p.worldRotation_) * w);
+        if (!p.inverseValid_) {
+            p.inverse_ = glm::inverse(p.world_);
+            p.inverseValid_ = true;
+        }
+        localPosition_ = Vec3(p.inverse_ * glm::vec4(position, 1.0f));
+    }
     MarkChanged();
 }
 

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] Vec3 eulerAngles() const { return math::EulerAngles(rotation()); }
     void SetEulerAngles(const Vec3& degrees) { SetRotation(math::Euler(degrees)); }
     void SetPositionAndRotation(const Vec3& position, const Quat& rotation);
+    /// World position and rotation, the transform brought up to date once for both.
+    void GetPositionAndRotation(Vec3& position, Quat& rotation) const;
 
     [[nodiscard]] const Vec3& localPosition() const noexcept { return localPosition_; }
     void SetLocalPosition(const Vec3& local);

@@ -43,7 +43,10 @@ btTransform Translation(const btVector3& v) noexcept {
 }
 
 btTransform FrameOf(const Transform& t) {
-    return btTransform(ToBt(glm::normalize(t.rotation())), ToBt(t.position()));
+    Vec3 position;
+    Quat rotation;
+    t.GetPositionAndRotation(position, rotation);
+    return btTransform(ToBt(glm::normalize(rotation)), ToBt(position));
 }
 
 bool NearlyIdentity(const btTransform& t) noexcept {

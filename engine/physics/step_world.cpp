@@ -1,6 +1,9 @@
 #include "engine/physics/step_world.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/core/prefetch.hpp"
 #include "engine/physics/bullet_prefetch.hpp"
@@ -20,7 +23,42 @@ constexpr int kObjectsAhead = 16;
 constexpr int kProxiesAhead = 8;
 constexpr int kLeavesAhead = 4;  // a moving entry's tree leaf, once the entry has arrived
 
+// Whether a body has Bullet's extra damping is a private field without a getter; an explicit
+// instantiation may name it.
+template <bool btRigidBody::*Field>
+struct ExtraDamping {
+    friend bool HasExtraDamping(const btRigidBody& body) noexcept { return body.*Field; }
+};
+template struct ExtraDamping<&btRigidBody::m_additionalDamping>;
+bool HasExtraDamping(const btRigidBody& body) noexcept;
+
 }  // namespace
+
+btScalar DampingFactors::Of(btScalar damping, btScalar timeStep) noexcept {
+    const btScalar keep = btScalar(1) - damping;
+    const auto keepBits = std::bit_cast<std::uint32_t>(keep);
+    const auto stepBits = std::bit_cast<std::uint32_t>(timeStep);
+    for (const Entry& e : entries_) {
+        if (e.used && e.keep == keepBits && e.step == stepBits) return e.factor;
+    }
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    e = {keepBits, stepBits, btPow(keep, timeStep), true};
+    return e.factor;
+}
+
+// Bullet scales the three parts of each velocity by its factor, the linear one first.
+void ApplyDamping(btRigidBody& body, btScalar timeStep, DampingFactors& factors) noexcept {
+    if (HasExtraDamping(body)) {
+        body.applyDamping(timeStep);
+        return;
+    }
+    const btScalar linear = factors.Of(body.getLinearDamping(), timeStep);
+    const btScalar angular = factors.Of(body.getAngularDamping(), timeStep);
+    // The body is not const: only its getters are.
+    const_cast<btVector3&>(body.getLinearVelocity()) *= linear;
+    const_cast<btVector3&>(body.getAngularVelocity()) *= angular;
+}
 
 StepWorld::StepWorld(btDispatcher* dispatcher, btDbvtBroadphase* broadphase,
                      btConstraintSolver* solver, btCollisionConfiguration* config)
@@ -301,7 +339,7 @@ void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
         if (i + kBodiesAhead < n) PrefetchMotion(m_nonStaticRigidBodies[i + kBodiesAhead]);
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isStaticOrKinematicObject()) continue;
-        body->applyDamping(timeStep);
+        ApplyDamping(*body, timeStep, damping_);
         body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
 }
@@ -401,6 +439,45 @@ void StepWorld::clearForces() {
 
 // -- The solver's conversion of its bodies ---------------------------------------------------
 
+// The turn is the spin in body axes after one Newton step, back in world axes, less the spin:
+// every factor on the way is the spin, or the inertia or the rotation times it. The rotation
+// comes from the basis; its elements bounded by 2 keep every quaternion part finite, and the
+// inertia bounded by 1e12 keeps the solve's determinant and its cofactors finite (a cofactor
+// of infinity times a zero would give not a number).
+namespace {
+// Inlined into the solver's conversion: it runs once per moving body per step.
+[[gnu::always_inline]] inline bool TurnLeaves(const btRigidBody& body,
+                                              const btVector3& torqueImpulse) noexcept {
+    const btVector3& spin = body.getAngularVelocity();
+    if (spin.x() != 0 || spin.y() != 0 || spin.z() != 0) return false;
+    // On the bits: a negative zero is the sign bit alone; a magnitude's bits grow with it, and
+    // those of a number that is not one lie above infinity's.
+    constexpr std::uint32_t kSign = 0x80000000u;
+    constexpr std::uint32_t kMagnitude = 0x7fffffffu;
+    auto bits = [](btScalar f) { return std::bit_cast<std::uint32_t>(f); };
+    if (bits(torqueImpulse.x()) == kSign || bits(torqueImpulse.y()) == kSign ||
+        bits(torqueImpulse.z()) == kSign)
+        return false;
+    const btMatrix3x3& basis = body.getWorldTransform().getBasis();
+    std::uint32_t largest = 0;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) largest = std::max(largest, bits(basis[r][c]) & kMagnitude);
+    }
+    if (largest > bits(2.0f)) return false;
+    // Bullet's local inertia is the inverse's inverse, or zero where the inverse is zero.
+    const btVector3& inverse = body.getInvInertiaDiagLocal();
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t m = bits(inverse[i]) & kMagnitude;
+        if (m != 0 && (m < bits(btScalar(1e-12)) || m > bits(SIMD_INFINITY))) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool GyroscopicTurnLeaves(const btRigidBody& body, const btVector3& torqueImpulse) noexcept {
+    return TurnLeaves(body, torqueImpulse);
+}
+
 // What Bullet's conversion does: every body's solver index cleared, the pool of solver bodies
 // emptied, then each body made a solver body and its gyroscopic turn added, in order. A body
 // is read nearly whole here.
@@ -428,7 +505,8 @@ void StepSolver::convertBodies(btCollisionObject** bodies, int numBodies,
         }
         if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
             solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_World(dt);
-        if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+        if ((flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) &&
+            !TurnLeaves(*body, solverBody.m_externalTorqueImpulse))
             solverBody.m_externalTorqueImpulse += body->computeGyroscopicImpulseImplicit_Body(dt);
     }
 }

@@ -17,7 +17,8 @@
 // (updateSingleAabb), as before.
 //
 // The passes over every moving body (gravity, damping and prediction, integration, activation,
-// forces) are Bullet's own per-body calls in Bullet's order, asked for from memory a few bodies
+// forces) are Bullet's own per-body calls in Bullet's order (the damping Bullet's arithmetic with
+// its power worked out once per damping), asked for from memory a few bodies
 // ahead: a large herd's bodies no longer stay in the caches from one pass to the next.
 //
 // A body leaving the world leaves Bullet's list of moving bodies exactly as Bullet's own removal
@@ -32,6 +33,29 @@
 #include <vector>
 
 namespace engine::physics_detail {
+
+/// Bullet's damping factors (pow(1 - damping, step)) for the few dampings a world's bodies use,
+/// worked out once by the same call; a herd's animals share one.
+class DampingFactors {
+public:
+    [[nodiscard]] btScalar Of(btScalar damping, btScalar timeStep) noexcept;
+
+private:
+    struct Entry {
+        std::uint32_t keep = 0;  // bits of 1 - damping
+        std::uint32_t step = 0;  // bits of the step
+        btScalar factor = 0;
+        bool used = false;
+    };
+    static constexpr int kEntries = 4;
+    Entry entries_[kEntries];
+    int next_ = 0;
+};
+
+/// Bullet's btRigidBody::applyDamping to the bit, its factors from `factors`: both velocities
+/// scaled in place (the velocity setters would count a change Bullet does not), and Bullet's own
+/// call for a body with its extra damping.
+void ApplyDamping(btRigidBody& body, btScalar timeStep, DampingFactors& factors) noexcept;
 
 class StepWorld final : public btDiscreteDynamicsWorld {
 public:
@@ -88,11 +112,21 @@ private:
     MovingPlace& PlaceAt(int worldIndex);
 
     btDbvtBroadphase* broadphase_;
+    DampingFactors damping_;
 
     std::vector<MovingPlace> moving_;  // by world list index
     std::vector<Kinematic> kinematic_;
     std::vector<btCollisionObject*> objects_;
 };
+
+/// Whether Bullet's implicit gyroscopic turn of `body` (computeGyroscopicImpulseImplicit_Body)
+/// added to `torqueImpulse` would leave it exactly as it is, so the call can be left out. With
+/// no spin every term of the turn is a product with a zero, so the turn is a zero of some sign:
+/// true when the spin is zero, the body's basis and inertia are small enough that no product
+/// on the way overflows or is not a number, and no part of `torqueImpulse` is a negative zero
+/// (which adding a positive zero would turn positive).
+[[nodiscard]] bool GyroscopicTurnLeaves(const btRigidBody& body,
+                                        const btVector3& torqueImpulse) noexcept;
 
 /// Bullet's sequential impulse solver whose conversion of the bodies to solve and whose
 /// write-back of their velocities (Bullet's own per-body calls, in Bullet's order) ask for the
