@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
 #include "engine/physics/bullet_memory.hpp"
+#include "engine/physics/bullet_prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
 #include "engine/physics/still_batch.hpp"
 #include "engine/physics/trigger_ground.hpp"
@@ -592,7 +593,9 @@ void WorldImpl::RemoveCollider(Collider& c) {
     c.entry_ = nullptr;
     colliders[ce->index].reset();
     ++colliderHoles;
-    CompactColliders();
+    // An unload's removals leave their holes to its end: a compaction halfway would rewrite
+    // the place of every collider still to go, each long out of the cache.
+    if (batchDepth_ == 0) CompactColliders();
     Flush();
 }
 
@@ -963,8 +966,7 @@ void WorldImpl::Retire(ColliderEntry& ce) {
     // go there one after another, each long out of the cache.
     const btCollisionObjectArray& list = world_->getCollisionObjectArray();
     if (list.size() > static_cast<int>(kPrefetchAhead))
-        Prefetch(list[list.size() - 1 - static_cast<int>(kPrefetchAhead)],
-                 sizeof(btCollisionObject));
+        PrefetchState(list[list.size() - 1 - static_cast<int>(kPrefetchAhead)]);
     world_->removeCollisionObject(object);  // now only from the world's list
     object->setBroadphaseHandle(proxy);     // queries reach the proxy's filter through it
     object->setUserPointer(nullptr);
@@ -1001,7 +1003,10 @@ void FreeTree(btDbvt& tree) {
 }  // namespace
 
 void WorldImpl::EndBatch() {
-    if (batchDepth_ > 0 && --batchDepth_ == 0) RemoveRetired();
+    if (batchDepth_ > 0 && --batchDepth_ == 0) {
+        RemoveRetired();
+        CompactColliders();
+    }
 }
 
 // What btDbvtBroadphase::destroyProxy does, less its scan of the pairs (done at retirement).
@@ -1022,7 +1027,7 @@ void WorldImpl::RemoveRetired() {
             if (i + kPrefetchAhead < n) {
                 const Retired& next = retired_[i + kPrefetchAhead];
                 Prefetch(next.proxy);
-                Prefetch(next.object.get());
+                Prefetch(next.object.get(), sizeof(btCollisionObject));
                 Prefetch(next.shape.get());
             }
             Retired& r = retired_[i];
