@@ -71,12 +71,16 @@ struct ForestEngine {
     SceneManager& scenes;
 };
 
-// Pushes the scene's objects out of every cache level: a read of a buffer twice the size of a
-// large last-level cache (reading leaves no dirty lines to write back in the timed part).
+// Pushes the scene's objects out of every cache level: reads of a buffer three times the size
+// of a large last-level cache (reading leaves no dirty lines to write back in the timed part).
+// Twice: a last level that keeps lines it has seen reused lets a single pass of new data go
+// by, and a small scene read again and again while it loaded would stay partly in it.
 void EvictCaches() {
     static const std::vector<unsigned char> buffer(std::size_t{96} << 20, 1);
     unsigned sum = 0;
-    for (std::size_t i = 0; i < buffer.size(); i += 64) sum += buffer[i];
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < buffer.size(); i += 64) sum += buffer[i];
+    }
     benchmark::DoNotOptimize(sum);
 }
 

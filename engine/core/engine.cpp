@@ -215,24 +215,42 @@ Scene& Engine::CreateScene(std::string name, int buildIndex) {
 }
 
 // An unload walks a scene's objects once, each object, its lists and components in separate
-// blocks; a big scene's are long out of the cache. Asked for in stages ahead of the walk (an
-// object before its lists, a list before what it points at), the waits overlap.
+// blocks, and what the components point at (a collider's physics entry, its Bullet object) in
+// more; a big scene's are long out of the cache. Asked for in stages ahead of the walk (an
+// object before its lists, a list before what it points at, and so on), the waits overlap.
+// Each stage is two places after the last: by then what it reads has come.
+namespace {
+constexpr std::size_t kUnloadStep = 2;
+constexpr std::size_t kUnloadHooks =  // the first hook stage
+    kUnloadStep * static_cast<std::size_t>(Component::kUnloadStages);
+constexpr std::size_t kUnloadComponents = kUnloadHooks + kUnloadStep;
+constexpr std::size_t kUnloadLists = kUnloadComponents + kUnloadStep;
+constexpr std::size_t kUnloadObjects = kUnloadLists + kUnloadStep;
+}  // namespace
+
 void Engine::PrefetchForUnload(const std::vector<GameObject*>& roots, std::size_t i) {
     const std::size_t n = roots.size();
-    if (i + kPrefetchAhead < n) Prefetch(roots[i + kPrefetchAhead], sizeof(GameObject));
-    if (i + kPrefetchNear < n) {
-        const GameObject* o = roots[i + kPrefetchNear];
+    if (i + kUnloadObjects < n) Prefetch(roots[i + kUnloadObjects], sizeof(GameObject));
+    if (i + kUnloadLists < n) {
+        const GameObject* o = roots[i + kUnloadLists];
         Prefetch(o->components_.data(), o->components_.size() * sizeof(void*));
         Prefetch(o->transform_.children_.data(), o->transform_.children_.size() * sizeof(void*));
     }
-    if (i + kPrefetchClose < n) {
-        const GameObject* o = roots[i + kPrefetchClose];
+    if (i + kUnloadComponents < n) {
+        const GameObject* o = roots[i + kUnloadComponents];
         for (const auto& c : o->components_) {
             const std::uint32_t size = c->type_ != nullptr ? c->type_->size : 0;
             Prefetch(c.get(), size > 0 ? std::min<std::size_t>(size, 512) : sizeof(Component));
         }
         for (const Transform* child : o->transform_.children_)
             Prefetch(child->owner_, sizeof(GameObject));
+    }
+    for (int stage = 0; stage < Component::kUnloadStages; ++stage) {
+        const std::size_t at = i + kUnloadHooks - kUnloadStep * static_cast<std::size_t>(stage);
+        if (at >= n) continue;
+        for (const auto& c : roots[at]->components_) {
+            if ((c->callbacks_ & detail::kPrefetchUnloadBit) != 0) c->PrefetchUnload(stage);
+        }
     }
 }
 

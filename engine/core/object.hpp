@@ -178,6 +178,7 @@ enum CallbackBits : std::uint32_t {
     kGuiBit = 1u << 3,
     kVisibilityBit = 1u << 4,  // overrides OnBecameVisible or OnBecameInvisible
     kPrefetchUpdateBit = 1u << 5,
+    kPrefetchUnloadBit = 1u << 6,
 };
 }  // namespace detail
 
@@ -212,6 +213,13 @@ public:
     /// read beyond them, so that a herd's behaviours wait on memory side by side, not one after
     /// another. Only asks: it changes nothing, and what it asks for may be gone by then.
     virtual void PrefetchUpdate() const noexcept {}
+    /// How many stages PrefetchUnload has.
+    static constexpr int kUnloadStages = 3;
+    /// Called a few places before a scene unload reaches this component, once per stage in
+    /// turn (0, 1, 2), each a couple of places after the last: asks for what its disabled and
+    /// destroyed callbacks will read beyond the component, stage by stage (what it points at,
+    /// then what that points at), so that a big scene's waits on memory overlap. Only asks.
+    virtual void PrefetchUnload(int /*stage*/) const noexcept {}
 
     [[nodiscard]] GameObject& gameObject() const noexcept { return *object_; }
     [[nodiscard]] Transform& transform() const noexcept;
@@ -397,6 +405,9 @@ constexpr std::uint32_t CallbackMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::PrefetchUpdate),
                                   decltype(&Component::PrefetchUpdate)>)
         mask |= kPrefetchUpdateBit;
+    if constexpr (!std::is_same_v<decltype(&T::PrefetchUnload),
+                                  decltype(&Component::PrefetchUnload)>)
+        mask |= kPrefetchUnloadBit;
     return mask;
 }
 const TypeInfo* FindTypeInfo(const std::type_info& type) noexcept;

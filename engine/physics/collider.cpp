@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
+#include "engine/core/prefetch.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/physics/physics_internal.hpp"
 #include "engine/physics/terrain.hpp"
@@ -50,6 +51,18 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
     if (auto* world = WorldOf(entry_)) world->RemoveCollider(*this);
+}
+
+void Collider::PrefetchUnload(int stage) const noexcept {
+    if (entry_ == nullptr) return;
+    const btCollisionObject* object = stage > 0 ? entry_->object.get() : nullptr;
+    switch (stage) {
+        case 0: Prefetch(entry_, sizeof(physics_detail::ColliderEntry)); break;
+        case 1: Prefetch(object, sizeof(btCollisionObject)); break;
+        default:
+            if (object != nullptr) Prefetch(object->getBroadphaseHandle(), sizeof(btDbvtProxy));
+            break;
+    }
 }
 
 void Collider::SetIsTrigger(bool trigger) {

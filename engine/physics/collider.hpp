@@ -52,6 +52,9 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    /// Its physics entry, then the entry's Bullet object, then that object's broadphase entry:
+    /// what leaving the world reads.
+    void PrefetchUnload(int stage) const noexcept override;
 
 protected:
     Collider() = default;

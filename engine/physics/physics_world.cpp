@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
 #include "engine/physics/bullet_memory.hpp"
+#include "engine/physics/bullet_prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
 #include "engine/physics/still_batch.hpp"
 #include "engine/physics/trigger_ground.hpp"
@@ -595,7 +596,9 @@ void WorldImpl::RemoveCollider(Collider& c) {
     c.entry_ = nullptr;
     colliders[ce->index].reset();
     ++colliderHoles;
-    CompactColliders();
+    // An unload's removals leave their holes to its end: a compaction halfway would rewrite
+    // the place of every collider still to go, each long out of the cache.
+    if (batchDepth_ == 0) CompactColliders();
     Flush();
 }
 
@@ -962,6 +965,11 @@ void WorldImpl::Retire(ColliderEntry& ce) {
     proxy->m_collisionFilterGroup = 0;
     proxy->m_collisionFilterMask = 0;
     object->setBroadphaseHandle(nullptr);
+    // The removal puts the world's last object in this one's place; in an unload the last ones
+    // go there one after another, each long out of the cache.
+    const btCollisionObjectArray& list = world_->getCollisionObjectArray();
+    if (list.size() > static_cast<int>(kPrefetchAhead))
+        PrefetchState(list[list.size() - 1 - static_cast<int>(kPrefetchAhead)]);
     world_->removeCollisionObject(object);  // now only from the world's list
     object->setBroadphaseHandle(proxy);     // queries reach the proxy's filter through it
     object->setUserPointer(nullptr);
@@ -970,8 +978,38 @@ void WorldImpl::Retire(ColliderEntry& ce) {
     retired_.push_back({proxy, std::move(ce.object), std::move(ce.shape)});
 }
 
+namespace {
+// btDbvt::clear frees a tree depth first, each node read only once its parent has been: one
+// wait on memory after another in a big tree. Here the nodes go in the order they are found,
+// level by level, each asked for well before its turn, so the waits overlap.
+void FreeTree(btDbvt& tree) {
+    std::vector<btDbvtNode*> nodes;
+    nodes.reserve(2 * static_cast<std::size_t>(std::max(tree.m_leaves, 0)));
+    if (tree.m_root != nullptr) nodes.push_back(tree.m_root);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i + 2 * kPrefetchAhead < nodes.size()) Prefetch(nodes[i + 2 * kPrefetchAhead]);
+        btDbvtNode* node = nodes[i];
+        if (node->isinternal()) {
+            nodes.push_back(node->childs[0]);
+            nodes.push_back(node->childs[1]);
+        }
+        btAlignedFree(node);
+    }
+    btAlignedFree(tree.m_free);
+    tree.m_free = nullptr;
+    tree.m_root = nullptr;
+    tree.m_lkhd = -1;
+    tree.m_opath = 0;
+    tree.m_stkStack.clear();
+    tree.m_leaves = 0;  // which clear() keeps
+}
+}  // namespace
+
 void WorldImpl::EndBatch() {
-    if (batchDepth_ > 0 && --batchDepth_ == 0) RemoveRetired();
+    if (batchDepth_ > 0 && --batchDepth_ == 0) {
+        RemoveRetired();
+        CompactColliders();
+    }
 }
 
 // What btDbvtBroadphase::destroyProxy does, less its scan of the pairs (done at retirement).
@@ -984,13 +1022,18 @@ void WorldImpl::RemoveRetired() {
         // Every leaf left (the whole world was the scene): the trees go at once, each node
         // visited once, instead of a removal and a walk up the tree per leaf; the rest goes in
         // the order it was made, which is also the order it lies in.
-        for (btDbvt& set : bp.m_sets) {
-            set.clear();
-            set.m_leaves = 0;  // clear() keeps the count
-        }
+        for (btDbvt& set : bp.m_sets) FreeTree(set);
         for (btDbvtProxy*& list : bp.m_stageRoots) list = nullptr;
         bp.m_needcleanup = true;
-        for (Retired& r : retired_) {
+        const std::size_t n = retired_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kPrefetchAhead < n) {
+                const Retired& next = retired_[i + kPrefetchAhead];
+                Prefetch(next.proxy);
+                Prefetch(next.object.get(), sizeof(btCollisionObject));
+                Prefetch(next.shape.get());
+            }
+            Retired& r = retired_[i];
             btAlignedFree(r.proxy);
             r.object->setBroadphaseHandle(nullptr);
             r.shape.reset();
