@@ -321,7 +321,7 @@ private:
     bool routinesDirty_ = false;
     // Routines waiting, by kind of wait, and a bound no game-time or real-time wait ends
     // before: a pass that none of them can leave is skipped.
-    std::array<int, 7> waiting_{};
+    std::array<int, kWaitKindCount> waiting_{};
     double gameWakeBound_ = 0;
     double realWakeBound_ = 0;
     [[nodiscard]] int& Waiting(WaitKind kind) noexcept {

@@ -13,6 +13,7 @@
 // inside it is logged with the object, the component and the routine's name.
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -20,6 +21,8 @@
 namespace engine {
 
 enum class WaitKind { None, NextFrame, GameSeconds, RealSeconds, EndOfFrame, Until, FixedStep };
+/// How many kinds of wait there are (FixedStep is the last).
+inline constexpr std::size_t kWaitKindCount = static_cast<std::size_t>(WaitKind::FixedStep) + 1;
 
 namespace detail {
 struct RoutineEntry;
