@@ -510,24 +510,17 @@ void Engine::ReleaseDestroyed() {
         ++GameObject::componentListEpoch_;
     }
     pendingComponentCompaction_.clear();
-    // Components (small blocks) before their objects: freed in between, the allocator would
-    // sort its small free blocks again for every object.
+    // One pass: each object with its components, asking ahead for the lines that freeing them
+    // reads (a big scene's are long out of the cache by now).
     const std::size_t released = releasedObjects_.size();
     for (std::size_t i = 0; i < released; ++i) {
-        if (i + kPrefetchAhead < released) {
-            const GameObject* next = releasedObjects_[i + kPrefetchAhead].get();
-            Prefetch(next, sizeof(GameObject));
-        }
+        if (i + kPrefetchAhead < released) releasedObjects_[i + kPrefetchAhead]->PrefetchRelease();
         if (i + kPrefetchNear < released) {
             const GameObject* next = releasedObjects_[i + kPrefetchNear].get();
             for (const auto& c : next->components_) Prefetch(c.get());
         }
         releasedObjects_[i]->components_.clear();
         ++GameObject::componentListEpoch_;
-    }
-    for (std::size_t i = 0; i < released; ++i) {
-        if (i + kPrefetchAhead < released)
-            Prefetch(releasedObjects_[i + kPrefetchAhead].get(), sizeof(GameObject));
         releasedObjects_[i].reset();
     }
     releasedObjects_.clear();

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/prefetch.hpp"
 #include "engine/core/reflect.hpp"
 
 namespace engine {
@@ -376,6 +377,14 @@ void Component::SetHandleTag(std::uint32_t tag) const noexcept {
 GameObject::GameObject(std::string name) : name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
+
+void GameObject::PrefetchRelease() const noexcept {
+    Prefetch(this);  // where the pool keeps its free list
+    Prefetch(&transform_.children_);
+    Prefetch(&components_);
+    Prefetch(&name_);
+    Prefetch(&tag_);
+}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;

@@ -365,6 +365,8 @@ private:
                       const std::type_info& cppType, std::uint32_t callbacks);
     // Every change of activeSelf_ goes through here: the object table keeps a copy of it.
     void SetActiveSelf(bool active) noexcept;
+    // Asks for the lines that freeing it reads and writes, not its poses between them.
+    void PrefetchRelease() const noexcept;
 
     // The transform first: objects are made on cache lines of their own, and so is it.
     Transform transform_{*this};

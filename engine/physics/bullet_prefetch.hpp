@@ -14,11 +14,22 @@ struct CollisionObjectFields : btCollisionObject {
         &CollisionObjectFields::m_broadphaseHandle;
     // From the internal type on: user data, hit fraction, swept motion threshold.
     static constexpr int btCollisionObject::*kHit = &CollisionObjectFields::m_internalType;
+    // The objects it must not collide with, whose array its destructor frees.
+    static constexpr btAlignedObjectArray<const btCollisionObject*> btCollisionObject::*kIgnored =
+        &CollisionObjectFields::m_objectsWithoutCollisionCheck;
 };
 
 /// Flags, activation state, broadphase entry and shape pointer.
 inline void PrefetchState(const btCollisionObject* o) noexcept {
     Prefetch(&(o->*CollisionObjectFields::kState), 64);
+}
+
+/// What freeing an object reads and writes: its table of virtual functions, its broadphase
+/// entry and the array its destructor frees.
+inline void PrefetchFreed(const btCollisionObject* o) noexcept {
+    Prefetch(o);
+    PrefetchState(o);
+    Prefetch(&(o->*CollisionObjectFields::kIgnored));
 }
 
 /// Hit fraction and swept motion threshold.

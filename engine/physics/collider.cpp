@@ -5,6 +5,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/physics/bullet_prefetch.hpp"
 #include "engine/physics/physics_internal.hpp"
 #include "engine/physics/terrain.hpp"
 
@@ -57,10 +58,18 @@ void Collider::PrefetchUnload(int stage) const noexcept {
     if (entry_ == nullptr) return;
     const btCollisionObject* object = stage > 0 ? entry_->object.get() : nullptr;
     switch (stage) {
-        case 0: Prefetch(entry_, sizeof(physics_detail::ColliderEntry)); break;
-        case 1: Prefetch(object, sizeof(btCollisionObject)); break;
+        case 0:  // the lines a removal reads, not the poses between them
+            Prefetch(&entry_->collider);
+            Prefetch(&entry_->object);
+            break;
+        case 1:
+            if (object != nullptr) {
+                physics_detail::PrefetchState(object);
+                physics_detail::PrefetchHit(object);
+            }
+            break;
         default:
-            if (object != nullptr) Prefetch(object->getBroadphaseHandle(), sizeof(btDbvtProxy));
+            if (object != nullptr) Prefetch(object->getBroadphaseHandle());
             break;
     }
 }

@@ -118,27 +118,28 @@ enum class Role : std::uint8_t {
 
 struct ColliderEntry {
     ENGINE_POOLED_ALLOCATION
+    // What a removal reads, in the first two cache lines; the poses after them.
     Collider* collider = nullptr;
     std::uint32_t serial = 0;  // join order
-    std::size_t index = 0;     // place in WorldImpl::colliders
     Role role = Role::None;
-    BodyEntry* body = nullptr;
-    SizedPoolPtr<btCollisionShape> shape;
-    std::shared_ptr<const TerrainData> terrain;           // keeps a heightfield's heights alive
-    SizedPoolPtr<btCollisionObject> object;               // StaticSolid and Trigger
-    btTransform centerPose = btTransform::getIdentity();  // shape pose in the collider's frame
-    btTransform local = btTransform::getIdentity();       // shape pose in the body's frame
-    std::uint32_t seenChange = 0;  // transform change count the world last matched
-    std::uint32_t seenLocal = 0;   // local change counts from the collider up to its body, summed
-    Vec3 terrainOrigin{0.0f};      // a heightfield's (0, 0) corner, world space
-    float volume = 0.0f;           // for the centre of mass
     bool isTerrain = false;
     bool stranded = false;  // its body left while its object was going inactive
     bool warned = false;    // told once that it has no shape
     bool watched = false;   // a static one whose transform tells the world when it moves
     bool queued = false;    // in the list of moved statics
     bool pending = false;   // a static solid waiting to join Bullet, at pendingIndex
+    std::size_t index = 0;  // place in WorldImpl::colliders
+    BodyEntry* body = nullptr;
+    SizedPoolPtr<btCollisionShape> shape;
+    std::shared_ptr<const TerrainData> terrain;  // keeps a heightfield's heights alive
+    SizedPoolPtr<btCollisionObject> object;      // StaticSolid and Trigger
     std::size_t pendingIndex = 0;
+    std::uint32_t seenChange = 0;  // transform change count the world last matched
+    std::uint32_t seenLocal = 0;   // local change counts from the collider up to its body, summed
+    Vec3 terrainOrigin{0.0f};      // a heightfield's (0, 0) corner, world space
+    float volume = 0.0f;           // for the centre of mass
+    btTransform centerPose = btTransform::getIdentity();  // shape pose in the collider's frame
+    btTransform local = btTransform::getIdentity();       // shape pose in the body's frame
 };
 
 // Bullet objects that the per-step walks read, made in the engine's pool (block_pool.hpp) so

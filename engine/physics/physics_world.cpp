@@ -968,8 +968,11 @@ void WorldImpl::Retire(ColliderEntry& ce) {
     // The removal puts the world's last object in this one's place; in an unload the last ones
     // go there one after another, each long out of the cache.
     const btCollisionObjectArray& list = world_->getCollisionObjectArray();
-    if (list.size() > static_cast<int>(kPrefetchAhead))
-        PrefetchState(list[list.size() - 1 - static_cast<int>(kPrefetchAhead)]);
+    if (list.size() > static_cast<int>(kPrefetchAhead)) {
+        const btCollisionObject* last = list[list.size() - 1 - static_cast<int>(kPrefetchAhead)];
+        PrefetchState(last);  // its place in the world's list
+        PrefetchHit(last);    // and in the step's
+    }
     world_->removeCollisionObject(object);  // now only from the world's list
     object->setBroadphaseHandle(proxy);     // queries reach the proxy's filter through it
     object->setUserPointer(nullptr);
@@ -1030,8 +1033,9 @@ void WorldImpl::RemoveRetired() {
             if (i + kPrefetchAhead < n) {
                 const Retired& next = retired_[i + kPrefetchAhead];
                 Prefetch(next.proxy);
-                Prefetch(next.object.get(), sizeof(btCollisionObject));
-                Prefetch(next.shape.get());
+                PrefetchFreed(next.object.get());
+                // A box's destructor reads its hull, past the first line.
+                Prefetch(next.shape.get(), sizeof(btPolyhedralConvexShape));
             }
             Retired& r = retired_[i];
             btAlignedFree(r.proxy);
