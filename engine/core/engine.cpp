@@ -644,21 +644,29 @@ void Engine::Suspend(Routine::Handle h, WaitKind kind, double seconds,
     detail::RoutineEntry* e = h.promise().entry;
     if (e == nullptr) return;
     e->leaf = h;
-    if (e->wait.kind != WaitKind::None) --Waiting(e->wait.kind);
+    EndWait(*e);
     ++Waiting(kind);
     e->wait.kind = kind;
     e->wait.condition = std::move(condition);
     e->wait.until =
         kind == WaitKind::RealSeconds ? clock_.realTime + seconds : clock_.time + seconds;
-    if (kind == WaitKind::GameSeconds) gameWakeBound_ = std::min(gameWakeBound_, e->wait.until);
-    if (kind == WaitKind::RealSeconds) realWakeBound_ = std::min(realWakeBound_, e->wait.until);
+    LowerWakeBound(e->wait);
     e->suspendedFrame = clock_.frameCount;
+}
+
+void Engine::EndWait(detail::RoutineEntry& e) noexcept {
+    if (e.wait.kind != WaitKind::None) --Waiting(e.wait.kind);
+    e.wait = {};
+}
+
+void Engine::LowerWakeBound(const detail::WaitState& wait) noexcept {
+    if (wait.kind == WaitKind::GameSeconds) gameWakeBound_ = std::min(gameWakeBound_, wait.until);
+    if (wait.kind == WaitKind::RealSeconds) realWakeBound_ = std::min(realWakeBound_, wait.until);
 }
 
 void Engine::Resume(detail::RoutineEntry& e) {
     if (e.done) return;
-    if (e.wait.kind != WaitKind::None) --Waiting(e.wait.kind);
-    e.wait = {};
+    EndWait(e);
     e.running = true;
     e.leaf.resume();
     e.running = false;
@@ -667,8 +675,7 @@ void Engine::Resume(detail::RoutineEntry& e) {
         e.top.destroy();
         e.top = e.leaf = {};
         e.done = true;
-        if (e.wait.kind != WaitKind::None) --Waiting(e.wait.kind);  // stopped while it waited
-        e.wait = {};
+        EndWait(e);  // stopped while it waited
         routinesDirty_ = true;
         if (e.owner != nullptr) --e.owner->routines_;
         if (error) {
@@ -687,8 +694,7 @@ void Engine::StopRoutines(Component& owner) {
         e->top.destroy();
         e->top = e->leaf = {};
         e->done = true;
-        if (e->wait.kind != WaitKind::None) --Waiting(e->wait.kind);
-        e->wait = {};
+        EndWait(*e);
         routinesDirty_ = true;
         --owner.routines_;
     }
@@ -717,12 +723,7 @@ void Engine::ResumeRoutines(bool endOfFrame, bool fixedStep) {
             Prefetch(routines_[i + kPrefetchAhead].get(), sizeof(detail::RoutineEntry));
         detail::RoutineEntry& e = *routines_[i];
         if (e.done) continue;
-        if (framePass) {
-            if (e.wait.kind == WaitKind::GameSeconds)
-                gameWakeBound_ = std::min(gameWakeBound_, e.wait.until);
-            if (e.wait.kind == WaitKind::RealSeconds)
-                realWakeBound_ = std::min(realWakeBound_, e.wait.until);
-        }
+        if (framePass) LowerWakeBound(e.wait);
         if (e.running) continue;
         bool ready = false;
         switch (e.wait.kind) {

@@ -327,6 +327,9 @@ private:
     [[nodiscard]] int& Waiting(WaitKind kind) noexcept {
         return waiting_[static_cast<std::size_t>(kind)];
     }
+    // A routine's wait is over (it resumes, or stops): uncounted and cleared.
+    void EndWait(detail::RoutineEntry& e) noexcept;
+    void LowerWakeBound(const detail::WaitState& wait) noexcept;
     std::vector<detail::TimedCall> timedCalls_;
     struct DelayedDestroy {
         Id object;

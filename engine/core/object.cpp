@@ -139,11 +139,7 @@ void Transform::SetPositionAndRotation(const Vec3& position, const Quat& rotatio
         const Transform& p = *parent_;
         p.Refresh();
         localRotation_ = glm::normalize(glm::inverse(p.worldRotation_) * w);
-        if (!p.inverseValid_) {
-            p.inverse_ = glm::inverse(p.world_);
-            p.inverseValid_ = true;
-        }
-        localPosition_ = Vec3(p.inverse_ * glm::vec4(position, 1.0f));
+        localPosition_ = Vec3(p.Inverse() * glm::vec4(position, 1.0f));
     }
     MarkChanged();
 }
@@ -176,11 +172,15 @@ Vec3 Transform::TransformPoint(const Vec3& local) const {
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
     // A parent is asked once for each child placed under it: the herd's, every frame.
     Refresh();
+    return Vec3(Inverse() * glm::vec4(world, 1.0f));
+}
+
+const glm::mat4& Transform::Inverse() const {
     if (!inverseValid_) {
         inverse_ = glm::inverse(world_);
         inverseValid_ = true;
     }
-    return Vec3(inverse_ * glm::vec4(world, 1.0f));
+    return inverse_;
 }
 
 void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {

@@ -142,6 +142,8 @@ private:
     void MarkChanged();
     void NotifyWatchers();
     void Refresh() const;
+    // The inverse of world_, worked out once per change; world_ must be up to date.
+    const glm::mat4& Inverse() const;
 
     // In cache lines of 64 bytes (a transform starts its object, on a line of its own): what
     // every read and change looks at, the world matrix, the rest of the world pose and the
