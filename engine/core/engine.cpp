@@ -261,9 +261,13 @@ void Engine::UnloadScene(Scene& scene) {
     const std::size_t systems = systems_.size();  // by index: a callback may add a system
     for (std::size_t i = 0; i < systems; ++i) systems_[i]->BeginUnload();
     const std::vector<GameObject*> roots(scene.roots_);
+    const std::uint64_t moves = sceneMoves_;
     for (std::size_t i = 0; i < roots.size(); ++i) {
         PrefetchForUnload(roots, i);
-        if (!roots[i]->destroyed_) Destroy(*roots[i]);
+        GameObject& root = *roots[i];
+        if (root.destroyed_ || !DestroyTree(root)) continue;
+        // Still a root of this scene, whose list goes at the end, unless a callback moved it.
+        if (root.transform_.parent_ != nullptr || sceneMoves_ != moves) DetachFromParent(root);
     }
     for (std::size_t i = 0; i < systems; ++i) systems_[i]->EndUnload();
     scene.unloading_ = false;
@@ -403,13 +407,18 @@ void Engine::DetachFromParent(GameObject& object) {
 }
 
 void Engine::Destroy(GameObject& object) {
-    if (object.destroyed_) return;
+    if (DestroyTree(object)) DetachFromParent(object);
+}
+
+// False when it was destroyed already, or a callback destroyed it.
+bool Engine::DestroyTree(GameObject& object) {
+    if (object.destroyed_) return false;
     // Disabled callbacks for the whole subtree first, then destroyed callbacks.
     object.SetActiveSelf(false);
     RefreshActive(object);
-    if (object.destroyed_) return;  // a callback destroyed it already
+    if (object.destroyed_) return false;
     DestroyRecursive(object);
-    DetachFromParent(object);
+    return true;
 }
 
 void Engine::DestroyRecursive(GameObject& object) {
@@ -474,6 +483,7 @@ void Engine::MoveToScene(GameObject& object, Scene& scene) {
     }
     if (object.scene_ == &scene || !scene.loaded_) return;
     DetachFromParent(object);
+    NoteSceneMove();
     std::function<void(GameObject&)> assign = [&](GameObject& o) {
         o.scene_ = &scene;
         for (Transform* c : o.transform_.children_) assign(*c->owner_);
@@ -514,7 +524,7 @@ void Engine::ReleaseDestroyed() {
     // reads (a big scene's are long out of the cache by now).
     const std::size_t released = releasedObjects_.size();
     for (std::size_t i = 0; i < released; ++i) {
-        if (i + kPrefetchAhead < released) releasedObjects_[i + kPrefetchAhead]->PrefetchRelease();
+        if (i + kPrefetchAhead < released) releasedObjects_[i + kPrefetchAhead]->PrefetchTeardown();
         if (i + kPrefetchNear < released) {
             const GameObject* next = releasedObjects_[i + kPrefetchNear].get();
             for (const auto& c : next->components_) Prefetch(c.get());
@@ -592,7 +602,7 @@ GameObject* Engine::FindByPath(std::string_view path, const Scene* scene) const 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
     GameObject* found = nullptr;
     VisitObjects([&](GameObject& o) {
-        if (o.activeInHierarchy_ && o.tag_ == tag) found = &o;
+        if (o.activeInHierarchy_ && *o.tag_ == tag) found = &o;
         return found != nullptr;
     });
     return found;
@@ -601,7 +611,7 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 List<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
     List<GameObject*> out;
     ForEachObject([&](GameObject& o) {
-        if (o.activeInHierarchy_ && o.tag_ == tag) out.push_back(&o);
+        if (o.activeInHierarchy_ && *o.tag_ == tag) out.push_back(&o);
     });
     return out;
 }

@@ -269,6 +269,8 @@ public:
     void RefreshActive(GameObject& object);
     void RefreshComponent(Component& component);
     void DetachFromParent(GameObject& object);
+    /// An object's tree went to another scene.
+    void NoteSceneMove() noexcept { ++sceneMoves_; }
 
     [[nodiscard]] std::size_t objectCount() const noexcept { return objects_.LiveCount(); }
     /// Changes whenever a component that listens to visibility notices is added or destroyed.
@@ -290,6 +292,7 @@ private:
     void Resume(detail::RoutineEntry& entry);
     void ReleaseDestroyed();
     void SetActiveInHierarchy(GameObject& object, bool active);
+    bool DestroyTree(GameObject& object);
     void DestroyRecursive(GameObject& object);
     static void PrefetchForUnload(const std::vector<GameObject*>& roots, std::size_t i);
     void DestroyComponent(Component& component);
@@ -301,6 +304,7 @@ private:
     AssetLibrary assets_;
     int failures_ = 0;
     std::uint64_t visibilityListenerEpoch_ = 0;
+    std::uint64_t sceneMoves_ = 0;  // trees that went to another scene
 
     SlotTable<GameObject> objects_;
     SlotTable<Component> components_;

@@ -2,6 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <mutex>
+#include <set>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/prefetch.hpp"
@@ -247,6 +250,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         parent->children_.push_back(this);
         Scene* scene = parent->owner_->scene_;
         if (scene != owner_->scene_) {
+            engine.NoteSceneMove();
             std::function<void(GameObject&)> assign = [&](GameObject& o) {
                 o.scene_ = scene;
                 for (Transform* c : o.transform_.children_) assign(c->gameObject());
@@ -374,16 +378,36 @@ void Component::SetHandleTag(std::uint32_t tag) const noexcept {
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+namespace {
+// Every tag in use, each kept once for good; the set's nodes never move.
+const std::string& SharedTag(std::string_view tag) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> tags;
+    const std::lock_guard lock(mutex);
+    auto it = tags.find(tag);
+    if (it == tags.end()) it = tags.emplace(tag).first;
+    return *it;
+}
+
+const std::string* Untagged() {
+    static const std::string* const tag = &SharedTag("Untagged");
+    return tag;
+}
+}  // namespace
+
+GameObject::GameObject(std::string name) : tag_(Untagged()), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
-void GameObject::PrefetchRelease() const noexcept {
-    Prefetch(this);  // where the pool keeps its free list
+void GameObject::SetTag(std::string_view tag) {
+    if (*tag_ != tag) tag_ = &SharedTag(tag);
+}
+
+void GameObject::PrefetchTeardown() const noexcept {
+    // Where the pool keeps its free list, the children, and the line of the components and name.
+    Prefetch(this);
     Prefetch(&transform_.children_);
     Prefetch(&components_);
-    Prefetch(&name_);
-    Prefetch(&tag_);
 }
 
 void GameObject::SetActive(bool active) {

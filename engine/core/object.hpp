@@ -299,9 +299,9 @@ public:
 
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    [[nodiscard]] const std::string& tag() const noexcept { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
-    [[nodiscard]] bool CompareTag(std::string_view tag) const noexcept { return tag_ == tag; }
+    [[nodiscard]] const std::string& tag() const noexcept { return *tag_; }
+    void SetTag(std::string_view tag);
+    [[nodiscard]] bool CompareTag(std::string_view tag) const noexcept { return *tag_ == tag; }
     /// Physics layer 0..31; rays can skip layers.
     [[nodiscard]] int layer() const noexcept { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }
@@ -367,10 +367,13 @@ private:
                       const std::type_info& cppType, std::uint32_t callbacks);
     // Every change of activeSelf_ goes through here: the object table keeps a copy of it.
     void SetActiveSelf(bool active) noexcept;
-    // Asks for the lines that freeing it reads and writes, not its poses between them.
-    void PrefetchRelease() const noexcept;
+    // Asks for the lines that destroying and freeing it read and write, not its poses between
+    // them.
+    void PrefetchTeardown() const noexcept;
 
-    // The transform first: objects are made on cache lines of their own, and so is it.
+    // The transform first: objects are made on cache lines of their own, and so is it. After
+    // it, one line holds what an unload and a release read (the scene is read only when a root
+    // leaves on its own).
     Transform transform_{*this};
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -378,11 +381,11 @@ private:
     bool building_ = false;  // created but not yet activated (part of a batch being built)
     bool destroyed_ = false;
     int visibilityListeners_ = 0;
-    Scene* scene_ = nullptr;
     Id id_;
     std::vector<std::unique_ptr<Component>> components_;
+    const std::string* tag_;  // one of a table's: tags are few, and freeing one reads nothing
     std::string name_;
-    std::string tag_ = "Untagged";
+    Scene* scene_ = nullptr;
     static inline std::uint64_t componentListEpoch_ = 1;  // never 0
 };
 

@@ -62,11 +62,13 @@ void Collider::PrefetchUnload(int stage) const noexcept {
             Prefetch(&entry_->collider);
             Prefetch(&entry_->object);
             break;
-        case 1:
+        case 1:  // a leaving static's object and shape are freed right after its removal
             if (object != nullptr) {
-                physics_detail::PrefetchState(object);
+                physics_detail::PrefetchFreed(object);
                 physics_detail::PrefetchHit(object);
             }
+            // A box's destructor reads its hull, past the first line.
+            if (entry_->shape) Prefetch(entry_->shape.get(), sizeof(btPolyhedralConvexShape));
             break;
         default:
             if (object != nullptr) Prefetch(object->getBroadphaseHandle());

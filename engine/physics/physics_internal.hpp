@@ -45,7 +45,7 @@ enum ObjectKind : int {
     kKindSolid = 1,    // a static solid collider: ColliderEntry
     kKindBody = 2,     // a body: BodyEntry
     kKindTrigger = 3,  // a trigger, static or on a body: ColliderEntry
-    kKindRetired = 4,  // a static solid that left during a scene unload: nothing
+    kKindRetired = 4,  // the stand-in of static solids that left during a scene unload
 };
 
 enum Group : int {
@@ -363,16 +363,15 @@ private:
     bool flushing_ = false;
     bool stepping_ = false;  // syncing right before a step, which refreshes the bounds
 
-    // Static solids out of the world but still in the broadphase tree (see BeginBatch).
-    struct Retired {
-        btBroadphaseProxy* proxy;
-        SizedPoolPtr<btCollisionObject> object;  // Bullet's queries read the proxy through it
-        SizedPoolPtr<btCollisionShape> shape;
-    };
+    // Broadphase entries of static solids that left (see BeginBatch), still in the tree. Their
+    // objects are gone: each entry's client is one stand-in whose own entry every filter
+    // refuses, since Bullet's queries read an entry's filter through its client.
     void Retire(ColliderEntry& ce);
     void RemoveRetired();
     int batchDepth_ = 0;
-    std::vector<Retired> retired_;
+    std::vector<btBroadphaseProxy*> retired_;
+    btBroadphaseProxy retiredProxy_;
+    btCollisionObject retiredStandIn_;
 
     friend class ::engine::PhysicsWorld;
 };

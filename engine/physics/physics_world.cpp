@@ -320,6 +320,12 @@ WorldImpl::WorldImpl()
     // so a walking animal is re-sorted every few steps rather than every step.
     broadphase_->setVelocityPrediction(kBoundsPrediction);
     world_->getPairCache()->setOverlapFilterCallback(&filter_);
+    // Group and mask 0: every query's and pair's filter refuses it (no collider has them).
+    retiredProxy_.m_clientObject = &retiredStandIn_;
+    retiredProxy_.m_collisionFilterGroup = 0;
+    retiredProxy_.m_collisionFilterMask = 0;
+    retiredStandIn_.setBroadphaseHandle(&retiredProxy_);
+    retiredStandIn_.setUserIndex(kKindRetired);
 }
 
 WorldImpl::~WorldImpl() {
@@ -949,8 +955,8 @@ void WorldImpl::Unplace(ColliderEntry& ce, bool rebuildBody) {
 // Bullet removes an object from the broadphase tree alone, from its leaf up: a scene's worth of
 // props removed one by one in the scene's order jumps all over a big tree. A retired static is
 // taken out of everything else exactly as a removal would, in the same order (its pairs, the
-// world's list), and made invisible to queries and new pairs; its leaf stays in the tree until
-// the unload ends.
+// world's list), and its object goes now, while its lines are in the cache; its leaf stays in
+// the tree, invisible to queries and new pairs, until the unload ends.
 void WorldImpl::Retire(ColliderEntry& ce) {
     btCollisionObject* object = ce.object.get();
     btBroadphaseProxy* proxy = object->getBroadphaseHandle();
@@ -961,9 +967,9 @@ void WorldImpl::Retire(ColliderEntry& ce) {
     btOverlappingPairCache* pairs = broadphase_->getOverlappingPairCache();
     pairs->cleanProxyFromPairs(proxy, dispatcher_.get());
     pairs->removeOverlappingPairsContainingProxy(proxy, dispatcher_.get());
-    // Group and mask 0: every query's and pair's filter refuses it (no collider has them).
-    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterGroup = 0;  // as the stand-in's: refused by every pair's filter
     proxy->m_collisionFilterMask = 0;
+    proxy->m_clientObject = &retiredStandIn_;
     object->setBroadphaseHandle(nullptr);
     // The removal puts the world's last object in this one's place; in an unload the last ones
     // go there one after another, each long out of the cache.
@@ -974,11 +980,7 @@ void WorldImpl::Retire(ColliderEntry& ce) {
         PrefetchHit(last);    // and in the step's
     }
     world_->removeCollisionObject(object);  // now only from the world's list
-    object->setBroadphaseHandle(proxy);     // queries reach the proxy's filter through it
-    object->setUserPointer(nullptr);
-    object->setUserIndex(kKindRetired);
-    object->setUserIndex3(static_cast<int>(retired_.size()));  // its place in retired_
-    retired_.push_back({proxy, std::move(ce.object), std::move(ce.shape)});
+    retired_.push_back(proxy);
 }
 
 namespace {
@@ -1023,25 +1025,15 @@ void WorldImpl::RemoveRetired() {
                         static_cast<std::size_t>(bp.m_sets[1].m_leaves);
     if (retired_.size() == leaves) {
         // Every leaf left (the whole world was the scene): the trees go at once, each node
-        // visited once, instead of a removal and a walk up the tree per leaf; the rest goes in
-        // the order it was made, which is also the order it lies in.
+        // visited once, instead of a removal and a walk up the tree per leaf; the entries go in
+        // the order they were made, which is also the order they lie in.
         for (btDbvt& set : bp.m_sets) FreeTree(set);
         for (btDbvtProxy*& list : bp.m_stageRoots) list = nullptr;
         bp.m_needcleanup = true;
         const std::size_t n = retired_.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + kPrefetchAhead < n) {
-                const Retired& next = retired_[i + kPrefetchAhead];
-                Prefetch(next.proxy);
-                PrefetchFreed(next.object.get());
-                // A box's destructor reads its hull, past the first line.
-                Prefetch(next.shape.get(), sizeof(btPolyhedralConvexShape));
-            }
-            Retired& r = retired_[i];
-            btAlignedFree(r.proxy);
-            r.object->setBroadphaseHandle(nullptr);
-            r.shape.reset();
-            r.object.reset();
+            if (i + kPrefetchAhead < n) Prefetch(retired_[i + kPrefetchAhead]);
+            btAlignedFree(retired_[i]);
         }
         retired_.clear();
         return;
@@ -1062,15 +1054,12 @@ void WorldImpl::RemoveRetired() {
                     continue;
                 }
                 auto* proxy = static_cast<btDbvtProxy*>(node->data);
-                if (proxy->m_collisionFilterGroup == 0 && proxy->m_collisionFilterMask == 0)
-                    order.push_back(proxy);
+                if (proxy->m_clientObject == &retiredStandIn_) order.push_back(proxy);
             }
         }
     } else {
-        for (const Retired& r : retired_) order.push_back(static_cast<btDbvtProxy*>(r.proxy));
+        for (btBroadphaseProxy* proxy : retired_) order.push_back(static_cast<btDbvtProxy*>(proxy));
     }
-    // Each static's object and shape go with its leaf, while they are still in the cache (they
-    // are pool blocks: freeing one costs no search of the heap).
     for (btDbvtProxy* proxy : order) {
         bp.m_sets[proxy->stage == btDbvtBroadphase::STAGECOUNT ? 1 : 0].remove(proxy->leaf);
         btDbvtProxy*& list = bp.m_stageRoots[proxy->stage];
@@ -1080,12 +1069,7 @@ void WorldImpl::RemoveRetired() {
             list = proxy->links[1];
         }
         if (proxy->links[1] != nullptr) proxy->links[1]->links[0] = proxy->links[0];
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         btAlignedFree(proxy);
-        Retired& r = retired_[static_cast<std::size_t>(object->getUserIndex3())];
-        object->setBroadphaseHandle(nullptr);
-        r.shape.reset();
-        r.object.reset();
     }
     bp.m_needcleanup = true;
     retired_.clear();

@@ -103,6 +103,20 @@ public:
     }
 };
 
+// Leaves its scene while the scene goes: for the keeper's scene, or under the keeper.
+class Leaver : public Behaviour {
+public:
+    void OnDisable() override {
+        if (keeper == nullptr) {
+            owner->DontDestroyOnLoad(gameObject());
+        } else {
+            transform().SetParent(&keeper->transform());
+        }
+    }
+    Engine* owner = nullptr;
+    GameObject* keeper = nullptr;
+};
+
 struct EngineTest : ::testing::Test {
     void SetUp() override {
         g_record = &record;
@@ -406,6 +420,33 @@ TEST_F(EngineTest, LookupsFindActiveObjectsOnly) {
     b.AddComponent<Counter>();
     EXPECT_EQ(a.GetComponentInChildren<Counter>(), nullptr);
     EXPECT_NE(a.GetComponentInChildren<Counter>(true), nullptr);
+}
+
+// An object that a callback moves out of an unloading scene still goes with it, and leaves
+// nothing of itself behind where it went.
+TEST_F(EngineTest, AnObjectThatFleesAnUnloadingSceneGoesAndLeavesNoTrace) {
+    Scene& level = engine.CreateScene("level");
+    GameObject& keeper = CreateObject("keeper");
+    engine.DontDestroyOnLoad(keeper);
+    const int persistentRoots = engine.persistentScene().rootCount();
+    for (int i = 0; i < 6; ++i) engine.CreateObject("prop" + std::to_string(i), &level);
+    auto& runner = engine.CreateObject("runner", &level).AddComponent<Leaver>();
+    runner.owner = &engine;
+    auto& climber = engine.CreateObject("climber", &level).AddComponent<Leaver>();
+    climber.owner = &engine;
+    climber.keeper = &keeper;
+    ObjectRef runnerRef = runner.gameObject();
+    ObjectRef climberRef = climber.gameObject();
+    Frames(1);
+
+    engine.UnloadScene(level);
+
+    EXPECT_TRUE(runnerRef.IsNone());
+    EXPECT_TRUE(climberRef.IsNone());
+    EXPECT_EQ(engine.persistentScene().rootCount(), persistentRoots);
+    EXPECT_TRUE(keeper.transform().children().empty());
+    EXPECT_EQ(engine.objectCount(), 1u);
+    Frames(2);
 }
 
 TEST(MathTest, EulerConventions) {

@@ -19,13 +19,21 @@ namespace {
 
 constexpr float kStep = 0.02f;
 
-// Casts a ray straight down at each spot when its object goes, and records what it hit.
+std::string NameOf(const std::optional<RaycastHit>& hit) {
+    return hit ? hit->collider->gameObject().name() : "nothing";
+}
+
+// Casts a ray and a ball straight down at each spot when its object goes, and looks for what
+// overlaps the spot: records what each of the three found, as "ray|ball|overlap".
 class DownwardProbe : public Behaviour {
 public:
     void OnDisable() override {
         for (const Vec3& spot : spots) {
-            const auto hit = Physics::Raycast(spot + Vec3(0, 10, 0), Vec3(0, -1, 0), 20.0f);
-            seen.push_back(hit ? hit->collider->gameObject().name() : "nothing");
+            const Vec3 above = spot + Vec3(0, 10, 0);
+            const List<Collider*> near = Physics::OverlapSphere(spot, 0.3f);
+            seen.push_back(NameOf(Physics::Raycast(above, Vec3(0, -1, 0), 20.0f)) + "|" +
+                           NameOf(Physics::SphereCast(above, 0.2f, Vec3(0, -1, 0), 20.0f)) + "|" +
+                           (near.empty() ? "nothing" : near.front()->gameObject().name()));
         }
     }
     std::vector<Vec3> spots;
@@ -96,7 +104,8 @@ TEST_P(PhysicsUnloadTest, OnlyTheOtherScenesCollidersStay) {
 
     engine.UnloadScene(leaving);
 
-    EXPECT_EQ(probe.seen, (std::vector<std::string>{"nothing", "K0", "nothing"}));
+    EXPECT_EQ(probe.seen, (std::vector<std::string>{"nothing|nothing|nothing", "K0|K0|K0",
+                                                    "nothing|nothing|nothing"}));
     EXPECT_EQ(world.colliderCount(), c.kept + 1);
     for (int i = 0; i + 1 < c.kept; ++i)  // the last one holds the ball
         EXPECT_EQ(Below(KeptAt(i)), "K" + std::to_string(i)) << i;
@@ -131,7 +140,8 @@ TEST_P(PhysicsUnloadAllTest, WhenEveryColliderLeavesTheWorldStartsAfresh) {
 
     engine.UnloadScene(level);
 
-    EXPECT_EQ(probe.seen, (std::vector<std::string>{"nothing", "nothing"}));
+    EXPECT_EQ(probe.seen,
+              (std::vector<std::string>{"nothing|nothing|nothing", "nothing|nothing|nothing"}));
     EXPECT_EQ(world.colliderCount(), 0);
     Scene& next = engine.CreateScene("next");
     AddBox(next, "Floor", KeptAt(0));
