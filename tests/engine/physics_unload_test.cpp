@@ -74,8 +74,7 @@ protected:
     }
 
     [[nodiscard]] std::string Below(Vec3 spot) const {
-        const auto hit = world.Raycast(spot + Vec3(0, 10, 0), Vec3(0, -1, 0), 20.0f);
-        return hit ? hit->collider->gameObject().name() : "nothing";
+        return NameOf(world.Raycast(spot + Vec3(0, 10, 0), Vec3(0, -1, 0), 20.0f));
     }
 
     Engine engine;
