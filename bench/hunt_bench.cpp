@@ -176,7 +176,8 @@ void BM_HuntHerdVersusRawBullet(benchmark::State& state) {
     }
     fs::remove_all(root);
 }
-BENCHMARK(BM_HuntHerdVersusRawBullet)
+BENCHMARK(BM_HuntHerdVersusRawBullet)  // at every herd size: Bullet's own cost per animal too
+    ->Arg(100)
     ->Arg(1000)
     ->Arg(5000)
     ->Iterations(10)
