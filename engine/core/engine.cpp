@@ -483,13 +483,14 @@ void Engine::MoveToScene(GameObject& object, Scene& scene) {
     }
     if (object.scene_ == &scene || !scene.loaded_) return;
     DetachFromParent(object);
-    NoteSceneMove();
-    std::function<void(GameObject&)> assign = [&](GameObject& o) {
-        o.scene_ = &scene;
-        for (Transform* c : o.transform_.children_) assign(*c->owner_);
-    };
-    assign(object);
+    AssignScene(object, scene);
     scene.roots_.push_back(&object);
+}
+
+void Engine::AssignScene(GameObject& object, Scene& scene) {
+    ++sceneMoves_;
+    object.scene_ = &scene;
+    for (Transform* c : object.transform_.children_) AssignScene(*c->owner_, scene);
 }
 
 void Engine::ReleaseDestroyed() {

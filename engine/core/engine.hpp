@@ -269,8 +269,8 @@ public:
     void RefreshActive(GameObject& object);
     void RefreshComponent(Component& component);
     void DetachFromParent(GameObject& object);
-    /// An object's tree went to another scene.
-    void NoteSceneMove() noexcept { ++sceneMoves_; }
+    /// Puts an object and everything below it in `scene`; where it hangs is the caller's part.
+    void AssignScene(GameObject& object, Scene& scene);
 
     [[nodiscard]] std::size_t objectCount() const noexcept { return objects_.LiveCount(); }
     /// Changes whenever a component that listens to visibility notices is added or destroyed.
@@ -304,7 +304,7 @@ private:
     AssetLibrary assets_;
     int failures_ = 0;
     std::uint64_t visibilityListenerEpoch_ = 0;
-    std::uint64_t sceneMoves_ = 0;  // trees that went to another scene
+    std::uint64_t sceneMoves_ = 0;  // objects that went to another scene
 
     SlotTable<GameObject> objects_;
     SlotTable<Component> components_;

@@ -249,14 +249,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent != nullptr) {
         parent->children_.push_back(this);
         Scene* scene = parent->owner_->scene_;
-        if (scene != owner_->scene_) {
-            engine.NoteSceneMove();
-            std::function<void(GameObject&)> assign = [&](GameObject& o) {
-                o.scene_ = scene;
-                for (Transform* c : o.transform_.children_) assign(c->gameObject());
-            };
-            assign(*owner_);
-        }
+        if (scene != owner_->scene_ && scene != nullptr) engine.AssignScene(*owner_, *scene);
     } else if (owner_->scene_ != nullptr) {
         owner_->scene_->roots_.push_back(owner_);
     }
